@@ -1,0 +1,219 @@
+#include "driver/compiler.h"
+
+#include "codegen/code.h"
+#include "driver/console.h"
+#include "driver/dump.h"
+#include "driver/errors.h"
+#include "driver/reader.h"
+#include "lexer/scanner.h"
+#include "lexer/symsets.h"
+#include "parser/parser.h"
+#include "symtab/tables.h"
+
+#include <cstring>
+
+namespace pgmc {
+
+const char* const pgmcVersion = "pgmc 1.0.0";
+
+char programName[programNameSize];
+char objectPath[programNameSize];
+
+namespace {
+
+const char* const usageText =
+    "usage: pgmc [--batch] NAME [LIST]\n"
+    "Compiles NAME.src to NAME.pgm (in the current directory); a second word\n"
+    "beginning with LIST writes the listing NAME.lst beside the source.\n"
+    "Without NAME the program name is asked for.\n"
+    "\n"
+    "  -b, --batch    no pauses: errors go to standard error as FILE:LINE:COL lines,\n"
+    "                 exit status 2 and no object file when errors were reported\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n";
+
+std::string listPath;
+bool objectCreated;
+
+struct NameParts {
+    std::string dir, base, ext;
+};
+
+// '/' separates directories; the extension runs from the last '.' of the
+// last path component.
+NameParts splitPath(const std::string& path) {
+    NameParts p;
+    size_t slash = path.rfind('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    p.dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    size_t dot = file.rfind('.');
+    p.base = dot == std::string::npos ? file : file.substr(0, dot);
+    p.ext = dot == std::string::npos ? "" : file.substr(dot);
+    return p;
+}
+
+void storeName(char* dest, const std::string& name) {
+    size_t n = std::min(name.size(), static_cast<size_t>(programNameSize - 1));
+    memcpy(dest, name.data(), n);
+    dest[n] = '\0';
+}
+
+void openListFile(const std::vector<std::string>& args) {
+    listFile.reset();
+    if (args.empty()) return;
+    if (args[0].size() >= programNameSize) fatalStop("Program name too long\n");
+    storeName(programName, args[0]);
+    if (args.size() < 2) return;
+    static const char list[] = "LIST";
+    for (int i = 0; i < 4; ++i) {
+        char c = i < static_cast<int>(args[1].size()) ? args[1][i] : '\0';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != list[i]) return;
+    }
+    NameParts p = splitPath(programName);
+    listPath = p.dir + p.base + ".lst";
+    listFile = fileSystem().createText(listPath);
+    if (!listFile) conPrintf("Could not open list file %s\n", listPath.c_str());
+}
+
+void initCompiler(const std::vector<std::string>& args) {
+    initSymbolSets();
+    lineLen = 0;
+    if (!batchMode) console().clearScreen();
+    openListFile(args);
+    if (programName[0] == '\0') {
+        if (!batchMode) console().moveTo(10, 10);
+        conWrite("Enter program name: ");
+        char line[programNameSize];
+        if (console().readLine(line, programNameSize)) {
+            line[strlen(line) - 1] = '\0';   // the line end, or the 79th character
+            storeName(programName, line);
+        }
+    }
+    NameParts p = splitPath(programName);
+    storeName(programName, p.dir + p.base + ".src");
+    storeName(objectPath, p.base + ".pgm");
+    sourceFile = fileSystem().openText(programName);
+    if (!sourceFile) {
+        conPrintf(batchMode ? "" : "File %s not found\n", programName);
+        if (batchMode) {
+            std::string text = std::string("File ") + programName + " not found\n";
+            conError(text.c_str());
+        }
+        throw FatalStop{1};
+    }
+    setSourceName(programName);
+    objectFile = fileSystem().createBinary(objectPath);
+    if (!objectFile) {
+        std::string text = std::string("Could not open ") + objectPath + ".\n";
+        fatalStop(text.c_str());
+    }
+    objectCreated = true;
+    linePos = 0;
+    lineLen = 0;
+    curChar = ' ';
+    lineNo = 0;
+    errPos = 0;
+    skipping = false;
+    resetCode();
+    resetTables();
+}
+
+void startCompiler(const std::vector<std::string>& args) {
+    initCompiler(args);
+    enterStandardIds();
+    if (!batchMode) console().clearScreen();
+    conPrintf("Compiling %s", programName);
+}
+
+void compileProgram(const std::vector<std::string>& args) {
+    startCompiler(args);
+    nextSymbol();
+    if (sym == progsy) {
+        nextSymbol();
+        if (sym == ident) {
+            while (sym != semicolon && curChar != '\0') nextSymbol();
+        } else {
+            reportError(2);
+        }
+    } else {
+        reportError(3);
+    }
+    emitWord(0);   // the entry address, set by the blocks
+    compileBlock(setUnion(declStarters, statementStarters), false, 1);
+    if (sym != period) reportError(20);
+    emitOp(0);
+    conWrite("\n (EOF)\n");
+    bool failedBatch = batchMode && errorCount > 0;
+    if (!failedBatch) writeObjectFile();
+    sourceFile.reset();
+    objectFile.reset();
+    if (failedBatch) {
+        fileSystem().removeFile(objectPath);   // it no longer matches the source
+        objectCreated = false;
+    }
+    if (listFile) {
+        dumpArrayTable();
+        dumpBlockTable();
+        dumpIdTable(0, idTop);
+        dumpStringTable();
+        listFile.reset();
+    }
+}
+
+// Leaves every global as a fresh process would have it.
+void resetAll() {
+    programName[0] = '\0';
+    objectPath[0] = '\0';
+    listPath.clear();
+    objectCreated = false;
+    resetReader();
+    resetErrors();
+    resetScanner();
+    resetTables();
+    resetParser();
+    objectFile.reset();
+}
+
+} // namespace
+
+int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& fs) {
+    bindPlatform(&con, &fs);
+    std::vector<std::string> words = args;
+    batchMode = false;
+    while (!words.empty() && words[0].size() > 1 && words[0][0] == '-') {
+        if (words[0] == "--help" || words[0] == "-h") {
+            conWrite(usageText);
+            return 0;
+        }
+        if (words[0] == "--version") {
+            conPrintf("%s\n", pgmcVersion);
+            return 0;
+        }
+        if (words[0] == "--batch" || words[0] == "-b") {
+            batchMode = true;
+            words.erase(words.begin());
+            continue;
+        }
+        break;   // anything else is taken as the program name
+    }
+    resetAll();
+    int status = 0;
+    try {
+        compileProgram(words);
+        if (batchMode && errorCount > 0) status = 2;
+    } catch (const FatalStop& stop) {
+        status = stop.status;
+        objectFile.reset();
+        if (batchMode && objectCreated) fileSystem().removeFile(objectPath);
+    }
+    sourceFile.reset();
+    includeFile.reset();
+    listFile.reset();
+    objectFile.reset();
+    releaseCode();
+    batchMode = false;
+    return status;
+}
+
+} // namespace pgmc

@@ -1,0 +1,22 @@
+// One compilation: from the command line to the object file and the listing.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace pgmc {
+
+extern const char* const pgmcVersion;
+
+const int programNameSize = 80;
+extern char programName[programNameSize];   // the name as given, then the source path
+extern char objectPath[programNameSize];
+
+// args are the command-line words after the program's own name. Returns the
+// exit status: 0 after a complete run, 1 after a fatal stop, 2 in batch mode
+// when errors were reported.
+int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& fs);
+
+} // namespace pgmc

@@ -1,0 +1,34 @@
+// Error reports: the numbered messages, the ENTER/ESC pause, fatal stops.
+#pragma once
+
+#include <cstdint>
+
+namespace pgmc {
+
+// A fatal stop unwinds to runCompiler, which returns the status.
+struct FatalStop {
+    int status;
+};
+
+const int maxErrorNumber = 61;
+
+// Table numbers of fatalTableFull.
+enum TableName {
+    tb_identifier = 1,
+    tb_procedures = 2,
+    tb_reals = 3,
+    tb_arrays = 4,
+    tb_levels = 5,
+    tb_caselabels = 6
+};
+
+extern int16_t errPos;      // linePos at the last caret of this line; 0: none yet
+extern long errorCount;     // errors reported in this run
+
+void resetErrors();
+const char* errorText(int n);            // null for a number without a message
+void reportError(int n);                 // returns only after ENTER
+[[noreturn]] void fatalTableFull(int table);
+[[noreturn]] void fatalStop(const char* message);   // message, then status 1
+
+} // namespace pgmc

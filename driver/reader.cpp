@@ -1,0 +1,148 @@
+#include "driver/reader.h"
+
+#include "codegen/code.h"
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "lexer/symsets.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace pgmc {
+
+char lineBuf[lineBufSize];
+int16_t lineLen;
+int16_t linePos;
+char curChar;
+int32_t lineNo;
+bool inInclude;
+long endOfInputReports;
+
+std::unique_ptr<TextIn> sourceFile;
+std::unique_ptr<TextIn> includeFile;
+std::unique_ptr<TextOut> listFile;
+
+namespace {
+
+std::string sourceName, includeName, *lineFile = &sourceName;
+long sourceLineNo, includeLineNo, *lineCount = &sourceLineNo;
+
+// Files opened by include directives since reading last came from the main
+// source: opening one of them again would read for ever.
+std::vector<std::pair<uint64_t, uint64_t>> includeChain;
+
+void closeInclude() {
+    inInclude = false;
+    includeFile.reset();
+    includeChain.clear();
+}
+
+void listLine() {
+    char number[16];
+    int n = snprintf(number, sizeof number, "%6u  ", static_cast<unsigned>(codePos));
+    listFile->write(number, static_cast<size_t>(n));
+    listFile->write(lineBuf, strlen(lineBuf));
+}
+
+void showProgress() {
+    if (batchMode) return;
+    if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
+    conWrite(".");
+    console().progress();
+}
+
+} // namespace
+
+void resetReader() {
+    lineBuf[0] = '\0';
+    lineLen = 0;
+    linePos = 0;
+    curChar = ' ';
+    lineNo = 0;
+    endOfInputReports = 0;
+    closeInclude();
+    sourceFile.reset();
+    listFile.reset();
+    sourceName.clear();
+    includeName.clear();
+    lineFile = &sourceName;
+    sourceLineNo = includeLineNo = 0;
+    lineCount = &sourceLineNo;
+}
+
+void setSourceName(const std::string& name) { sourceName = name; }
+
+void nextChar() {
+    if (linePos >= lineLen) {
+        if (errPos != 0) {
+            if (skipping) markSkipped();
+            if (!batchMode) conWrite("\n");
+            errPos = 0;
+        }
+        linePos = 0;
+        bool got = false;
+        if (inInclude) {
+            got = includeFile->readLine(lineBuf, lineBufSize);
+            if (got) {
+                lineFile = &includeName;
+                lineCount = &includeLineNo;
+            } else {
+                closeInclude();
+            }
+        }
+        if (!inInclude) {
+            got = sourceFile->readLine(lineBuf, lineBufSize);
+            lineFile = &sourceName;
+            lineCount = &sourceLineNo;
+            if (!got) {
+                if (lineLen == 0) {
+                    ++endOfInputReports;
+                    reportError(57);
+                }
+                lineBuf[0] = '\0';
+            }
+        }
+        lineLen = static_cast<int16_t>(strlen(lineBuf));
+        ++lineNo;
+        ++*lineCount;
+        if (listFile) listLine();
+        showProgress();
+    }
+    curChar = lineBuf[linePos];
+    ++linePos;
+}
+
+void markSkipped() {
+    if (errPos < linePos) {
+        if (!batchMode) {
+            std::string dashes(static_cast<size_t>(linePos - errPos), '-');
+            conWrite(dashes.c_str());
+        }
+        errPos = linePos;
+    }
+    skipping = false;
+}
+
+IncludeResult openInclude(const std::string& name) {
+    std::unique_ptr<TextIn> file = fileSystem().openText(name);
+    if (!file) return inc_missing;
+    std::pair<uint64_t, uint64_t> id;
+    file->identity(id.first, id.second);
+    for (const auto& seen : includeChain)
+        if (seen == id && (id.first != 0 || id.second != 0)) return inc_cycle;
+    includeChain.push_back(id);
+    includeFile = std::move(file);
+    inInclude = true;
+    includeName = name;
+    includeLineNo = 0;
+    linePos = lineLen;
+    return inc_opened;
+}
+
+const std::string& lineFileName() { return *lineFile; }
+
+long fileLineNo() { return *lineCount; }
+
+} // namespace pgmc

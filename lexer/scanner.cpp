@@ -1,0 +1,321 @@
+#include "lexer/scanner.h"
+
+#include "driver/errors.h"
+#include "driver/reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace pgmc {
+
+Symbol sym;
+char idName[10];
+int32_t intValue;
+float realValue;
+char charValue;
+char strText[maxStringLength + 1];
+int strLength;
+int16_t symStart;
+
+namespace {
+
+struct Keyword {
+    const char* spelling;
+    Symbol code;
+};
+
+// in ascending order, for the binary search
+const Keyword keywordTable[] = {
+    {"AND", andsy},       {"ARRAY", arraysy},   {"BEGIN", beginsy},   {"CASE", casesy},
+    {"CONST", constsy},   {"DIV", idiv},        {"DO", dosy},         {"DOWNTO", downtosy},
+    {"ELSE", elsesy},     {"END", endsy},       {"EXTERN", externsy}, {"FOR", forsy},
+    {"FUNCTION", functsy}, {"IF", ifsy},        {"MOD", imod},        {"NOT", notsy},
+    {"OF", ofsy},         {"OR", orsy},         {"PROCEDURE", procsy}, {"PROGRAM", progsy},
+    {"RECORD", recordsy}, {"REPEAT", repeatsy}, {"STRING", stringsy}, {"THEN", thensy},
+    {"TO", tosy},         {"TYPE", typesy},     {"UNTIL", untilsy},   {"VAR", varsy},
+    {"WHILE", whilesy},
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+void scanIdentifier() {
+    int n = 0;
+    while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
+        if (curChar != '_' && n < 9) {
+            char c = curChar;
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            idName[n++] = c;
+        }
+        nextChar();
+    }
+    idName[n] = '\0';
+    sym = keywordSymbol(idName);
+}
+
+// Integer values are accumulated modulo 2^32 while the digits are read, so
+// the value comes from the whole text whatever its length.
+void scanNumber() {
+    intValue = 0;
+    realValue = 0.0f;
+    sym = longcon;
+    std::string text;
+    uint32_t value = 0;
+    int digits = 0;
+    while (isDigit(curChar)) {
+        text += curChar;
+        value = value * 10u + static_cast<uint32_t>(curChar - '0');
+        ++digits;
+        nextChar();
+    }
+    bool hex = false;
+    if ((curChar == 'x' || curChar == 'X') && text == "0") {
+        hex = true;
+        value = 0;
+        nextChar();
+        while (isHexDigit(curChar)) {
+            value = value * 16u + static_cast<uint32_t>(hexValue(curChar));
+            nextChar();
+        }
+    }
+    if (!hex && curChar == '.') {
+        nextChar();
+        if (curChar == '.') {
+            curChar = ':';   // a range: the next symbol starts from this colon
+        } else {
+            sym = realcon;
+            text += '.';
+            while (isDigit(curChar)) {
+                text += curChar;
+                nextChar();
+            }
+        }
+    }
+    if (!hex && (curChar == 'E' || curChar == 'e')) {
+        text += curChar;
+        sym = realcon;
+        nextChar();
+        if (curChar == '+') {
+            nextChar();
+        } else if (curChar == '-') {
+            text += curChar;
+            nextChar();
+        }
+        while (isDigit(curChar)) {
+            text += curChar;
+            nextChar();
+        }
+    }
+    if (sym == longcon) {
+        int32_t s = static_cast<int32_t>(value);
+        intValue = s;
+        // |INT32_MIN| stays negative in 32-bit arithmetic and counts as small
+        if (s == INT32_MIN || (s >= -32767 && s <= 32767)) sym = intcon;
+    } else {
+        realValue = strtof(text.c_str(), nullptr);
+    }
+}
+
+void scanString() {
+    int n = 0;
+    bool tooLong = false;
+    for (;;) {
+        long reportsBefore = endOfInputReports;
+        nextChar();
+        bool atEnd = endOfInputReports != reportsBefore;
+        if (atEnd) break;   // unclosed at the end of input: taken as closed
+        bool stored = false;
+        if (linePos == 1) {
+            reportError(55);
+        } else if (curChar != '\'') {
+            if (n < maxStringLength) {
+                strText[n++] = curChar;
+            } else if (!tooLong) {
+                tooLong = true;
+                reportError(58);
+            }
+            stored = true;
+        } else {
+            stored = true;
+        }
+        if (curChar == '\'') {
+            nextChar();
+            if (curChar != '\'') break;   // closed; the closing quote is not kept
+            // a doubled quote stands for one
+            if (stored) {
+                if (n < maxStringLength) {
+                    strText[n++] = '\'';
+                } else if (!tooLong) {
+                    tooLong = true;
+                    reportError(58);
+                }
+            }
+        }
+    }
+    strText[n] = '\0';
+    strLength = n;
+    if (n == 1) {
+        sym = charcon;
+        charValue = strText[0];
+    } else {
+        sym = stringcon;
+    }
+}
+
+// One character; false when the read reported the end of input (error 57),
+// which ends an unclosed comment or directive as if it were closed.
+bool readInComment() {
+    long reportsBefore = endOfInputReports;
+    nextChar();
+    return endOfInputReports == reportsBefore;
+}
+
+// Reads characters until "}"; the character at hand is not looked at, so
+// "{}" does not close itself. Appends what it reads before the "}", blanks
+// excepted, to name.
+bool readToBrace(std::string* name) {
+    do {
+        if (!readInComment()) return false;
+        if (name && curChar != '}' && curChar != ' ') *name += curChar;
+    } while (curChar != '}');
+    return true;
+}
+
+void scanComment() {
+    if (!readInComment()) return;
+    if (curChar != '$') {
+        if (readToBrace(nullptr)) nextChar();
+        return;
+    }
+    if (!readInComment()) return;   // the directive letter
+    bool include = curChar == 'I';
+    std::string name;
+    if (!readToBrace(include ? &name : nullptr)) return;
+    if (include) {
+        switch (openInclude(name)) {
+        case inc_opened: break;
+        case inc_missing: reportError(59); break;
+        case inc_cycle: reportError(58); break;
+        }
+    }
+    nextChar();
+}
+
+} // namespace
+
+Symbol keywordSymbol(const char* spelling) {
+    int lo = 0, hi = static_cast<int>(sizeof keywordTable / sizeof keywordTable[0]) - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = strcmp(spelling, keywordTable[mid].spelling);
+        if (c == 0) return keywordTable[mid].code;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return ident;
+}
+
+void resetScanner() {
+    sym = invalid;
+    idName[0] = '\0';
+    intValue = 0;
+    realValue = 0.0f;
+    charValue = '\0';
+    strText[0] = '\0';
+    strLength = 0;
+    symStart = 0;
+}
+
+void nextSymbol() {
+    symStart = linePos;
+    for (;;) {
+        char c = curChar;
+        if (isDigit(c)) {
+            scanNumber();
+            return;
+        }
+        if (isLetter(c)) {
+            scanIdentifier();
+            return;
+        }
+        switch (c) {
+        case '\0': sym = invalid; return;
+        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+            while (isBlank(curChar)) nextChar();
+            continue;
+        case '\'': scanString(); return;
+        case '{': scanComment(); continue;
+        case '(': sym = lparen; break;
+        case ')': sym = rparen; break;
+        case '*': sym = mpy; break;
+        case '+': sym = plus; break;
+        case ',': sym = comma; break;
+        case '-': sym = minus; break;
+        case '/': sym = rdiv; break;
+        case ';': sym = semicolon; break;
+        case '=': sym = eql; break;
+        case '[': sym = lbrack; break;
+        case ']': sym = rbrack; break;
+        case '%': sym = imod; break;
+        case '.':
+            nextChar();
+            if (curChar == '.') {
+                sym = colon;
+                nextChar();
+            } else {
+                sym = period;
+            }
+            return;
+        case ':':
+            nextChar();
+            if (curChar == '=') {
+                sym = assignsy;
+                nextChar();
+            } else {
+                sym = colon;
+            }
+            return;
+        case '<':
+            nextChar();
+            if (curChar == '=') {
+                sym = leq;
+                nextChar();
+            } else if (curChar == '>') {
+                sym = neq;
+                nextChar();
+            } else {
+                sym = lss;
+            }
+            return;
+        case '>':
+            nextChar();
+            if (curChar == '=') {
+                sym = geq;
+                nextChar();
+            } else {
+                sym = gtr;
+            }
+            return;
+        default:
+            nextChar();   // an unknown character is skipped silently
+            continue;
+        }
+        nextChar();
+        return;
+    }
+}
+
+} // namespace pgmc

@@ -1,0 +1,27 @@
+// Scanner: characters to symbols.
+#pragma once
+
+#include "lexer/symbols.h"
+
+#include <cstdint>
+
+namespace pgmc {
+
+const int maxStringLength = 255;    // the length byte of a string literal
+
+extern Symbol sym;
+extern char idName[10];
+extern int32_t intValue;
+extern float realValue;
+extern char charValue;
+extern char strText[maxStringLength + 1];
+extern int strLength;
+extern int16_t symStart;
+
+void resetScanner();
+void nextSymbol();
+
+// Keyword code of an upper-case spelling, or ident.
+Symbol keywordSymbol(const char* spelling);
+
+} // namespace pgmc

@@ -1,0 +1,63 @@
+#include "lexer/symsets.h"
+
+#include "driver/errors.h"
+#include "driver/reader.h"
+#include "lexer/scanner.h"
+
+namespace pgmc {
+
+SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
+TypeSet simpleTypes;
+bool skipping;
+
+void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b) {
+    for (int i = 0; i < symbolCount; ++i) dest.has[i] = a.has[i] || b.has[i];
+}
+
+SymbolSet setUnion(const SymbolSet& a, const SymbolSet& b) {
+    SymbolSet s;
+    setUnion(s, a, b);
+    return s;
+}
+
+SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> members) {
+    SymbolSet s = a;
+    for (Symbol m : members) s.add(m);
+    return s;
+}
+
+void initSymbolSets() {
+    constStarters = {plus, minus, intcon, realcon, charcon, ident, longcon};
+    typeStarters = {lparen, ident, arraysy, recordsy, stringsy};
+    declStarters = {constsy, typesy, varsy, functsy, procsy, beginsy, externsy};
+    factorStarters = {intcon, realcon, charcon, stringcon, notsy, lparen, ident, longcon};
+    statementStarters = {beginsy, ifsy, casesy, repeatsy, whilesy, forsy};
+    simpleTypes = TypeSet{};
+    for (TypeCode t : {ty_none, ty_integer, ty_real, ty_boolean, ty_char, ty_string, ty_enum,
+                       ty_file, ty_long})
+        simpleTypes.has[t] = 1;
+    skipping = false;
+}
+
+void skipSymbols(const SymbolSet& s, int n) {
+    reportError(n);
+    skipping = true;
+    while (curChar != '\0' && !s.contains(sym)) nextSymbol();
+    if (skipping) markSkipped();
+}
+
+void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n) {
+    if (!s1.contains(sym)) skipSymbols(setUnion(s1, s2), n);
+}
+
+void testSemicolon(const SymbolSet& fsys) {
+    if (sym == semicolon) {
+        nextSymbol();
+    } else {
+        reportError(14);
+        if (sym == comma || sym == colon) nextSymbol();
+    }
+    testSymbols(withMembers(declStarters, {ident}), fsys, 6);
+}
+
+} // namespace pgmc

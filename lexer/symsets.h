@@ -1,0 +1,46 @@
+// Symbol sets, type sets and the recovery routines of the parser.
+#pragma once
+
+#include "lexer/symbols.h"
+#include "symtab/types.h"
+
+#include <initializer_list>
+
+namespace pgmc {
+
+struct SymbolSet {
+    uint8_t has[symbolCount] = {};
+    SymbolSet() = default;
+    SymbolSet(std::initializer_list<Symbol> members) {
+        for (Symbol s : members) has[s] = 1;
+    }
+    bool contains(Symbol s) const { return has[s] != 0; }
+    SymbolSet& add(Symbol s) {
+        has[s] = 1;
+        return *this;
+    }
+    SymbolSet& remove(Symbol s) {
+        has[s] = 0;
+        return *this;
+    }
+};
+
+struct TypeSet {
+    uint8_t has[typeCodeCount] = {};
+    bool contains(uint8_t t) const { return t < typeCodeCount && has[t] != 0; }
+};
+
+void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b);
+SymbolSet setUnion(const SymbolSet& a, const SymbolSet& b);
+SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> members);
+
+extern SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
+extern TypeSet simpleTypes;
+extern bool skipping;
+
+void initSymbolSets();
+void skipSymbols(const SymbolSet& s, int n);
+void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n);
+void testSemicolon(const SymbolSet& fsys);
+
+} // namespace pgmc

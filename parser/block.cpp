@@ -1,0 +1,134 @@
+#include "codegen/code.h"
+#include "driver/errors.h"
+#include "driver/reader.h"
+#include "lexer/scanner.h"
+#include "parser/parser.h"
+
+#include <cstring>
+#include <vector>
+
+namespace pgmc {
+
+uint16_t varOffset;
+int recordDepth;
+uint16_t resultRef[maxBlocks];
+
+float constantReal(const ConstantValue& c) {
+    float x;
+    memcpy(&x, &c.value, 4);
+    return x;
+}
+
+void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
+
+void resetParser() {
+    varOffset = 0;
+    recordDepth = 0;
+    memset(resultRef, 0, sizeof resultRef);
+    resetCalls();
+}
+
+namespace {
+
+// FUNCTION heading: ": type identifier"
+void parseResultType(const SymbolSet& followSet, int self, int block, int level) {
+    if (sym != colon) {
+        reportError(5);
+        return;
+    }
+    nextSymbol();
+    if (sym != ident) {
+        skipSymbols(withMembers(followSet, {semicolon}), 2);
+        return;
+    }
+    int e = lookupId(idName, level);
+    nextSymbol();
+    if (e == 0) return;
+    if (idtbl[e].kind != ik_type) {
+        reportError(10);
+    } else if (simpleTypes.contains(idtbl[e].type)) {
+        // an INTEGER function is a LONG function: its result travels in 4 bytes
+        idtbl[self].type = idtbl[e].type == ty_integer ? uint8_t{ty_long} : idtbl[e].type;
+        resultRef[block] = idtbl[e].typeRef;
+    } else {
+        reportError(40);
+    }
+}
+
+// CONST, TYPE and VAR sections and routines, up to the statement part
+void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
+    const SymbolSet starters = setUnion(declStarters, statementStarters);
+    do {
+        if (sym == constsy) parseConstDeclarations(followSet, level);
+        if (sym == typesy) parseTypeDeclarations(followSet, level);
+        if (sym == varsy) parseVarDeclarations(followSet, level);
+        if (sym == externsy) {
+            // EXTERN only opens the main program: here it is a VAR section
+            reportError(18);
+            parseVarDeclarations(followSet, level);
+        }
+        btbl[block].varSize = static_cast<uint16_t>(varOffset - btbl[block].paramSize);
+        while (sym == procsy || sym == functsy) parseProcedureDeclaration(followSet, level);
+        testSymbols(SymbolSet{beginsy}, starters, 17);
+        // at the end of input no later turn could consume the symbol
+        if (curChar == '\0' && !declStarters.contains(sym)) break;
+    } while (!statementStarters.contains(sym));
+}
+
+} // namespace
+
+int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
+    if (level > maxLevel) fatalTableFull(tb_levels);
+    uint16_t outerOffset = varOffset;
+    varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
+    int self = idTop;
+    testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
+    enterBlock();
+    int b = blockCount - 1;
+    idtbl[self].type = ty_none;
+    display[level] = static_cast<int16_t>(b);
+    idtbl[self].typeRef = static_cast<uint16_t>(b);
+    if (sym == lparen && level > 1) parseParameterList(followSet, level);
+    btbl[b].lastParam = static_cast<uint16_t>(idTop);
+    varOffset = static_cast<uint16_t>(varOffset + 8);   // reserved for the interpreter
+    btbl[b].paramSize = varOffset;
+    if (isFunction) parseResultType(followSet, self, b, level);
+    if (sym == semicolon)
+        nextSymbol();
+    else
+        reportError(14);
+    if (sym == externsy && level == 1) {
+        externMode = true;
+        parseVarDeclarations(followSet, level);
+        externMode = false;
+    }
+    emitByte(0);   // ends the list of external names
+    parseDeclarationPart(followSet, b, level);
+
+    // entry address: overwritten by every block, the main block last
+    patchWord(0, codePos);
+    idtbl[self].address = codePos;
+    patchPendingCalls(self);
+    nextSymbol();
+    SymbolSet s = withMembers(followSet, {semicolon, endsy});
+    emitOp(static_cast<uint8_t>(111 + level));   // enter
+    emitWord(btbl[b].paramSize);
+    emitWord(btbl[b].varSize);
+    parseStatement(s, level);
+    while (sym == semicolon || statementStarters.contains(sym)) {
+        if (sym == semicolon)
+            nextSymbol();
+        else
+            reportError(14);
+        parseStatement(s, level);
+    }
+    if (sym == endsy)
+        nextSymbol();
+    else
+        reportError(13);
+    testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
+    varOffset = outerOffset;
+    return self;
+}
+
+} // namespace pgmc

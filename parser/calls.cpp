@@ -1,0 +1,178 @@
+#include "codegen/code.h"
+#include "codegen/opcodes.h"
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+#include "parser/parser.h"
+
+#include <utility>
+#include <vector>
+
+namespace pgmc {
+
+namespace {
+
+// Calls of routines whose statement part has not begun yet: the operand
+// word's address and the callee, patched when the callee's address is known.
+std::vector<std::pair<uint16_t, int>> pendingCalls;
+
+// A value argument: its type must match the parameter, with the
+// conversions and copies the parameter needs.
+void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
+    TypeItem x;
+    parseExpression(argFollow, x, level);
+    if (x.type == p.type) {
+        if (x.typeRef != p.typeRef) {
+            reportError(43);
+            return;
+        }
+        switch (x.type) {
+        case ty_array: emitOpWord(op_copy, arrayTable[x.typeRef].totalSize); break;
+        case ty_record: emitOpWord(op_copy, btbl[x.typeRef].varSize); break;
+        case ty_string: emitOpWord(op_copy, stringTable[x.typeRef].size); break;
+        case ty_integer: emitOp(op_iarg); break;
+        default: break;
+        }
+    } else if (isInteger(x.type) && p.type == ty_real) {
+        emitOp(op_flt);
+    } else if (x.type == ty_none || (x.type == ty_integer && p.type == ty_long)) {
+        // nothing to convert
+    } else {
+        reportError(43);
+    }
+}
+
+// A VAR argument: the address of a variable of exactly the parameter's type.
+void referenceArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
+    if (sym != ident) {
+        reportError(2);
+        return;
+    }
+    int v = lookupId(idName, level);
+    nextSymbol();
+    if (v == 0) return;
+    if (idtbl[v].kind != ik_variable) reportError(54);
+    TypeItem x;
+    x.type = idtbl[v].type;
+    x.typeRef = idtbl[v].typeRef;
+    emitVariableAddress(v);
+    if (isSelectorStart(sym)) parseSelector(argFollow, x, level);
+    if (x.type != p.type || x.typeRef != p.typeRef) reportError(43);
+}
+
+struct StandardFunction {
+    uint8_t accepts[4];      // type codes accepted, ty_none ending the list early
+    bool resultOfArgument;   // the result has the argument's type
+    bool convertInteger;     // an INTEGER or LONG argument is converted to REAL
+};
+
+bool accepts(const StandardFunction& f, uint8_t t) {
+    if (t == ty_none) return true;
+    for (uint8_t a : f.accepts)
+        if (a != ty_none && a == t) return true;
+    return false;
+}
+
+const StandardFunction numericResult{{ty_integer, ty_long, ty_real}, true, false};
+const StandardFunction integerArgument{{ty_integer, ty_long}, false, false};
+const StandardFunction ordinalArgument{{ty_boolean, ty_char, ty_enum}, false, false};
+const StandardFunction successor{{ty_integer, ty_long, ty_char, ty_enum}, true, false};
+const StandardFunction realArgument{{ty_real}, false, true};
+const StandardFunction randomArgument{{ty_real}, false, false};
+const StandardFunction fileArgument{{ty_file}, false, false};
+const StandardFunction stringArgument{{ty_string}, false, false};
+
+const StandardFunction& standardFunction(int number) {
+    switch (number) {
+    case 0: case 2: return numericResult;                 // ABS, SQR
+    case 4: case 5: return integerArgument;               // ODD, CHR
+    case 6: return ordinalArgument;                       // ORD
+    case 7: case 9: return successor;                     // SUCC, PRED
+    case 19: return randomArgument;                       // RANDOM
+    case 20: return fileArgument;                         // EOF
+    case 21: case 22: return stringArgument;              // PKIMG, UPIMG
+    default: return realArgument;                         // ROUND, TRUNC, SIN .. SQRT
+    }
+}
+
+} // namespace
+
+// [( argument {, argument} )]: the call of a declared procedure or function
+void parseCall(const SymbolSet& followSet, int entry, int level) {
+    SymbolSet a = withMembers(followSet, {comma, colon, rparen});
+    SymbolSet t{comma, rparen};
+    int p = entry;
+    int last = btbl[idtbl[entry].typeRef < maxBlocks ? idtbl[entry].typeRef : 0].lastParam;
+    if (sym == lparen) {
+        do {
+            nextSymbol();
+            if (p >= last) {
+                reportError(42);   // more arguments than parameters
+            } else {
+                ++p;
+                if (idtbl[p].storage != st_reference)
+                    valueArgument(a, idtbl[p], level);
+                else
+                    referenceArgument(a, idtbl[p], level);
+            }
+            testSymbols(t, followSet, 6);
+        } while (sym == comma);
+        if (sym == rparen)
+            nextSymbol();
+        else
+            reportError(4);
+    }
+    if (p < last) reportError(42);   // fewer arguments than parameters
+    emitOp(op_call);
+    if (idtbl[entry].address == 0) pendingCalls.emplace_back(codePos, entry);
+    emitWord(idtbl[entry].address);
+}
+
+void patchPendingCalls(int entry) {
+    for (auto it = pendingCalls.begin(); it != pendingCalls.end();) {
+        if (it->second == entry) {
+            patchWord(it->first, idtbl[entry].address);
+            it = pendingCalls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void resetCalls() { pendingCalls.clear(); }
+
+// ( argument ): a standard function and the variant its argument selects
+void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSet, int level) {
+    if (sym == lparen)
+        nextSymbol();
+    else
+        reportError(9);
+    TypeItem x;
+    parseExpression(withMembers(followSet, {rparen}), x, level);
+    const StandardFunction& f = standardFunction(number);
+    if (f.resultOfArgument) {
+        item.type = x.type;
+        if (number == 7 || number == 9) {
+            item.typeRef = x.typeRef;   // SUCC and PRED stay in the enumeration
+            if (x.type == ty_char || x.type == ty_enum) ++number;
+        } else if (x.type == ty_real) {
+            ++number;
+        }
+    }
+    if (f.convertInteger && isInteger(x.type)) {
+        emitOp(op_flt);
+        x.type = ty_real;
+    }
+    if (accepts(f, x.type)) {
+        emitOp(op_sfn);
+        emitByte(static_cast<uint8_t>(number));
+    } else {
+        reportError(41);
+        item.type = ty_none;
+    }
+    if (sym == rparen)
+        nextSymbol();
+    else
+        reportError(4);
+}
+
+} // namespace pgmc

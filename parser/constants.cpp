@@ -1,0 +1,144 @@
+#include "codegen/code.h"
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+#include "parser/parser.h"
+
+namespace pgmc {
+
+namespace {
+
+int32_t negated(int32_t v, bool minusSign) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return static_cast<int32_t>(minusSign ? 0u - u : u);
+}
+
+int32_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// [+|-] constant identifier: its value from the entry or the code buffer
+void constantOfIdentifier(ConstantValue& out, bool minusSign, int level) {
+    int e = lookupId(idName, level);
+    nextSymbol();
+    if (e == 0) return;
+    const IdEntry& c = idtbl[e];
+    if (c.kind != ik_constant && c.kind != ik_shortconst) {
+        reportError(21);
+        return;
+    }
+    out.type = c.type;
+    if (c.type != ty_integer && minusSign) reportError(21);
+    switch (c.type) {
+    case ty_integer: {
+        int32_t v = c.kind == ik_shortconst ? c.address : static_cast<int16_t>(codeWord(c.address));
+        out.value = low16(negated(v, minusSign));
+        break;
+    }
+    case ty_long:
+        out.value = negated(static_cast<int32_t>(codeLong(c.address)), minusSign);
+        break;
+    case ty_real: {
+        float x = codeReal(c.address);
+        setConstantReal(out, minusSign ? -x : x);
+        break;
+    }
+    case ty_char:
+    case ty_boolean:
+    case ty_enum:
+        // FALSE, TRUE and enumeration literals hold the value itself; a
+        // constant of a CONST section holds the address of its byte
+        out.value = c.address < 2 || c.typeRef != 0 ? c.address : codeBuffer[c.address];
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// constant = char | [+|-] (identifier | number)
+void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
+    out = ConstantValue{};
+    testSymbols(constStarters, followSet, 21);
+    if (!constStarters.contains(sym)) return;
+    if (sym == charcon) {
+        out.type = ty_char;
+        out.value = static_cast<unsigned char>(charValue);
+        nextSymbol();
+    } else {
+        bool minusSign = false;
+        if (sym == plus || sym == minus) {
+            minusSign = sym == minus;
+            nextSymbol();
+        }
+        switch (sym) {
+        case ident:
+            constantOfIdentifier(out, minusSign, level);
+            break;
+        case intcon:
+            out.type = ty_integer;
+            out.value = low16(negated(intValue, minusSign));
+            nextSymbol();
+            break;
+        case longcon:
+            out.type = ty_long;
+            out.value = negated(intValue, minusSign);
+            nextSymbol();
+            break;
+        case realcon:
+            out.type = ty_real;
+            setConstantReal(out, minusSign ? -realValue : realValue);
+            nextSymbol();
+            break;
+        default:
+            skipSymbols(followSet, 35);
+            return;
+        }
+    }
+    testSymbols(followSet, SymbolSet{}, 6);
+}
+
+// CONST identifier = constant ; ...
+void parseConstDeclarations(const SymbolSet& followSet, int level) {
+    nextSymbol();
+    testSymbols(SymbolSet{ident}, declStarters, 2);
+    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
+    while (sym == ident) {
+        int e = enterId(idName, ik_constant, level);
+        nextSymbol();
+        if (sym == eql)
+            nextSymbol();
+        else
+            reportError(16);
+        ConstantValue c;
+        parseConstant(s, c, level);
+        if (e != 0) {
+            idtbl[e].type = c.type;
+            idtbl[e].typeRef = 0;
+            idtbl[e].address = codePos;
+        }
+        switch (c.type) {
+        case ty_real:
+            emitReal(constantReal(c));
+            break;
+        case ty_integer:
+            if (c.value >= 0 && c.value <= 255) {
+                // a small INTEGER lives in its entry
+                if (e != 0) {
+                    idtbl[e].kind = ik_shortconst;
+                    idtbl[e].address = static_cast<uint16_t>(c.value);
+                }
+            } else {
+                emitWord(static_cast<uint16_t>(c.value));
+            }
+            break;
+        case ty_long:
+            emitLong(static_cast<uint32_t>(c.value));
+            break;
+        default:
+            emitByte(static_cast<uint8_t>(c.value));
+            break;
+        }
+        testSemicolon(followSet);
+    }
+}
+
+} // namespace pgmc

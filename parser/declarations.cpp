@@ -1,0 +1,140 @@
+#include "codegen/code.h"
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+#include "parser/parser.h"
+
+namespace pgmc {
+
+namespace {
+
+// identifier {, identifier}: the names of one group
+void parseNameGroup(int level) {
+    enterVariableId(level);
+    while (sym == comma) {
+        nextSymbol();
+        enterVariableId(level);
+    }
+}
+
+} // namespace
+
+// VAR (or EXTERN) group : type ; ...
+void parseVarDeclarations(const SymbolSet& followSet, int level) {
+    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
+    nextSymbol();
+    while (sym == ident) {
+        int first = idTop;
+        parseNameGroup(level);
+        if (sym == colon)
+            nextSymbol();
+        else
+            reportError(5);
+        int last = idTop;
+        uint8_t t;
+        uint16_t r, size;
+        parseType(s, t, r, size, level);
+        for (int i = first + 1; i <= last; ++i) {
+            if (t == ty_string && size > 64 && externMode) {
+                size = 64;
+                reportError(61);
+            }
+            IdEntry& v = idtbl[i];
+            v.type = t;
+            v.typeRef = r;
+            v.level = static_cast<uint8_t>(level);
+            if (externMode) {
+                v.storage = st_external;
+                v.address = externCount++;
+            } else {
+                v.storage = st_direct;
+                v.address = varOffset;
+                varOffset = static_cast<uint16_t>(varOffset + size);
+            }
+        }
+        testSemicolon(followSet);
+    }
+}
+
+// ( [VAR] group : type identifier ; ... )
+void parseParameterList(const SymbolSet& followSet, int level) {
+    nextSymbol();
+    uint8_t type = ty_none;   // carries over to a group whose type is missing
+    uint16_t typeRef = 0, size = 0;
+    SymbolSet groupStart = withMembers(followSet, {rparen});
+    testSymbols(SymbolSet{ident, varsy}, groupStart, 7);
+    while (sym == ident || sym == varsy) {
+        bool byReference = sym == varsy;
+        if (byReference) nextSymbol();
+        int first = idTop;
+        parseNameGroup(level);
+        if (sym == colon) {
+            nextSymbol();
+            if (sym != ident) {
+                reportError(2);
+            } else {
+                int e = lookupId(idName, level);
+                nextSymbol();
+                if (e != 0) {
+                    if (idtbl[e].kind != ik_type) {
+                        reportError(10);
+                    } else {
+                        type = idtbl[e].type;
+                        typeRef = idtbl[e].typeRef;
+                        size = byReference ? 4 : idtbl[e].address;
+                    }
+                }
+            }
+            testSymbols(SymbolSet{semicolon, rparen}, withMembers(followSet, {comma, ident}), 14);
+        } else {
+            reportError(5);
+        }
+        for (int i = first + 1; i <= idTop; ++i) {
+            IdEntry& p = idtbl[i];
+            p.type = type;
+            p.typeRef = typeRef;
+            p.storage = byReference ? st_reference : st_direct;
+            p.level = static_cast<uint8_t>(level);
+            p.address = varOffset;
+            varOffset = static_cast<uint16_t>(varOffset + size);
+        }
+        if (sym != rparen) {
+            if (sym == semicolon)
+                nextSymbol();
+            else
+                reportError(14);
+            testSymbols(SymbolSet{ident, varsy}, groupStart, 6);
+        }
+    }
+    if (sym == rparen) {
+        nextSymbol();
+        testSymbols(SymbolSet{semicolon, colon}, followSet, 6);
+    } else {
+        reportError(4);
+    }
+}
+
+// PROCEDURE identifier heading ; block ;   or   FUNCTION ...
+void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
+    bool isFunction = sym == functsy;
+    nextSymbol();
+    const char* name = idName;
+    if (sym != ident) {
+        reportError(2);
+        name = "";
+    }
+    int e = enterId(name, isFunction ? ik_function : ik_procedure, level);
+    if (e != 0) idtbl[e].storage = st_direct;
+    // the level families of the instruction set end at level 3
+    if (level >= 3) reportError(58);
+    nextSymbol();
+    int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
+    if (sym == semicolon)
+        nextSymbol();
+    else
+        reportError(14);
+    emitOp(static_cast<uint8_t>(109 + level));   // ret
+    emitOp(static_cast<uint8_t>(typeSize[idtbl[self].type < typeCodeCount ? idtbl[self].type : 0]));
+    emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - 8));
+}
+
+} // namespace pgmc

@@ -1,0 +1,88 @@
+// The parse routines of the recursive descent, shared by the parser files.
+#pragma once
+
+#include "lexer/symsets.h"
+#include "symtab/tables.h"
+#include "symtab/types.h"
+
+#include <cstdint>
+
+namespace pgmc {
+
+// A parsed constant: its type code and 4 value bytes (an INTEGER sign-extended,
+// a LONG, a byte value, or the bits of a REAL).
+struct ConstantValue {
+    uint8_t type = ty_none;
+    int32_t value = 0;
+};
+
+float constantReal(const ConstantValue& c);
+void setConstantReal(ConstantValue& c, float x);
+
+extern uint16_t varOffset;     // running frame offset of the block being declared
+extern int recordDepth;        // RECORD types being parsed one inside the other
+// typeRef of each function's declared result type, by the function's block
+extern uint16_t resultRef[maxBlocks];
+
+void resetParser();
+
+// block.cpp
+int compileBlock(const SymbolSet& followSet, bool isFunction, int level);
+
+// constants.cpp
+void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level);
+void parseConstDeclarations(const SymbolSet& followSet, int level);
+
+// types.cpp
+void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uint16_t& size,
+               int level);
+void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
+                    int level);
+void parseTypeDeclarations(const SymbolSet& followSet, int level);
+
+// declarations.cpp
+void parseVarDeclarations(const SymbolSet& followSet, int level);
+void parseParameterList(const SymbolSet& followSet, int level);
+void parseProcedureDeclaration(const SymbolSet& followSet, int level);
+
+// variables.cpp
+bool isSelectorStart(Symbol s);
+void loadVariable(int entry);
+void emitVariableAddress(int entry);
+void parseSelector(const SymbolSet& followSet, TypeItem& item, int level);
+void loadSelected(const TypeItem& item);
+void storeValue(uint8_t type);
+
+// expressions.cpp
+void parseExpression(const SymbolSet& followSet, TypeItem& item, int level);
+void parseSimpleExpression(const SymbolSet& followSet, TypeItem& item, int level);
+void parseTerm(const SymbolSet& followSet, TypeItem& item, int level);
+void parseFactor(const SymbolSet& followSet, TypeItem& item, int level);
+uint8_t resultType(uint8_t left, uint8_t right);
+
+// calls.cpp
+void parseCall(const SymbolSet& followSet, int entry, int level);
+void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSet, int level);
+void patchPendingCalls(int entry);
+void resetCalls();
+
+// statements.cpp
+void parseStatement(const SymbolSet& followSet, int level);
+void parseAssignment(int address, int entry, const SymbolSet& followSet, int level);
+void parseCompound(const SymbolSet& followSet, int level);
+void parseIf(const SymbolSet& followSet, int level);
+void parseCase(const SymbolSet& followSet, int level);
+void parseRepeat(const SymbolSet& followSet, int level);
+void parseWhile(const SymbolSet& followSet, int level);
+void parseFor(const SymbolSet& followSet, int level);
+
+// stdio.cpp, media.cpp
+void parseStandardProcedure(int number, const SymbolSet& followSet, int level);
+void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level);
+void parseVariableArgument(int expected, const SymbolSet& followSet, int level);
+// Argument pattern of a standard procedure 5 .. 81, one letter an argument:
+// i r c value INTEGER, REAL, CHAR; I L C S A F variable INTEGER, LONG, CHAR,
+// STRING, ARRAY, FILE; * a variable of any type. Null outside 5 .. 81.
+const char* argumentPattern(int number);
+
+} // namespace pgmc

@@ -1,0 +1,245 @@
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+#include "parser/parser.h"
+
+namespace pgmc {
+
+namespace {
+
+// ( identifier , ... ): the constants go to the block that declares the type
+void parseEnumeration(uint16_t& typeRef, int level) {
+    int n = 0;
+    int first = idTop;
+    int home = level - recordDepth;
+    do {
+        nextSymbol();
+        if (sym == ident) {
+            int e = enterId(idName, ik_constant, home);
+            if (e != 0) {
+                idtbl[e].address = static_cast<uint16_t>(n);
+                idtbl[e].type = ty_enum;
+            }
+            ++n;
+            nextSymbol();
+        } else {
+            reportError(2);
+        }
+    } while (sym == comma);
+    if (sym == rparen)
+        nextSymbol();
+    else
+        reportError(4);
+    for (int i = first + 1; i <= idTop; ++i) idtbl[i].typeRef = static_cast<uint16_t>(idTop);
+    typeRef = static_cast<uint16_t>(idTop);
+}
+
+// RECORD field list END: the fields form a block one level up
+void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, int level) {
+    nextSymbol();
+    enterBlock();
+    int b = blockCount - 1;
+    typeRef = static_cast<uint16_t>(b);
+    if (level == maxLevel) fatalTableFull(tb_levels);
+    int fieldLevel = level + 1;
+    display[fieldLevel] = static_cast<int16_t>(b);
+    uint16_t offset = 0;
+    ++recordDepth;
+    bool closed = true;
+    SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
+    while (sym != endsy) {
+        if (sym == ident) {
+            int first = idTop;
+            enterVariableId(fieldLevel);
+            while (sym == comma) {
+                nextSymbol();
+                enterVariableId(fieldLevel);
+            }
+            if (sym == colon)
+                nextSymbol();
+            else
+                reportError(5);
+            int last = idTop;
+            uint8_t ft;
+            uint16_t fr, fs;
+            parseType(fieldFollow, ft, fr, fs, fieldLevel);
+            for (int i = first + 1; i <= last; ++i) {
+                idtbl[i].type = ft;
+                idtbl[i].typeRef = fr;
+                idtbl[i].storage = st_direct;
+                idtbl[i].address = offset;
+                offset = static_cast<uint16_t>(offset + fs);
+            }
+        }
+        if (sym != endsy) {
+            if (sym == semicolon) {
+                nextSymbol();
+            } else {
+                reportError(14);
+                if (sym == comma) nextSymbol();
+            }
+            testSymbols(SymbolSet{ident, endsy, semicolon}, followSet, 6);
+        }
+        // a field list that stops elsewhere ends here, unclosed
+        if (sym != ident && sym != semicolon && sym != endsy) {
+            reportError(13);
+            closed = false;
+            break;
+        }
+    }
+    btbl[b].varSize = offset;
+    btbl[b].paramSize = 0;
+    size = offset;
+    if (closed) nextSymbol();
+    --recordDepth;
+}
+
+} // namespace
+
+// type = identifier | ARRAY [ ... ] OF type | STRING [ n ] | ( ... ) | RECORD ... END
+void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uint16_t& size,
+               int level) {
+    type = ty_none;
+    typeRef = 0;
+    size = 0;
+    testSymbols(typeStarters, followSet, 10);
+    if (!typeStarters.contains(sym)) return;
+    switch (sym) {
+    case ident: {
+        int e = lookupId(idName, level);
+        if (e != 0) {
+            if (idtbl[e].kind == ik_type) {
+                type = idtbl[e].type;
+                typeRef = idtbl[e].typeRef;
+                size = idtbl[e].address;
+                if (type == ty_none) reportError(10);   // its own definition failed or is open
+            } else {
+                reportError(10);
+            }
+        }
+        nextSymbol();
+        break;
+    }
+    case arraysy:
+    case stringsy:
+        type = sym == arraysy ? ty_array : ty_string;
+        nextSymbol();
+        if (sym == lbrack)
+            nextSymbol();
+        else
+            reportError(11);
+        parseArrayType(typeRef, size, followSet, type, level);
+        break;
+    case lparen:
+        parseEnumeration(typeRef, level);
+        type = ty_enum;
+        size = 1;
+        break;
+    default:   // recordsy
+        type = ty_record;
+        parseRecord(followSet, typeRef, size, level);
+        break;
+    }
+    testSymbols(followSet, SymbolSet{}, 6);
+}
+
+// index range [, index range ...] ] OF type, or the length of a STRING
+void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
+                    int level) {
+    ConstantValue low, high;
+    int e = sym == ident ? lookupId(idName, level) : 0;
+    if (e != 0 && idtbl[e].kind == ik_type && idtbl[e].type == ty_enum) {
+        // ARRAY [COLOR]: the range of all the enumeration's values
+        nextSymbol();
+        low.type = ty_enum;
+        low.value = 0;
+        high.type = ty_enum;
+        high.value = idtbl[idtbl[e].typeRef].address;
+    } else {
+        if (kind == ty_array) {
+            parseConstant(withMembers(followSet, {colon, rbrack, ofsy}), low, level);
+            if (low.type == ty_real) {
+                reportError(38);
+                low.type = ty_integer;
+                low.value = 0;
+            }
+            if (sym == colon)
+                nextSymbol();
+            else
+                reportError(5);
+        } else {
+            low.type = ty_integer;
+            low.value = 0;
+        }
+        parseConstant(withMembers(followSet, {rbrack, comma, ofsy}), high, level);
+        if (high.type != low.type) {
+            reportError(38);
+            high.value = low.value;
+        }
+    }
+    int16_t lowValue = static_cast<int16_t>(low.value);
+    int16_t highValue = static_cast<int16_t>(high.value);
+    if (kind == ty_string)
+        typeRef = static_cast<uint16_t>(enterString(low.type, highValue));
+    else
+        typeRef = static_cast<uint16_t>(enterArray(low.type, lowValue, highValue));
+    uint8_t et = ty_none;
+    uint16_t er = 0, es = 0;
+    if (sym == comma) {
+        nextSymbol();
+        parseArrayType(er, es, followSet, kind, level);
+        et = ty_array;
+    } else {
+        if (sym == rbrack)
+            nextSymbol();
+        else
+            reportError(12);
+        if (kind == ty_array) {
+            if (sym == ofsy)
+                nextSymbol();
+            else
+                reportError(8);
+            parseType(followSet, et, er, es, level);
+            if (et == ty_string && es > 64 && externMode) {
+                es = 64;
+                reportError(61);
+            }
+        }
+    }
+    if (kind == ty_string) {
+        size = stringTable[typeRef].size;
+        return;
+    }
+    ArrayEntry& a = arrayTable[typeRef];
+    int64_t total = (static_cast<int64_t>(a.high) - a.low + 1) * es;
+    size = static_cast<uint16_t>(total);
+    a.totalSize = size;
+    a.elType = et;
+    a.elRef = er;
+    a.elSize = es;
+}
+
+// TYPE identifier = type ; ...
+void parseTypeDeclarations(const SymbolSet& followSet, int level) {
+    nextSymbol();
+    testSymbols(SymbolSet{ident}, declStarters, 2);
+    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
+    while (sym == ident) {
+        int e = enterId(idName, ik_type, level);
+        nextSymbol();
+        if (sym == eql)
+            nextSymbol();
+        else
+            reportError(16);
+        uint8_t t;
+        uint16_t r, size;
+        parseType(s, t, r, size, level);
+        if (e != 0) {
+            idtbl[e].type = t;
+            idtbl[e].typeRef = r;
+            idtbl[e].address = size;
+        }
+        testSemicolon(followSet);
+    }
+}
+
+} // namespace pgmc

@@ -1,0 +1,37 @@
+// The real terminal and files of a POSIX host.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+
+namespace pgmc {
+
+class PosixConsole : public Console {
+public:
+    PosixConsole();
+    ~PosixConsole() override;
+    void clearScreen() override;
+    void moveTo(int col, int row) override;
+    void out(const char* text, size_t n) override;
+    void err(const char* text, size_t n) override;
+    void progress() override;
+    int readKey() override;
+    bool readLine(char* buf, int max) override;
+    void flush();
+
+private:
+    std::string pending;    // standard output not yet written
+    bool outIsTerminal;
+    bool inIsTerminal;
+};
+
+class PosixFileSystem : public FileSystem {
+public:
+    std::unique_ptr<TextIn> openText(const std::string& name) override;
+    std::unique_ptr<TextOut> createText(const std::string& name) override;
+    std::unique_ptr<BinaryOut> createBinary(const std::string& name) override;
+    bool removeFile(const std::string& name) override;
+};
+
+} // namespace pgmc

@@ -1,0 +1,128 @@
+#include "symtab/tables.h"
+
+#include "codegen/code.h"
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+
+#include <cstring>
+
+namespace pgmc {
+
+const uint16_t typeSize[typeCodeCount] = {0, 2, 4, 1, 1, 0, 0, 0, 0, 1, 4, 4};
+
+IdEntry idtbl[maxIds];
+BlockEntry btbl[maxBlocks];
+ArrayEntry arrayTable[maxArrays];
+StringEntry stringTable[maxStrings];
+int16_t display[maxLevel + 1];
+
+int16_t idTop;
+int16_t blockCount;
+int16_t arrayCount;
+int16_t stringCount;
+bool externMode;
+uint16_t externCount;
+
+namespace {
+
+void copyName(char* dest, const char* name) {
+    size_t n = strnlen(name, 9);
+    memcpy(dest, name, n);
+    dest[n] = '\0';
+}
+
+// Walks a block's chain from its newest entry; the sentinel in entry 0
+// holds the wanted name, so every walk ends there at the latest.
+int searchBlock(int block, const char* name) {
+    int i = btbl[block].lastId;
+    while (strcmp(idtbl[i].name, name) != 0) i = idtbl[i].prev;
+    return i;
+}
+
+} // namespace
+
+void resetTables() {
+    memset(idtbl, 0, sizeof idtbl);
+    memset(btbl, 0, sizeof btbl);
+    memset(arrayTable, 0, sizeof arrayTable);
+    memset(stringTable, 0, sizeof stringTable);
+    memset(display, 0, sizeof display);
+    idTop = -1;
+    blockCount = 1;
+    arrayCount = 0;
+    stringCount = 0;
+    externMode = false;
+    externCount = 0;
+}
+
+int enterArray(uint8_t indexType, int16_t low, int16_t high) {
+    if (low > high) reportError(31);
+    if (arrayCount == maxArrays) fatalTableFull(tb_arrays);
+    ArrayEntry& a = arrayTable[arrayCount];
+    a.indexType = indexType;
+    a.low = low;
+    a.high = high;
+    return arrayCount++;
+}
+
+int enterString(uint8_t indexType, int16_t length) {
+    if (length < 1 || length > 255) reportError(31);
+    if (stringCount == maxStrings) fatalTableFull(tb_arrays);
+    StringEntry& s = stringTable[stringCount];
+    s.indexType = indexType;
+    s.size = static_cast<uint16_t>(length + 1);
+    return stringCount++;
+}
+
+void enterBlock() {
+    if (blockCount == maxBlocks) fatalTableFull(tb_procedures);
+    btbl[blockCount].lastId = 0;
+    btbl[blockCount].lastParam = 0;
+    ++blockCount;
+}
+
+int enterId(const char* name, uint8_t kind, int level) {
+    if (idTop == maxIds - 1) fatalTableFull(tb_identifier);
+    char wanted[10];
+    copyName(wanted, name);
+    copyName(idtbl[0].name, wanted);
+    int b = display[level];
+    int h = btbl[b].lastId;
+    if (searchBlock(b, wanted) != 0) {
+        reportError(30);
+        return 0;
+    }
+    ++idTop;
+    IdEntry& e = idtbl[idTop];
+    copyName(e.name, wanted);
+    if (externMode) emitName(e.name);
+    e.prev = static_cast<int16_t>(h);
+    e.kind = kind;
+    e.type = ty_none;
+    e.typeRef = 0;
+    e.level = static_cast<uint8_t>(level);
+    e.address = 0;
+    btbl[b].lastId = static_cast<uint16_t>(idTop);
+    return idTop;
+}
+
+int lookupId(const char* name, int level) {
+    copyName(idtbl[0].name, name);
+    for (int l = level; l >= 0; --l) {
+        int i = searchBlock(display[l], idtbl[0].name);
+        if (i != 0) return i;
+    }
+    reportError(33);
+    return 0;
+}
+
+void enterVariableId(int level) {
+    if (sym == ident) {
+        enterId(idName, ik_variable, level);
+        nextSymbol();
+    } else {
+        reportError(2);
+    }
+}
+
+} // namespace pgmc

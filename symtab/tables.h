@@ -1,0 +1,74 @@
+// The symbol tables: idtbl, btbl, the array and string tables, the display.
+#pragma once
+
+#include "symtab/types.h"
+
+#include <cstdint>
+
+namespace pgmc {
+
+const int maxIds = 751;      // idtbl entries 0 .. 750
+const int maxBlocks = 200;
+const int maxArrays = 100;
+const int maxStrings = 100;
+const int maxLevel = 7;      // display levels 0 .. 7
+
+struct IdEntry {
+    char name[10];
+    int16_t prev;
+    uint8_t kind;
+    uint8_t type;
+    uint16_t typeRef;
+    uint8_t storage;
+    uint8_t level;
+    uint16_t address;
+};
+
+struct BlockEntry {
+    uint16_t lastId;
+    uint16_t lastParam;
+    uint16_t paramSize;
+    uint16_t varSize;
+};
+
+struct ArrayEntry {
+    uint8_t indexType;
+    uint8_t elType;
+    uint16_t elRef;
+    int16_t low;
+    int16_t high;
+    uint16_t elSize;
+    uint16_t totalSize;
+};
+
+struct StringEntry {
+    uint8_t indexType;
+    uint16_t size;
+};
+
+extern IdEntry idtbl[maxIds];
+extern BlockEntry btbl[maxBlocks];
+extern ArrayEntry arrayTable[maxArrays];
+extern StringEntry stringTable[maxStrings];
+extern int16_t display[maxLevel + 1];
+
+extern int16_t idTop;
+extern int16_t blockCount;
+extern int16_t arrayCount;
+extern int16_t stringCount;
+extern bool externMode;
+extern uint16_t externCount;
+
+void resetTables();
+int enterArray(uint8_t indexType, int16_t low, int16_t high);
+int enterString(uint8_t indexType, int16_t length);
+void enterBlock();
+// Index of the new entry, or 0 when the name is already declared in the block.
+int enterId(const char* name, uint8_t kind, int level);
+// Index of the innermost visible declaration, or 0 (error 33 reported).
+int lookupId(const char* name, int level);
+void enterVariableId(int level);
+
+void enterStandardIds();
+
+} // namespace pgmc

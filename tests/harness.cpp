@@ -1,0 +1,175 @@
+#include "tests/harness.h"
+
+#include "driver/compiler.h"
+#include "driver/errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pgmc::test {
+
+int ScriptConsole::readKey() {
+    ++keyReads;
+    if (inputPos < input.size()) return static_cast<unsigned char>(input[inputPos++]);
+    return afterScript;
+}
+
+bool ScriptConsole::readLine(char* buf, int max) {
+    int n = 0;
+    while (n < max - 1 && inputPos < input.size()) {
+        char c = input[inputPos++];
+        buf[n++] = c;
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return n > 0;
+}
+
+namespace {
+
+class MemTextIn : public TextIn {
+public:
+    MemTextIn(std::string text, uint64_t id) : text(std::move(text)), id(id) {}
+    bool readLine(char* buf, int max) override {
+        int n = 0;
+        bool any = false;
+        while (n < max - 1 && pos < text.size()) {
+            char c = text[pos++];
+            any = true;
+            if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
+            buf[n++] = c;
+            if (c == '\n') break;
+        }
+        buf[n] = '\0';
+        return any;
+    }
+    void identity(uint64_t& dev, uint64_t& ino) const override {
+        dev = 1;
+        ino = id;
+    }
+
+private:
+    std::string text;
+    size_t pos = 0;
+    uint64_t id;
+};
+
+class MemTextOut : public TextOut {
+public:
+    explicit MemTextOut(std::string& target) : target(target) { target.clear(); }
+    void write(const char* p, size_t n) override { target.append(p, n); }
+
+private:
+    std::string& target;
+};
+
+class MemBinaryOut : public BinaryOut {
+public:
+    MemBinaryOut(std::string& target, bool shortWrite) : target(target), shortWrite(shortWrite) {
+        target.clear();
+    }
+    size_t write(const uint8_t* p, size_t n) override {
+        size_t k = shortWrite && n > 0 ? n - 1 : n;
+        target.append(reinterpret_cast<const char*>(p), k);
+        return k;
+    }
+
+private:
+    std::string& target;
+    bool shortWrite;
+};
+
+} // namespace
+
+std::unique_ptr<TextIn> MemFiles::openText(const std::string& name) {
+    opened.push_back(name);
+    auto it = files.find(name);
+    if (it == files.end() || directories.count(name)) return nullptr;
+    uint64_t id = static_cast<uint64_t>(std::distance(files.begin(), it)) + 1;
+    return std::make_unique<MemTextIn>(it->second, id);
+}
+
+std::unique_ptr<TextOut> MemFiles::createText(const std::string& name) {
+    if (unwritable.count(name) || directories.count(name)) return nullptr;
+    return std::make_unique<MemTextOut>(files[name]);
+}
+
+std::unique_ptr<BinaryOut> MemFiles::createBinary(const std::string& name) {
+    if (unwritable.count(name) || directories.count(name)) return nullptr;
+    return std::make_unique<MemBinaryOut>(files[name], shortWrites.count(name) > 0);
+}
+
+Bytes MemFiles::bytes(const std::string& name) const {
+    auto it = files.find(name);
+    if (it == files.end()) return {};
+    return Bytes(it->second.begin(), it->second.end());
+}
+
+std::string MemFiles::text(const std::string& name) const {
+    auto it = files.find(name);
+    return it == files.end() ? std::string() : it->second;
+}
+
+CompileResult compile(const std::string& source, const std::string& keys,
+                      std::vector<std::string> args,
+                      std::initializer_list<std::pair<const std::string, std::string>> extra) {
+    MemFiles fs(extra);
+    fs.files["T.src"] = source;
+    ScriptConsole con(keys);
+    CompileResult r;
+    r.status = runCompiler(args, con, fs);
+    r.out = con.stdoutText;
+    r.err = con.stderrText;
+    r.pgmExists = fs.exists("T.pgm");
+    r.pgm = fs.bytes("T.pgm");
+    r.lst = fs.text("T.lst");
+    r.keyReads = con.keyReads;
+    return r;
+}
+
+std::string program(const std::string& declarations, const std::string& body) {
+    return "PROGRAM P;\n" + declarations + "\nBEGIN\n" + body + "\nEND.\n";
+}
+
+Bytes statementPart(const Bytes& pgm) {
+    if (pgm.size() < 2) return {};
+    size_t entry = static_cast<size_t>(pgm[0] | pgm[1] << 8);
+    if (entry + 5 > pgm.size() - 1) return {};
+    return Bytes(pgm.begin() + static_cast<long>(entry) + 5, pgm.end() - 1);
+}
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char t[8];
+    for (uint8_t x : b) {
+        snprintf(t, sizeof t, "%s%u", s.empty() ? "" : " ", x);
+        s += t;
+    }
+    return s;
+}
+
+std::vector<int> errorNumbers(const std::string& text) {
+    // each report ends with its message line and the pause prompt
+    std::vector<int> numbers;
+    static const char prompt[] = "Press ENTER to continue, ESC to quit";
+    size_t pos = 0;
+    while ((pos = text.find(prompt, pos)) != std::string::npos) {
+        size_t lineEnd = text.rfind('\n', pos - 1);
+        size_t lineStart = lineEnd == std::string::npos ? 0 : text.rfind('\n', lineEnd - 1);
+        std::string line = text.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                       lineEnd - (lineStart == std::string::npos ? 0 : lineStart + 1));
+        size_t caret = line.rfind('^');
+        std::string message = caret == std::string::npos ? line : line.substr(caret + 1);
+        if (message.rfind("******* ", 0) == 0) message = message.substr(8);
+        while (!message.empty() && message[0] == '\t') message.erase(0, 1);
+        int found = 0;
+        for (int n = 1; n <= maxErrorNumber; ++n)
+            if (message == errorText(n)) found = n;
+        if (found == 0 && message.rfind("Unknown error ", 0) == 0) found = atoi(message.c_str() + 14);
+        numbers.push_back(found);
+        pos += sizeof prompt - 1;
+    }
+    return numbers;
+}
+
+} // namespace pgmc::test
