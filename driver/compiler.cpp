@@ -95,12 +95,8 @@ void initCompiler(const std::vector<std::string>& args) {
     storeName(objectPath, p.base + ".pgm");
     sourceFile = fileSystem().openText(programName);
     if (!sourceFile) {
-        conPrintf(batchMode ? "" : "File %s not found\n", programName);
-        if (batchMode) {
-            std::string text = std::string("File ") + programName + " not found\n";
-            conError(text.c_str());
-        }
-        throw FatalStop{1};
+        std::string text = std::string("File ") + programName + " not found\n";
+        fatalStop(text.c_str());
     }
     setSourceName(programName);
     objectFile = fileSystem().createBinary(objectPath);

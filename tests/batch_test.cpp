@@ -1,0 +1,149 @@
+// Batch mode: no pauses, errors as FILE:LINE:COL lines, a truthful exit status.
+#include "tests/harness.h"
+
+#include "driver/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace pgmc;
+using namespace pgmc::test;
+
+namespace {
+
+struct BatchRun {
+    int status;
+    ScriptConsole con;
+    MemFiles fs;
+};
+
+// Runs pgmc with the words given; the console has no keys at all, so any
+// pause would end the run as ESC does.
+void run(BatchRun& r, const std::vector<std::string>& args) { r.status = runCompiler(args, r.con, r.fs); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+const char* const mainWithErrors =
+    "PROGRAM P;\n"
+    "VAR X: INTEGER;\n"
+    "BEGIN\n"
+    "  X := Y;\n"
+    "{$I INC.INC}\n"
+    "  X := 'A'\n"
+    "END.\n";
+
+} // namespace
+
+TEST(batch, errorsInMainAndIncludeFileAreLocated) {
+    BatchRun r;
+    r.fs.files = {{"T.src", mainWithErrors}, {"INC.INC", "  X := Z;\n"}, {"T.pgm", "stale"}};
+    run(r, {"--batch", "T"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(r.fs.exists("T.pgm")) << "a failed build leaves no object file behind";
+    // Y and Z: the caret stands under the identifier (column 8); the type
+    // conflict is found once END on line 7 has been read, and takes its
+    // column from the end of line 6 (the literal ends at position 11).
+    EXPECT_EQ(lines(r.con.stderrText),
+              (std::vector<std::string>{"T.src:4:8: error 33: Undeclared identifier",
+                                        "INC.INC:1:8: error 33: Undeclared identifier",
+                                        "T.src:7:12: error 44: Type conflict of operands"}));
+    EXPECT_EQ(r.con.keyReads, 0);
+    EXPECT_EQ(r.con.clears, 0);
+    EXPECT_TRUE(r.con.moves.empty());
+    EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n") << "no progress line, no dialogue";
+}
+
+TEST(batch, shortOptionAndListingWithDumps) {
+    BatchRun r;
+    r.fs.files = {{"T.src", "PROGRAM P; BEGIN X := 1 END.\n"}};
+    run(r, {"-b", "T", "LIST"});
+    EXPECT_EQ(r.status, 2);
+    // X is undeclared, so the statement ends there and its closing test
+    // reports the ":=" (the caret of a further error stands where reading was)
+    EXPECT_EQ(r.con.stderrText,
+              "T.src:1:18: error 33: Undeclared identifier\n"
+              "T.src:1:20: error 14: ; expected\n");
+    std::string lst = r.fs.text("T.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P; BEGIN X := 1 END.\n", 0), 0u);
+    EXPECT_NE(lst.find("array table\n"), std::string::npos);
+    EXPECT_NE(lst.find("string table\n"), std::string::npos);
+}
+
+TEST(batch, cleanProgramGivesTheSameObjectFileAsTheDialogue) {
+    const std::string source =
+        "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := X + 1\nEND.\n";
+    BatchRun batch, dialogue;
+    batch.fs.files = {{"T.src", source}};
+    dialogue.fs.files = {{"T.src", source}};
+    run(batch, {"--batch", "T"});
+    run(dialogue, {"T"});
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(dialogue.status, 0);
+    EXPECT_EQ(batch.con.stderrText, "");
+    EXPECT_EQ(batch.fs.bytes("T.pgm"), dialogue.fs.bytes("T.pgm"));
+    EXPECT_EQ(batch.fs.bytes("T.pgm"),
+              (Bytes{3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 91, 8, 0, 116, 1, 36, 76, 0}));
+}
+
+TEST(batch, dialogueIsUnchangedWithoutTheOption) {
+    // the same erroneous program, ENTER at each pause: the full dialogue; the
+    // skip after error 14 runs from the reading position behind ":=" (22) to
+    // the one behind END (28): six dashes
+    BatchRun r;
+    r.con.input = "\r\r";
+    r.fs.files = {{"T.src", "PROGRAM P; BEGIN X := 1 END.\n"}};
+    run(r, {"T"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.con.stdoutText,
+              "Compiling T.src\n     1  .\n    1 : PROGRAM P; BEGIN X := 1 END.\n"
+              "*******                  ^Undeclared identifier\n"
+              "Press ENTER to continue, ESC to quit\n"
+              "\t                   ^; expected\n"
+              "Press ENTER to continue, ESC to quit------\n (EOF)\n");
+    EXPECT_EQ(r.con.stderrText, "");
+    EXPECT_TRUE(r.fs.exists("T.pgm"));
+}
+
+TEST(batch, fatalStopsGiveStatusOneOnStandardError) {
+    {
+        BatchRun r;
+        run(r, {"--batch", "NONE"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.con.stderrText, "File NONE.src not found\n");
+        EXPECT_EQ(r.con.stdoutText, "");
+    }
+    {
+        std::string types;
+        for (int i = 0; i < 101; ++i)
+            types += "A" + std::to_string(i) + " = ARRAY [1..2] OF INTEGER;\n";
+        BatchRun r;
+        r.fs.files = {{"T.src", "PROGRAM P;\nTYPE\n" + types + "BEGIN END.\n"}};
+        run(r, {"--batch", "T"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.con.stderrText, "Arrays table is too small.\n");
+        EXPECT_EQ(r.con.stdoutText.find("too small"), std::string::npos);
+        EXPECT_FALSE(r.fs.exists("T.pgm"));
+    }
+}
+
+TEST(batch, everyErrorLineHasTheEditorFormat) {
+    // a program with many kinds of error, including end of input in a comment
+    BatchRun r;
+    r.fs.files = {{"T.src",
+                   "PROGRAM ;\nCONST C = ;\nTYPE T = ARRAY [5..1] OF REAL;\n"
+                   "VAR A: T; B: BOOLEAN\nBEGIN\n  A := B + 1;\n  IF 3 THEN ;\n"
+                   "  WHILE B DO CASE 1.5 OF END\nEND { open"}};
+    run(r, {"--batch", "T"});
+    EXPECT_EQ(r.status, 2);
+    std::regex format("^[^:]+:[0-9]+:[0-9]+: error [0-9]+: .+$");
+    auto errs = lines(r.con.stderrText);
+    EXPECT_GE(errs.size(), 6u);
+    for (const auto& line : errs) EXPECT_TRUE(std::regex_match(line, format)) << line;
+}
