@@ -16,8 +16,8 @@ namespace pgmc {
 
 const char* const pgmcVersion = "pgmc 1.0.0";
 
-char programName[programNameSize];
-char objectPath[programNameSize];
+char programName[pathSize];
+char objectPath[pathSize];
 
 namespace {
 
@@ -53,7 +53,7 @@ NameParts splitPath(const std::string& path) {
 }
 
 void storeName(char* dest, const std::string& name) {
-    size_t n = std::min(name.size(), static_cast<size_t>(programNameSize - 1));
+    size_t n = std::min(name.size(), static_cast<size_t>(pathSize - 1));
     memcpy(dest, name.data(), n);
     dest[n] = '\0';
 }
@@ -86,7 +86,8 @@ void initCompiler(const std::vector<std::string>& args) {
         conWrite("Enter program name: ");
         char line[programNameSize];
         if (console().readLine(line, programNameSize)) {
-            line[strlen(line) - 1] = '\0';   // the line end, or the 79th character
+            size_t n = strlen(line);   // 0 when a NUL byte was typed first
+            if (n > 0) line[n - 1] = '\0';   // the line end, or the 79th character
             storeName(programName, line);
         }
     }

@@ -10,9 +10,10 @@ namespace pgmc {
 
 extern const char* const pgmcVersion;
 
-const int programNameSize = 80;
-extern char programName[programNameSize];   // the name as given, then the source path
-extern char objectPath[programNameSize];
+const int programNameSize = 80;              // the name as given: at most 79 characters
+const int pathSize = programNameSize + 4;    // room for that name and ".src"
+extern char programName[pathSize];   // the name as given, then the source path
+extern char objectPath[pathSize];
 
 // args are the command-line words after the program's own name. Returns the
 // exit status: 0 after a complete run, 1 after a fatal stop, 2 in batch mode

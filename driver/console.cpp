@@ -23,7 +23,7 @@ FileSystem& fileSystem() { return *files; }
 
 Console& console() { return *current; }
 
-void conWrite(const char* text) { current->out(text, strlen(text)); }
+void conWrite(const char* text, size_t n) { current->out(text, n); }
 
 void conPrintf(const char* fmt, ...) {
     char small[512];

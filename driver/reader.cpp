@@ -39,16 +39,39 @@ void closeInclude() {
     includeChain.clear();
 }
 
+// "%6u  " with codePos and the line, in one write; codePos has at most
+// five digits, so the number always fills its six columns.
 void listLine() {
-    char number[16];
-    int n = snprintf(number, sizeof number, "%6u  ", static_cast<unsigned>(codePos));
-    listFile->write(number, static_cast<size_t>(n));
-    listFile->write(lineBuf, strlen(lineBuf));
+    char text[8 + lineBufSize];
+    memset(text, ' ', 8);
+    unsigned v = codePos;
+    int i = 5;
+    do {
+        text[i--] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    size_t n = static_cast<size_t>(lineLen);
+    memcpy(text + 8, lineBuf, n);
+    listFile->write(text, 8 + n);
+}
+
+// "\n%6d  " with lineNo, which is positive here
+void progressNumber() {
+    char digits[12], text[24];
+    int k = 0, n = 0;
+    for (uint32_t v = static_cast<uint32_t>(lineNo); v != 0; v /= 10)
+        digits[k++] = static_cast<char>('0' + v % 10);
+    text[n++] = '\n';
+    for (int pad = 6 - k; pad > 0; --pad) text[n++] = ' ';
+    while (k > 0) text[n++] = digits[--k];
+    text[n++] = ' ';
+    text[n++] = ' ';
+    conWrite(text, static_cast<size_t>(n));
 }
 
 void showProgress() {
     if (batchMode) return;
-    if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
+    if (lineNo > 0 && lineNo % 50 == 1) progressNumber();
     conWrite(".");
     console().progress();
 }

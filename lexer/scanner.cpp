@@ -3,6 +3,7 @@
 #include "driver/errors.h"
 #include "driver/reader.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +38,65 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
+// A spelling of at most 9 characters as a number that compares as the text
+// does: its characters, NUL-padded, as one big-endian 72-bit value.
+struct SpellingKey {
+    uint64_t head;   // characters 1 to 8
+    uint8_t tail;    // character 9
+    int compare(const SpellingKey& k) const {
+        if (head != k.head) return head < k.head ? -1 : 1;
+        return tail == k.tail ? 0 : tail < k.tail ? -1 : 1;
+    }
+};
+
+bool spellingKey(const char* spelling, SpellingKey& key) {
+    size_t n = strnlen(spelling, 10);
+    if (n > 9) return false;
+    unsigned char c[9] = {};
+    memcpy(c, spelling, n);
+    key.head = 0;
+    for (int i = 0; i < 8; ++i) key.head = key.head << 8 | c[i];
+    key.tail = c[8];
+    return true;
+}
+
+const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
+
+const SpellingKey* keywordKeys() {
+    static const auto keys = [] {
+        std::array<SpellingKey, keywordCount> k{};
+        for (int i = 0; i < keywordCount; ++i) spellingKey(keywordTable[i].spelling, k[i]);
+        return k;
+    }();
+    return keys.data();
+}
+
+// The binary search of the keyword table.
+Symbol keywordOf(const SpellingKey& key) {
+    const SpellingKey* keys = keywordKeys();
+    int lo = 0, hi = keywordCount - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = key.compare(keys[mid]);
+        if (c == 0) return keywordTable[mid].code;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return ident;
+}
+
+// nextChar, without the call while the current line lasts
+inline void advance() {
+    if (linePos < lineLen) {
+        curChar = lineBuf[linePos];
+        ++linePos;
+    } else {
+        nextChar();
+    }
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isHexDigit(char c) {
@@ -50,18 +110,25 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
+// The keyword search takes the spelling's key as it is built here, rather
+// than reading back the characters just stored.
 void scanIdentifier() {
     int n = 0;
+    SpellingKey key{0, 0};
     while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
         if (curChar != '_' && n < 9) {
             char c = curChar;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (n < 8)
+                key.head |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (56 - 8 * n);
+            else
+                key.tail = static_cast<uint8_t>(c);
             idName[n++] = c;
         }
-        nextChar();
+        advance();
     }
     idName[n] = '\0';
-    sym = keywordSymbol(idName);
+    sym = keywordOf(key);
 }
 
 // Integer values are accumulated modulo 2^32 while the digits are read, so
@@ -77,20 +144,20 @@ void scanNumber() {
         text += curChar;
         value = value * 10u + static_cast<uint32_t>(curChar - '0');
         ++digits;
-        nextChar();
+        advance();
     }
     bool hex = false;
     if ((curChar == 'x' || curChar == 'X') && text == "0") {
         hex = true;
         value = 0;
-        nextChar();
+        advance();
         while (isHexDigit(curChar)) {
             value = value * 16u + static_cast<uint32_t>(hexValue(curChar));
-            nextChar();
+            advance();
         }
     }
     if (!hex && curChar == '.') {
-        nextChar();
+        advance();
         if (curChar == '.') {
             curChar = ':';   // a range: the next symbol starts from this colon
         } else {
@@ -98,23 +165,23 @@ void scanNumber() {
             text += '.';
             while (isDigit(curChar)) {
                 text += curChar;
-                nextChar();
+                advance();
             }
         }
     }
     if (!hex && (curChar == 'E' || curChar == 'e')) {
         text += curChar;
         sym = realcon;
-        nextChar();
+        advance();
         if (curChar == '+') {
-            nextChar();
+            advance();
         } else if (curChar == '-') {
             text += curChar;
-            nextChar();
+            advance();
         }
         while (isDigit(curChar)) {
             text += curChar;
-            nextChar();
+            advance();
         }
     }
     if (sym == longcon) {
@@ -132,7 +199,7 @@ void scanString() {
     bool tooLong = false;
     for (;;) {
         long reportsBefore = endOfInputReports;
-        nextChar();
+        advance();
         bool atEnd = endOfInputReports != reportsBefore;
         if (atEnd) break;   // unclosed at the end of input: taken as closed
         bool stored = false;
@@ -150,7 +217,7 @@ void scanString() {
             stored = true;
         }
         if (curChar == '\'') {
-            nextChar();
+            advance();
             if (curChar != '\'') break;   // closed; the closing quote is not kept
             // a doubled quote stands for one
             if (stored) {
@@ -177,7 +244,7 @@ void scanString() {
 // which ends an unclosed comment or directive as if it were closed.
 bool readInComment() {
     long reportsBefore = endOfInputReports;
-    nextChar();
+    advance();
     return endOfInputReports == reportsBefore;
 }
 
@@ -186,6 +253,15 @@ bool readInComment() {
 // excepted, to name.
 bool readToBrace(std::string* name) {
     do {
+        if (!name && linePos < lineLen) {
+            // the characters up to the "}" or the end of the line at once
+            const char* from = lineBuf + linePos;
+            auto brace = static_cast<const char*>(
+                memchr(from, '}', static_cast<size_t>(lineLen - linePos)));
+            linePos = brace ? static_cast<int16_t>(brace - lineBuf + 1) : lineLen;
+            curChar = lineBuf[linePos - 1];
+            continue;
+        }
         if (!readInComment()) return false;
         if (name && curChar != '}' && curChar != ' ') *name += curChar;
     } while (curChar != '}');
@@ -195,7 +271,7 @@ bool readToBrace(std::string* name) {
 void scanComment() {
     if (!readInComment()) return;
     if (curChar != '$') {
-        if (readToBrace(nullptr)) nextChar();
+        if (readToBrace(nullptr)) advance();
         return;
     }
     if (!readInComment()) return;   // the directive letter
@@ -209,23 +285,15 @@ void scanComment() {
         case inc_cycle: reportError(58); break;
         }
     }
-    nextChar();
+    advance();
 }
 
 } // namespace
 
 Symbol keywordSymbol(const char* spelling) {
-    int lo = 0, hi = static_cast<int>(sizeof keywordTable / sizeof keywordTable[0]) - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(spelling, keywordTable[mid].spelling);
-        if (c == 0) return keywordTable[mid].code;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return ident;
+    SpellingKey key;
+    if (!spellingKey(spelling, key)) return ident;   // longer than any keyword
+    return keywordOf(key);
 }
 
 void resetScanner() {
@@ -254,7 +322,7 @@ void nextSymbol() {
         switch (c) {
         case '\0': sym = invalid; return;
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-            while (isBlank(curChar)) nextChar();
+            while (isBlank(curChar)) advance();
             continue;
         case '\'': scanString(); return;
         case '{': scanComment(); continue;
@@ -271,49 +339,49 @@ void nextSymbol() {
         case ']': sym = rbrack; break;
         case '%': sym = imod; break;
         case '.':
-            nextChar();
+            advance();
             if (curChar == '.') {
                 sym = colon;
-                nextChar();
+                advance();
             } else {
                 sym = period;
             }
             return;
         case ':':
-            nextChar();
+            advance();
             if (curChar == '=') {
                 sym = assignsy;
-                nextChar();
+                advance();
             } else {
                 sym = colon;
             }
             return;
         case '<':
-            nextChar();
+            advance();
             if (curChar == '=') {
                 sym = leq;
-                nextChar();
+                advance();
             } else if (curChar == '>') {
                 sym = neq;
-                nextChar();
+                advance();
             } else {
                 sym = lss;
             }
             return;
         case '>':
-            nextChar();
+            advance();
             if (curChar == '=') {
                 sym = geq;
-                nextChar();
+                advance();
             } else {
                 sym = gtr;
             }
             return;
         default:
-            nextChar();   // an unknown character is skipped silently
+            advance();   // an unknown character is skipped silently
             continue;
         }
-        nextChar();
+        advance();
         return;
     }
 }

@@ -46,6 +46,21 @@ void skipSymbols(const SymbolSet& s, int n) {
     if (skipping) markSkipped();
 }
 
+void skipConstruct(const SymbolSet& s, int n) {
+    reportError(n);
+    skipping = true;
+    int open = 0;   // brackets opened in the skipped text and not yet closed
+    do {
+        switch (sym) {
+        case lparen: case lbrack: case beginsy: case casesy: case repeatsy: ++open; break;
+        case rparen: case rbrack: case endsy: case untilsy: if (open > 0) --open; break;
+        default: break;
+        }
+        nextSymbol();
+    } while (curChar != '\0' && (open > 0 || !s.contains(sym)));
+    if (skipping) markSkipped();
+}
+
 void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n) {
     if (!s1.contains(sym)) skipSymbols(setUnion(s1, s2), n);
 }

@@ -40,6 +40,10 @@ extern bool skipping;
 
 void initSymbolSets();
 void skipSymbols(const SymbolSet& s, int n);
+// Reports n, then passes over the construct that begins at the current
+// symbol: always at least that symbol, and on up to a member of s that is
+// outside every bracket, BEGIN, CASE and REPEAT opened in the skipped text.
+void skipConstruct(const SymbolSet& s, int n);
 void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n);
 void testSemicolon(const SymbolSet& fsys);
 

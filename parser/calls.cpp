@@ -43,20 +43,9 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
 
 // A VAR argument: the address of a variable of exactly the parameter's type.
 void referenceArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
-    if (sym != ident) {
-        reportError(2);
-        return;
-    }
-    int v = lookupId(idName, level);
-    nextSymbol();
-    if (v == 0) return;
-    if (idtbl[v].kind != ik_variable) reportError(54);
     TypeItem x;
-    x.type = idtbl[v].type;
-    x.typeRef = idtbl[v].typeRef;
-    emitVariableAddress(v);
-    if (isSelectorStart(sym)) parseSelector(argFollow, x, level);
-    if (x.type != p.type || x.typeRef != p.typeRef) reportError(43);
+    if (parseVariableAddress(argFollow, x, level) && (x.type != p.type || x.typeRef != p.typeRef))
+        reportError(43);
 }
 
 struct StandardFunction {

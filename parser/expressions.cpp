@@ -80,13 +80,29 @@ void factorOfIdentifier(const SymbolSet& followSet, TypeItem& item, int level) {
     }
 }
 
+// Factors being compiled one inside the other: parentheses, NOT, index
+// and argument lists each go one deeper.
+const int maxFactorDepth = 256;
+int factorDepth;
+
+struct FactorNesting {
+    FactorNesting() { ++factorDepth; }
+    ~FactorNesting() { --factorDepth; }
+};
+
 } // namespace
 
 // factor = identifier [selectors | arguments] | literal | ( expression ) | NOT factor
 void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
     item = TypeItem{};
+    FactorNesting nesting;
     testSymbols(factorStarters, followSet, 29);
     while (factorStarters.contains(sym)) {
+        if (factorDepth > maxFactorDepth) {
+            // nested deeper than the stack allows: passed over whole
+            skipConstruct(followSet, 58);
+            break;
+        }
         switch (sym) {
         case ident:
             factorOfIdentifier(followSet, item, level);

@@ -52,6 +52,9 @@ void emitVariableAddress(int entry);
 void parseSelector(const SymbolSet& followSet, TypeItem& item, int level);
 void loadSelected(const TypeItem& item);
 void storeValue(uint8_t type);
+// identifier [selectors]: the address of a variable and its type; false when
+// there is no identifier (error 2) or the name is undeclared
+bool parseVariableAddress(const SymbolSet& followSet, TypeItem& item, int level);
 
 // expressions.cpp
 void parseExpression(const SymbolSet& followSet, TypeItem& item, int level);

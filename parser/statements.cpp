@@ -75,10 +75,28 @@ void parseCaseElement(const TypeItem& selector, CaseTable& table, const SymbolSe
     emitOp(op_endcase);
 }
 
+// Statements being compiled one inside the other.
+const int maxStatementDepth = 256;
+int statementDepth;
+
+struct StatementNesting {
+    StatementNesting() { ++statementDepth; }
+    ~StatementNesting() { --statementDepth; }
+};
+
 } // namespace
 
 // statement = [assignment | call | compound | IF | CASE | REPEAT | WHILE | FOR]
 void parseStatement(const SymbolSet& followSet, int level) {
+    StatementNesting nesting;
+    if (statementDepth > maxStatementDepth && statementStarters.contains(sym)) {
+        // nested deeper than the stack allows: passed over whole, up to a
+        // follower that cannot begin another statement
+        SymbolSet s = followSet;
+        for (Symbol t : {beginsy, ifsy, casesy, repeatsy, whilesy, forsy}) s.remove(t);
+        skipConstruct(s, 58);
+        return;
+    }
     switch (sym) {
     case ident: {
         int e = lookupId(idName, level);
@@ -125,6 +143,8 @@ void parseAssignment(int address, int entry, const SymbolSet& followSet, int lev
     TypeItem v;
     v.type = target.type;
     v.typeRef = target.typeRef;
+    // a function's own typeRef names its block; its result has the result type's
+    if (address == -1) v.typeRef = resultRef[target.typeRef < maxBlocks ? target.typeRef : 0];
     if (address == -1)
         emitOpWord(static_cast<uint8_t>(79 + target.level), 0);   // slot 0 of the function's frame
     else

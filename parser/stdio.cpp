@@ -41,24 +41,13 @@ void parseRead(const SymbolSet& followSet, int level) {
     parseFileHead(level);
     do {
         if (sym == comma) nextSymbol();
-        if (sym != ident) {
-            reportError(2);
-        } else {
-            int e = lookupId(idName, level);
-            nextSymbol();
-            if (e != 0) {
-                if (idtbl[e].kind != ik_variable) reportError(54);
-                TypeItem item;
-                item.type = idtbl[e].type;
-                item.typeRef = idtbl[e].typeRef;
-                emitVariableAddress(e);
-                if (isSelectorStart(sym)) parseSelector(itemFollow, item, level);
-                if (isReadable(item.type)) {
-                    emitOp(op_rd);
-                    emitByte(item.type);
-                } else {
-                    reportError(41);
-                }
+        TypeItem item;
+        if (parseVariableAddress(itemFollow, item, level)) {
+            if (isReadable(item.type)) {
+                emitOp(op_rd);
+                emitByte(item.type);
+            } else {
+                reportError(41);
             }
         }
         testSymbols(SymbolSet{comma, rparen}, followSet, 6);
@@ -177,21 +166,9 @@ void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level)
 }
 
 void parseVariableArgument(int expected, const SymbolSet& followSet, int level) {
-    if (sym != ident) {
-        reportError(2);
-    } else {
-        int e = lookupId(idName, level);
-        nextSymbol();
-        if (e != 0) {
-            if (idtbl[e].kind != ik_variable) reportError(54);
-            TypeItem item;
-            item.type = idtbl[e].type;
-            item.typeRef = idtbl[e].typeRef;
-            emitVariableAddress(e);
-            if (isSelectorStart(sym)) parseSelector(followSet, item, level);
-            if (expected != -1 && item.type != expected) reportError(32);
-        }
-    }
+    TypeItem item;
+    if (parseVariableAddress(followSet, item, level) && expected != -1 && item.type != expected)
+        reportError(32);
     argumentComma(followSet);
 }
 

@@ -101,6 +101,22 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
     testSymbols(followSet, SymbolSet{}, 6);
 }
 
+bool parseVariableAddress(const SymbolSet& followSet, TypeItem& item, int level) {
+    if (sym != ident) {
+        reportError(2);
+        return false;
+    }
+    int e = lookupId(idName, level);
+    nextSymbol();
+    if (e == 0) return false;
+    if (idtbl[e].kind != ik_variable) reportError(54);   // compiled on with the entry
+    item.type = idtbl[e].type;
+    item.typeRef = idtbl[e].typeRef;
+    emitVariableAddress(e);
+    if (isSelectorStart(sym)) parseSelector(followSet, item, level);
+    return true;
+}
+
 void loadSelected(const TypeItem& item) {
     switch (item.type) {
     case ty_boolean:

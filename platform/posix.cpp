@@ -1,5 +1,6 @@
 #include "platform/posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -57,16 +58,24 @@ public:
     FdTextIn(int fd, uint64_t dev, uint64_t ino) : fd(fd), dev(dev), ino(ino) {}
     ~FdTextIn() override { ::close(fd); }
 
+    // Copies whole runs up to the line end (or a CR, to look behind it).
     bool readLine(char* buf, int max) override {
-        int n = 0;
+        size_t n = 0, room = max > 0 ? static_cast<size_t>(max - 1) : 0;
         bool any = false;
-        while (n < max - 1) {
-            int c = next();
-            if (c < 0) break;
+        while (n < room) {
+            if (pos == len && !fill()) break;
             any = true;
-            if (c == '\r' && peek() == '\n') continue;   // CR LF reads as LF
-            buf[n++] = static_cast<char>(c);
-            if (c == '\n') break;
+            const char* start = data + pos;
+            size_t take = std::min(len - pos, room - n);
+            if (crAt < pos) crAt = findCR(pos);
+            if (crAt < pos + take) take = crAt - pos + 1;
+            if (const void* nl = memchr(start, '\n', take))
+                take = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
+            memcpy(buf + n, start, take);
+            n += take;
+            pos += take;
+            if (buf[n - 1] == '\n') break;
+            if (buf[n - 1] == '\r' && peek() == '\n') --n;   // CR LF reads as LF
         }
         buf[n] = '\0';
         return any;
@@ -85,6 +94,7 @@ private:
             if (r > 0) {
                 pos = 0;
                 len = static_cast<size_t>(r);
+                crAt = findCR(0);
                 return true;
             }
             if (r < 0 && errno == EINTR) continue;
@@ -92,19 +102,21 @@ private:
             return false;
         }
     }
-    int next() {
-        if (pos == len && !fill()) return -1;
-        return static_cast<unsigned char>(data[pos++]);
-    }
     int peek() {
         if (pos == len && !fill()) return -1;
         return static_cast<unsigned char>(data[pos]);
+    }
+    // The next CR in the data at or after `from`, or len.
+    size_t findCR(size_t from) const {
+        const void* cr = memchr(data + from, '\r', len - from);
+        return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : len;
     }
 
     int fd;
     uint64_t dev, ino;
     char data[65536];
     size_t pos = 0, len = 0;
+    size_t crAt = 0;   // where findCR found the next CR
     bool atEnd = false;
 };
 
@@ -175,7 +187,10 @@ void PosixConsole::moveTo(int col, int row) {
 }
 
 void PosixConsole::out(const char* text, size_t n) {
-    pending.append(text, n);
+    if (n == 1)
+        pending.push_back(*text);   // a progress dot
+    else
+        pending.append(text, n);
     if (pending.size() >= 65536) flush();
 }
 

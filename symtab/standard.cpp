@@ -97,4 +97,22 @@ void enterStandardIds() {
     btbl[0] = BlockEntry{static_cast<uint16_t>(idTop), 1, 0, 0};
 }
 
+std::string standardFunctionName(int number) {
+    for (const StandardId& s : standardIds)
+        if (s.kind == ik_function && s.address == number) return s.name;
+    // the variants that a call selects by its argument's type
+    for (const StandardId& s : standardIds) {
+        if (s.kind != ik_function || s.address + 1 != number) continue;
+        if (s.address == 0 || s.address == 2) return std::string(s.name) + "(real)";
+        if (s.address == 7 || s.address == 9) return std::string(s.name) + "(char/enum)";
+    }
+    return "";
+}
+
+std::string standardProcedureName(int number) {
+    for (const StandardProc& p : standardProcs)
+        if (p.number == number && p.name[0] != '\0') return p.name;
+    return "";
+}
+
 } // namespace pgmc

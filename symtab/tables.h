@@ -4,6 +4,7 @@
 #include "symtab/types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace pgmc {
 
@@ -70,5 +71,10 @@ int lookupId(const char* name, int level);
 void enterVariableId(int level);
 
 void enterStandardIds();
+// The name of the standard function or procedure that a number in the code
+// stands for, or "" when none has it. The function variants 1, 3, 8 and 10
+// carry their argument class: "ABS(real)", "SUCC(char/enum)".
+std::string standardFunctionName(int number);
+std::string standardProcedureName(int number);
 
 } // namespace pgmc

@@ -2,6 +2,9 @@
 
 #include "driver/compiler.h"
 #include "driver/errors.h"
+#include "pgmdis/disasm.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -124,6 +127,12 @@ CompileResult compile(const std::string& source, const std::string& keys,
     r.pgm = fs.bytes("T.pgm");
     r.lst = fs.text("T.lst");
     r.keyReads = con.keyReads;
+    // every object file of a clean run must read as code and data throughout
+    if (r.status == 0 && errorCount == 0 && !r.pgm.empty()) {
+        std::vector<std::string> problems = dis::objectProblems(r.pgm);
+        if (!problems.empty())
+            ADD_FAILURE() << "object file does not disassemble cleanly: " << problems[0];
+    }
     return r;
 }
 
@@ -136,6 +145,11 @@ Bytes statementPart(const Bytes& pgm) {
     size_t entry = static_cast<size_t>(pgm[0] | pgm[1] << 8);
     if (entry + 5 > pgm.size() - 1) return {};
     return Bytes(pgm.begin() + static_cast<long>(entry) + 5, pgm.end() - 1);
+}
+
+std::string objectDifference(const Bytes& expected, const Bytes& actual) {
+    if (expected == actual) return "";
+    return "\ndisassembly, expected (-) and actual (+):\n" + dis::objectDiff(expected, actual);
 }
 
 std::string hex(const Bytes& b) {
@@ -160,7 +174,10 @@ std::vector<int> errorNumbers(const std::string& text) {
                                        lineEnd - (lineStart == std::string::npos ? 0 : lineStart + 1));
         size_t caret = line.rfind('^');
         std::string message = caret == std::string::npos ? line : line.substr(caret + 1);
-        if (message.rfind("******* ", 0) == 0) message = message.substr(8);
+        // without a caret the message follows the "******* " mark, which stands
+        // behind the line number when the source line has no line end
+        size_t mark = caret == std::string::npos ? message.rfind("******* ") : std::string::npos;
+        if (mark != std::string::npos) message = message.substr(mark + 8);
         while (!message.empty() && message[0] == '\t') message.erase(0, 1);
         int found = 0;
         for (int n = 1; n <= maxErrorNumber; ++n)

@@ -81,6 +81,19 @@ Bytes statementPart(const Bytes& pgm);
 
 std::string hex(const Bytes& b);
 
+// The difference of the two object files' disassemblies, for a failing
+// comparison; empty when they are equal.
+std::string objectDifference(const Bytes& expected, const Bytes& actual);
+
+// Compares a whole object file and, when it differs, shows the instructions
+// that differ.
+#define EXPECT_OBJECT(actual, ...)                                                   \
+    do {                                                                            \
+        const ::pgmc::test::Bytes expectedObject_ = __VA_ARGS__;                    \
+        EXPECT_EQ(::pgmc::test::hex(actual), ::pgmc::test::hex(expectedObject_))    \
+            << ::pgmc::test::objectDifference(expectedObject_, actual);             \
+    } while (0)
+
 // The error numbers reported on the console, in order.
 std::vector<int> errorNumbers(const std::string& consoleText);
 

@@ -1,0 +1,476 @@
+#include "bench/programs.h"
+
+#include "driver/compiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pgmc::bench {
+
+namespace {
+
+// Sizes of the big program's declarations, chosen so that it declares 640
+// of the 643 names a program may have, 66 blocks, 3 array ranges, 1 string.
+const int globalInts = 265;   // G000 ...
+const int longVars = 16, realVars = 16, boolVars = 8, charVars = 4, colorVars = 8;
+const int vecVars = 8, gridVars = 4, nameVars = 4, pairVars = 4;
+const int functions = 10;    // H00 ...: 4 names each
+const int procedures = 27;   // P00 ...: 9 names each (with the nested F..)
+const char* const colors[] = {"RED",  "ORANGE", "YELLOW", "GREEN",
+                              "BLUE", "INDIGO", "VIOLET", "BLACK"};
+
+// A small deterministic generator, so every run compiles the same text.
+class Random {
+public:
+    unsigned next(unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    }
+
+private:
+    unsigned state = 20240601u;
+};
+
+std::string fmt(const char* f, int a) {
+    char b[128];
+    snprintf(b, sizeof b, f, a);
+    return b;
+}
+
+std::string g(int i) { return fmt("G%03d", i); }
+
+// Appends text, starting a new indented line when the current one would
+// pass 72 columns (lines stay far below the reader's 239-character piece).
+class Writer {
+public:
+    explicit Writer(std::string& out) : out(out) {}
+    void line(const std::string& text) {
+        out += text;
+        out += '\n';
+        column = 0;
+    }
+    void word(const std::string& w) {
+        if (column > 0 && column + w.size() > 72) {
+            out += "\n      ";
+            column = 6;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += w;
+        column += w.size();
+    }
+    void start(const std::string& indent) {
+        out += indent;
+        column = indent.size();
+    }
+    void end() {
+        out += '\n';
+        column = 0;
+    }
+
+private:
+    std::string& out;
+    size_t column = 0;
+};
+
+// An INTEGER expression of `operands` operands over the global integers.
+void intExpression(Writer& w, Random& r, int operands) {
+    static const char* const ops[] = {"+", "-", "*", "+", "DIV", "-", "MOD", "+"};
+    int open = 0;
+    for (int i = 0; i < operands; ++i) {
+        if (i > 0) w.word(ops[r.next(8)]);
+        std::string term;
+        if (open < 2 && i + 2 < operands && r.next(5) == 0) {
+            term = "(";
+            ++open;
+        }
+        unsigned pick = r.next(10);
+        if (pick == 0)
+            term += fmt("%d", static_cast<int>(r.next(300)) + 1);
+        else if (pick == 1)
+            term += "KBIG";
+        else
+            term += g(static_cast<int>(r.next(globalInts)));
+        if (open > 0 && r.next(3) == 0) {
+            term += ")";
+            --open;
+        }
+        w.word(term);
+    }
+    std::string close(static_cast<size_t>(open), ')');
+    if (open > 0) w.word(close);
+}
+
+void declarations(std::string& out) {
+    Writer w(out);
+    w.line("PROGRAM BIGCODE;");
+    w.line("{ Generated for the benchmark: as many names and as much code as");
+    w.line("  the compiler's tables and its 60000-byte code buffer take. }");
+    w.line("");
+    w.line("CONST");
+    w.line("  KBIG = 1000;");
+    w.line("  KLONG = 100000;");
+    w.line("  KREAL = 0.25;");
+    w.line("  KCHAR = 'Z';");
+    w.line("  KSMALL = 7;");
+    w.line("");
+    w.line("TYPE");
+    std::string e = "  COLOR = (";
+    for (int i = 0; i < 8; ++i) e += std::string(i ? ", " : "") + colors[i];
+    w.line(e + ");");
+    w.line("  VEC = ARRAY [1..20] OF INTEGER;");
+    w.line("  GRID = ARRAY [0..7, 0..7] OF INTEGER;");
+    w.line("  NAME = STRING[30];");
+    w.line("  PAIR = RECORD");
+    w.line("    LEFT, RIGHT: INTEGER");
+    w.line("  END;");
+    w.line("");
+    w.line("VAR");
+    for (int i = 0; i < globalInts; i += 10) {
+        w.start("  ");
+        for (int j = i; j < i + 10 && j < globalInts; ++j)
+            w.word(g(j) + (j + 1 < i + 10 && j + 1 < globalInts ? "," : ":"));
+        w.word("INTEGER;");
+        w.end();
+    }
+    struct Group {
+        const char* prefix;
+        int count;
+        const char* type;
+    };
+    const Group groups[] = {
+        {"L%02d", longVars, "LONG"}, {"R%02d", realVars, "REAL"},   {"B%02d", boolVars, "BOOLEAN"},
+        {"CH%d", charVars, "CHAR"},  {"C%02d", colorVars, "COLOR"}, {"A%d", vecVars, "VEC"},
+        {"M%d", gridVars, "GRID"},   {"S%d", nameVars, "NAME"},     {"PR%d", pairVars, "PAIR"}};
+    for (const Group& gr : groups) {
+        w.start("  ");
+        for (int j = 0; j < gr.count; ++j)
+            w.word(fmt(gr.prefix, j) + (j + 1 < gr.count ? "," : ":"));
+        w.word(std::string(gr.type) + ";");
+        w.end();
+    }
+    w.line("");
+
+    Random r;
+    for (int f = 0; f < functions; ++f) {
+        w.line(fmt("{ H%02d: a function of two values }", f));
+        w.line(fmt("FUNCTION H%02d(A, B: INTEGER): INTEGER;", f));
+        w.line("VAR T: INTEGER;");
+        w.line("BEGIN");
+        w.start("  T :=");
+        w.word("A * 3 + B DIV 2 -");
+        intExpression(w, r, 6);
+        w.word(";");
+        w.end();
+        w.line("  IF T < 0 THEN T := -T;");
+        w.line(fmt("  H%02d := T MOD 1000 + A", f));
+        w.line("END;");
+        w.line("");
+    }
+    for (int p = 0; p < procedures; ++p) {
+        w.line(fmt("PROCEDURE P%02d(X, Y: INTEGER; VAR Z: INTEGER);", p));
+        w.line("VAR T, U: INTEGER;");
+        w.line("");
+        w.line(fmt("  FUNCTION F%02d(N: INTEGER): INTEGER;", p));
+        w.line("  VAR W: INTEGER;");
+        w.line("  BEGIN");
+        w.line("    W := N * 3 + X - Y DIV 2;");
+        w.line("    IF W > " + g(p) + " THEN W := W - " + g(p + 1) + " ELSE W := W + " + g(p + 2) +
+               ";");
+        w.line(fmt("    F%02d := W + ", p) + g(p + 3) + " * KSMALL");
+        w.line("  END;");
+        w.line("");
+        w.line("BEGIN");
+        w.line(fmt("  T := X + Y * F%02d(X);", p));
+        w.start("  U :=");
+        intExpression(w, r, 12);
+        w.word(";");
+        w.end();
+        w.line("  CASE T MOD 8 OF");
+        for (int l = 0; l < 8; ++l)
+            w.line(fmt("    %d: Z := ", l) + (l % 2 ? "T" : "U") + fmt(" + %d", l) +
+                   (l < 7 ? ";" : ""));
+        w.line("  END;");
+        w.line("  WHILE T < U DO T := T + 1;");
+        if (p > 0)
+            w.line(fmt("  IF T > U THEN P%02d(T, U, Z)", p - 1));
+        else
+            w.line("  Z := T - U");
+        w.line("END;");
+        w.line("");
+    }
+}
+
+// One statement of the main program, of kind `i` modulo the number of kinds.
+void mainStatement(Writer& w, Random& r, int i) {
+    auto G = [&] { return g(static_cast<int>(r.next(globalInts))); };
+    auto pick = [&](const char* f, int n) {
+        return fmt(f, static_cast<int>(r.next(static_cast<unsigned>(n))));
+    };
+    switch (i % 11) {
+        case 0:   // a long expression
+            w.start("  " + G() + " :=");
+            intExpression(w, r, 30);
+            break;
+        case 1: {   // a CASE of 100 labels, some elements with several labels
+            w.line("  CASE " + G() + " OF");
+            int label = 0;
+            while (label < 100) {
+                w.start("    ");
+                int n = r.next(4) == 0 && label + 3 <= 100 ? 3 : 1;
+                for (int k = 0; k < n; ++k) w.word(fmt("%d", label++) + (k + 1 < n ? "," : ":"));
+                w.word(G() + " := " + G() + fmt(" + %d", label) + (label < 100 ? ";" : ""));
+                w.end();
+            }
+            w.start("  END");
+            break;
+        }
+        case 2:   // REAL arithmetic with conversions
+            w.start("  " + pick("R%02d", realVars) + " :=");
+            w.word(pick("R%02d", realVars) + " * 1.5 + " + G() + " / 4 - " +
+                   pick("R%02d", realVars) + " * KREAL + " + pick("L%02d", longVars) +
+                   " - 2.5E-3 * " + G());
+            break;
+        case 3:   // BOOLEAN operators and relations
+            w.start("  " + pick("B%02d", boolVars) + " :=");
+            w.word("(" + G() + " < " + G() + ") AND (" + G() + " >= KBIG) OR NOT " +
+                   pick("B%02d", boolVars) + " AND (" + pick("C%02d", colorVars) + " = " +
+                   colors[r.next(8)] + ")");
+            break;
+        case 4: {   // FOR over an array
+            std::string v = G();
+            w.start("  FOR " + v + " := 1 TO 20 DO");
+            w.word(pick("A%d", vecVars) + "[" + v + "] := " + pick("A%d", vecVars) + "[21 - " + v +
+                   "] + " + v + " * " + G());
+            break;
+        }
+        case 5: {   // two-index arrays, both ways of writing the selector
+            std::string m = pick("M%d", gridVars);
+            w.start("  " + m + "[" + G() + " MOD 8, " + G() + " MOD 8] :=");
+            w.word(pick("M%d", gridVars) + "[1, 2] + " + m + "[3][4] - " + pick("A%d", vecVars) +
+                   "[7]");
+            break;
+        }
+        case 6:   // calls of declared procedures and functions
+            w.line("  " + pick("P%02d", procedures) + "(" + G() + ", " + G() + " + 1, " + G() +
+                   ");");
+            w.start("  " + G() + " := ");
+            w.word(pick("H%02d", functions) + "(" + G() + ", " + G() + ") + " +
+                   pick("H%02d", functions) + "(" + G() + ", 3) MOD 7");
+            break;
+        case 7: {   // IF, WHILE and REPEAT
+            std::string a = G(), b = G(), c = G();
+            w.line("  IF " + a + " > " + b + " THEN");
+            w.line("  BEGIN");
+            w.line("    " + a + " := " + a + " - " + b + ";");
+            w.line("    WHILE " + c + " < " + a + " DO " + c + " := " + c + " + 2");
+            w.line("  END");
+            w.line("  ELSE");
+            w.line("    " + b + " := " + b + " + 1;");
+            w.start("  REPEAT " + c + " := " + c + " - 1 UNTIL " + c + " < 0");
+            break;
+        }
+        case 8: {   // CASE on an enumeration
+            w.line("  CASE " + pick("C%02d", colorVars) + " OF");
+            w.line("    RED: " + G() + " := 1;");
+            w.line("    ORANGE, YELLOW: " + pick("C%02d", colorVars) + " := GREEN;");
+            w.line("    GREEN, BLUE, INDIGO: " + pick("C%02d", colorVars) + " := SUCC(" +
+                   pick("C%02d", colorVars) + ");");
+            w.line("    VIOLET, BLACK: " + G() + " := ORD(" + pick("C%02d", colorVars) + ")");
+            w.start("  END");
+            break;
+        }
+        case 9:   // strings, records, LONG and CHAR
+            w.line("  " + pick("S%d", nameVars) + " := 'THE QUICK BROWN FOX';");
+            w.line("  " + pick("S%d", nameVars) + " := " + pick("S%d", nameVars) + ";");
+            w.line("  " + pick("PR%d", pairVars) + " := " + pick("PR%d", pairVars) + ";");
+            w.line("  " + pick("L%02d", longVars) + " := " + pick("L%02d", longVars) +
+                   " * 3 + KLONG - " + G() + ";");
+            w.start("  " + pick("CH%d", charVars) + " := KCHAR");
+            break;
+        default:   // output with field widths
+            w.start("  WRITELN('G = ', " + G() + ":6, ' R = ', " + pick("R%02d", realVars) +
+                    ":8:2)");
+            break;
+    }
+}
+
+}   // namespace
+
+std::string bigCodeProgram(int chunks) {
+    std::string out;
+    out.reserve(static_cast<size_t>(chunks) * 160 + 40000);
+    declarations(out);
+    Writer w(out);
+    w.line("BEGIN");
+    Random r;
+    for (int i = 0; i < chunks; ++i) {
+        if (i % 25 == 0) w.line(fmt("  { part %d }", i / 25));
+        mainStatement(w, r, i);
+        out += ";\n";
+    }
+    w.line("  G000 := 0");
+    w.line("END.");
+    return out;
+}
+
+std::string fittedBigCodeProgram(int limit) {
+    // the largest chunk count that still fits: code size grows with it
+    int lo = 0, hi = 1;
+    auto fits = [&](int chunks) {
+        std::string text = bigCodeProgram(chunks);
+        BenchFiles files;
+        CaptureConsole con;
+        BenchRun run = compileInProcess("BIGCODE", text, false, files, con);
+        return run.clean && run.objectSize < static_cast<size_t>(limit);
+    };
+    while (fits(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return bigCodeProgram(lo);
+}
+
+std::string longSourceProgram(int lines) {
+    static const char* const remarks[] = {
+        "the reader delivers one character at a time",
+        "each line is listed with its code address",
+        "one progress dot per line",
+        "and a line number every fifty lines",
+        "nothing here becomes code",
+        "a comment costs only its reading",
+        "x",
+        "empty statements follow",
+    };
+    std::string out;
+    out.reserve(static_cast<size_t>(lines) * 48);
+    out += "PROGRAM LONGSRC;\n";
+    out += "{ Generated for the benchmark: a long source that compiles to little. }\n";
+    out += "VAR I, J, K: INTEGER;\n";
+    out += "BEGIN\n";
+    int n = 4;
+    char buf[128];
+    while (n < lines - 1) {
+        int k = n % 40;
+        if (k == 0) {
+            static const char* const statements[] = {"  I := J;", "  J := I + 1;", "  K := 7;",
+                                                     "  I := K - J;"};
+            out += statements[(n / 40) % 4];
+            out += '\n';
+        } else if (k == 13 || k == 27) {
+            out += '\n';
+        } else if (k % 7 == 3) {
+            out += "  ;\n";
+        } else if (k == 20) {
+            out += "\t; { an empty statement after a tab }\n";
+        } else {
+            snprintf(buf, sizeof buf, "  { %6d: %s }\n", n + 1, remarks[n % 8]);
+            out += buf;
+        }
+        ++n;
+    }
+    out += "END.\n";
+    return out;
+}
+
+int countLines(std::string_view text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+namespace {
+
+class ViewIn : public TextIn {
+public:
+    ViewIn(std::string_view text, uint64_t id) : text(text), id(id) {}
+    bool readLine(char* buf, int max) override {
+        if (pos >= text.size()) {
+            buf[0] = '\0';
+            return false;
+        }
+        size_t room = static_cast<size_t>(max - 1), n = 0;
+        while (n < room && pos < text.size()) {
+            const char* start = text.data() + pos;
+            size_t left = std::min(text.size() - pos, room - n);
+            const void* nl = memchr(start, '\n', left);
+            size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : left;
+            const void* cr = memchr(start, '\r', take);
+            if (cr) take = static_cast<size_t>(static_cast<const char*>(cr) - start) + 1;
+            memcpy(buf + n, start, take);
+            n += take;
+            pos += take;
+            if (buf[n - 1] == '\n') break;
+            if (buf[n - 1] == '\r' && pos < text.size() && text[pos] == '\n')
+                --n;   // CR LF reads as LF
+        }
+        buf[n] = '\0';
+        return true;
+    }
+    void identity(uint64_t& dev, uint64_t& ino) const override {
+        dev = 1;
+        ino = id;
+    }
+
+private:
+    std::string_view text;
+    size_t pos = 0;
+    uint64_t id;
+};
+
+class StringOut : public TextOut, public BinaryOut {
+public:
+    explicit StringOut(std::string& target) : target(target) { target.clear(); }
+    void write(const char* p, size_t n) override { target.append(p, n); }
+    size_t write(const uint8_t* p, size_t n) override {
+        target.append(reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+
+private:
+    std::string& target;
+};
+
+}   // namespace
+
+std::unique_ptr<TextIn> BenchFiles::openText(const std::string& name) {
+    auto it = sources.find(name);
+    if (it == sources.end()) return nullptr;
+    return std::make_unique<ViewIn>(it->second,
+                                    static_cast<uint64_t>(std::distance(sources.begin(), it)) + 1);
+}
+
+std::unique_ptr<TextOut> BenchFiles::createText(const std::string& name) {
+    return std::make_unique<StringOut>(written[name]);
+}
+
+std::unique_ptr<BinaryOut> BenchFiles::createBinary(const std::string& name) {
+    return std::make_unique<StringOut>(written[name]);
+}
+
+BenchRun compileInProcess(const std::string& name, std::string_view source, bool list,
+                          BenchFiles& files, CaptureConsole& con) {
+    files.sources[name + ".src"] = source;
+    con.stdoutText.clear();
+    con.stderrText.clear();
+    std::vector<std::string> args{name};
+    if (list) args.push_back("LIST");
+    BenchRun run;
+    run.status = runCompiler(args, con, files);
+    const std::string& out = con.stdoutText;
+    run.clean = run.status == 0 && con.stderrText.empty() &&
+                out.find("Press ENTER") == std::string::npos &&
+                out.find("Buffer full") == std::string::npos;
+    run.objectSize = files.written[name + ".pgm"].size();
+    run.listingSize = list ? files.written[name + ".lst"].size() : 0;
+    run.consoleSize = out.size();
+    return run;
+}
+
+}   // namespace pgmc::bench

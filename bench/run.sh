@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the speed benchmark (Release) and runs both of its parts:
+#   1. the in-process Google Benchmark (source bytes and lines per second);
+#   2. the whole pgmc process on each program, beside the floor of reading
+#      the same file with cat, with wall time and peak memory as ratios.
+# The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
+# names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
+# (c) LONGSRC with a listing.
+#
+#   bench/run.sh            RUNS=50 bench/run.sh        (runs per timing)
+#   PGMC_BENCH_BUILD=dir bench/run.sh                   (build directory)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PGMC_BENCH_BUILD:-$root/build-bench}
+runs=${RUNS:-30}
+
+if [ ! -x /usr/bin/time ]; then
+    echo "bench/run.sh needs /usr/bin/time (Debian: apt-get install time)" >&2
+    exit 1
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPGMC_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target pgmc pgmc_bench pgmc_bench_gen pgmc_bench_time >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/pgmc_bench_gen" "$work"
+
+echo
+echo "== in process (runCompiler, console captured, files in memory)"
+"$build/bench/pgmc_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+    --benchmark_counters_tabular=true 2>&1 | grep -v -e '_mean' -e '_stddev' -e '_cv' -e 'WARNING'
+
+pgmc=$build/pgmc
+timer=$build/bench/pgmc_bench_time
+cd "$work"
+
+# peak resident set size in kilobytes, as /usr/bin/time -v reports it
+peak() { /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+
+echo
+echo "== whole process: median wall time of $runs runs (min in brackets), peak memory"
+printf '%-22s %9s %17s %17s %7s %11s %11s %6s\n' program "src KB" "cat ms" "pgmc ms" ratio "cat peak KB" "pgmc peak KB" ratio
+for spec in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST"; do
+    set -- $spec
+    label=$1 name=$2 list=${3:-}
+    # the program must compile without a single error: each error pause
+    # reads the end of standard input, which ends the run with status 1
+    read -r pmin pmed _ pstatus < <("$timer" "$runs" "$pgmc" "$name" $list)
+    if [ "$pstatus" != 0 ]; then
+        echo "($label) $name did not compile cleanly (exit status $pstatus)" >&2
+        exit 1
+    fi
+    read -r cmin cmed _ _ < <("$timer" "$runs" cat "$name.src")
+    ppeak=$(peak "$pgmc" "$name" $list)
+    cpeak=$(peak cat "$name.src")
+    size=$(( $(wc -c <"$name.src") / 1024 ))
+    awk -v l="($label) $name${list:+ $list}" -v s="$size" -v cmin="$cmin" -v cmed="$cmed" \
+        -v pmin="$pmin" -v pmed="$pmed" -v cp="$cpeak" -v pp="$ppeak" 'BEGIN {
+        printf "%-22s %9d %8.2f [%6.2f] %8.2f [%6.2f] %6.2fx %11d %11d %5.2fx\n",
+               l, s, cmed, cmin, pmed, pmin, pmed / cmed, cp, pp, pp / cp }'
+done

@@ -1,0 +1,324 @@
+// The error dialogue on the console, byte for byte, and the ENTER/ESC pause.
+#include "tests/harness.h"
+
+#include "codegen/code.h"
+#include "driver/compiler.h"
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/reader.h"
+#include "lexer/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace pgmc;
+using namespace pgmc::test;
+
+namespace {
+
+const std::string prompt = "Press ENTER to continue, ESC to quit";
+const Bytes smallest{3, 0, 0, 112, 8, 0, 0, 0, 0};
+
+std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+// Answers ENTER for ever, but stops the run after `limit` pauses, so that
+// a report loop shows up as a failure instead of a hang.
+class EnterConsole : public ScriptConsole {
+public:
+    explicit EnterConsole(long limit) : limit(limit) {}
+    int readKey() override {
+        ++keyReads;
+        return keyReads > limit ? 27 : 13;
+    }
+    long limit;
+};
+
+CompileResult compileEnter(const std::string& source, long limit = 200) {
+    MemFiles fs;
+    fs.files["T.src"] = source;
+    EnterConsole con(limit);
+    CompileResult r;
+    r.status = runCompiler({"T"}, con, fs);
+    r.out = con.stdoutText;
+    r.pgm = fs.bytes("T.pgm");
+    r.pgmExists = fs.exists("T.pgm");
+    r.keyReads = con.keyReads;
+    return r;
+}
+
+} // namespace
+
+// The first error of a line shows the line and a caret line whose tabs are
+// those of the source line; a second one with nothing read in between has
+// no caret; the skip is marked with dashes; leaving the line ends the
+// console line and the dots go on.
+TEST(dialogue, caretWithTabsAndSecondErrorWithoutCaret) {
+    auto r = compile("\t PROGRAM\t123;\nBEGIN END.\n", "\r\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  ."
+                     "\n    1 : \t PROGRAM\t123;\n"
+                     "******* \t        \t^Identifier expected\n" + prompt +
+                     "\n\t; expected\n" + prompt +
+                     "-"
+                     "\n."
+                     "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, smallest);
+}
+
+// A further error on the line puts its caret where reading stood at the
+// previous error of the line, behind "\n\t".
+TEST(dialogue, twoCaretsOnOneLine) {
+    auto r = compile("PROGRAM P; X BEGIN END Y.\n", "\r\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  ."
+                     "\n    1 : PROGRAM P; X BEGIN END Y.\n"
+                     "******* " + blanks(11) + "^BEGIN expected\n" + prompt +
+                     "------"
+                     "\n\t" + blanks(19) + "^Illegal symbol (may be missing ; in previous line)\n" +
+                     prompt + "-"
+                     "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, smallest);
+}
+
+// A skip that runs over the line end: the reader marks the rest of the
+// error's line, ends the console line, and later lines are not marked.
+TEST(dialogue, skipOverLineEnd) {
+    auto r = compile("PROGRAM P; X Y\nZ BEGIN END.\n", "\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  ."
+                     "\n    1 : PROGRAM P; X Y\n"
+                     "******* " + blanks(11) + "^BEGIN expected\n" + prompt +
+                     "--"
+                     "\n."
+                     "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, smallest);
+}
+
+// The first symbol of a line takes its caret column from the end of the
+// previous line; positions beyond the line's text are blanks.
+TEST(dialogue, caretFromPreviousLine) {
+    auto r = compile("PROGRAM\n;\nBEGIN END.\n", "\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  .."
+                     "\n    2 : ;\n"
+                     "******* " + blanks(8) + "^Identifier expected\n" + prompt +
+                     "\n."
+                     "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, smallest);
+}
+
+TEST(dialogue, escEndsTheRun) {
+    auto r = compile("BEGIN END.\n", "\x1b", {"T", "LIST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  ."
+                     "\n    1 : BEGIN END.\n"
+                     "******* ^PROGRAM expected\n" + prompt);
+    EXPECT_TRUE(r.pgmExists);
+    EXPECT_TRUE(r.pgm.empty());
+    EXPECT_EQ(r.lst, "     0  BEGIN END.\n");   // the lines so far, no dumps
+    EXPECT_EQ(r.keyReads, 1);
+}
+
+TEST(dialogue, endOfInputActsAsEsc) {
+    auto r = compile("BEGIN END.\n", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.pgmExists);
+    EXPECT_TRUE(r.pgm.empty());
+    EXPECT_EQ(r.keyReads, 1);
+    // also after some keys that are not ENTER
+    r = compile("BEGIN END.\n", "xy");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.keyReads, 3);
+}
+
+// Keys other than ENTER (13) and ESC (27) are read and ignored without any
+// output; a line feed is not ENTER.
+TEST(dialogue, otherKeysAreIgnored) {
+    auto r = compile(";BEGIN END.\n", std::string("a\n \x01\x1a") + "\x7f\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.keyReads, 7);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  ."
+                     "\n    1 : ;BEGIN END.\n"
+                     "******* ^PROGRAM expected\n" + prompt +
+                     "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, smallest);
+}
+
+// The report routine itself, on the example of a factor error.
+TEST(dialogue, reportErrorFormat) {
+    MemFiles fs;
+    ScriptConsole con("\r\r\r\r");
+    bindPlatform(&con, &fs);
+    resetReader();
+    resetErrors();
+    resetScanner();
+    strcpy(lineBuf, "X := Y + ;\n");
+    lineLen = static_cast<int16_t>(strlen(lineBuf));
+    lineNo = 12;
+    linePos = 10;
+    symStart = 9;
+    reportError(29);
+    EXPECT_EQ(con.stdoutText, "\n   12 : X := Y + ;\n"
+                              "*******          ^Error in factor (bad expression)\n" + prompt);
+    EXPECT_EQ(errPos, 10);
+
+    // nothing read since: no caret; an unknown number has a message of its own
+    con.stdoutText.clear();
+    reportError(99);
+    EXPECT_EQ(con.stdoutText, "\n\tUnknown error 99\n" + prompt);
+    EXPECT_EQ(errPos, 10);
+
+    // read on: the caret goes where reading stood at the previous error
+    con.stdoutText.clear();
+    linePos = 11;
+    symStart = 10;
+    reportError(0);
+    EXPECT_EQ(con.stdoutText, "\n\t" + blanks(10) + "^Unknown error 0\n" + prompt);
+    EXPECT_EQ(errPos, 11);
+    EXPECT_EQ(con.keyReads, 3);
+    resetReader();
+}
+
+TEST(dialogue, everyMessage) {
+    const char* const expected[] = {
+        "Error in simple type",
+        "Identifier expected",
+        "PROGRAM expected",
+        ") expected",
+        ": expected",
+        "Illegal symbol (may be missing ; in previous line)",
+        "Error in parameter list",
+        "OF expected",
+        "( expected",
+        "Error in type",
+        "[ expected",
+        "] expected",
+        "END expected",
+        "; expected",
+        "Integer expected",
+        "= expected",
+        "BEGIN expected",
+        "Error in declaration part",
+        ", expected",
+        ". expected",
+        "Error in constant",
+        ":= expected",
+        "THEN expected",
+        "UNTIL expected",
+        "DO expected",
+        "TO or DOWNTO expected",
+        "IF expected",
+        "FILE expected",
+        "Error in factor (bad expression)",
+        "Identifier declared twice",
+        "Low bound exceeds high bound",
+        "Identifier is not of appropriate class",
+        "Undeclared identifier",
+        "Sign not allowed",
+        "Number expected",
+        "Incompatible subrange types",
+        "Type must not be real",
+        "Index type must not be real",
+        "Base type must be scalar or subrange",
+        "Function result must be scalar or subrange",
+        "Error in type of standard procedure parameter",
+        "Number of parameters does not agree with declaration",
+        "Illegal parameter substitution",
+        "Type conflict of operands",
+        "Illegal operand type",
+        "Type of operand must be Boolean",
+        "Type of variable is not array",
+        "Index type is not compatible with declaration",
+        "Type of variable is not record",
+        "Illegal type of loop control",
+        "Illegal type of expression",
+        "Type conflict",
+        "Label type incompatible with selecting expression",
+        "Actual parameter must be a variable",
+        "String constant must not exceed source line",
+        "Integer constant exceeds range [-32767..32767]",
+        "Unexpected end of input",
+        "Implementation restriction",
+        "Include file not found",
+        "Relational operator expected",
+        "External strings should have a length less than 64",
+    };
+    MemFiles fs;
+    ScriptConsole con(std::string(70, '\r'));
+    bindPlatform(&con, &fs);
+    resetReader();
+    resetErrors();
+    for (int n = 1; n <= 61; ++n) {
+        con.stdoutText.clear();
+        reportError(n);
+        // no line read and no caret, so each report is the first of its line
+        EXPECT_EQ(con.stdoutText, "\n    0 : ******* " + std::string(expected[n - 1]) + "\n" + prompt)
+            << n;
+    }
+    con.stdoutText.clear();
+    reportError(62);
+    EXPECT_EQ(con.stdoutText, "\n    0 : ******* Unknown error 62\n" + prompt);
+    resetReader();
+}
+
+TEST(dialogue, fatalTableReports) {
+    const char* const names[] = {"Identifier", "Procedures", "Reals", "Arrays", "Levels",
+                                 "Case label"};
+    for (int t = 1; t <= 6; ++t) {
+        MemFiles fs;
+        ScriptConsole con;
+        bindPlatform(&con, &fs);
+        int status = -1;
+        try {
+            fatalTableFull(t);
+        } catch (const FatalStop& stop) {
+            status = stop.status;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(con.stdoutText, std::string(names[t - 1]) + " table is too small.\n");
+        EXPECT_EQ(con.keyReads, 0);
+    }
+}
+
+// Unclosed at the end of input: 57 once, and the run comes to its end.
+TEST(dialogue, unclosedCommentEndsTheRun) {
+    auto r = compileEnter("PROGRAM P; BEGIN END { oops\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{57, 6, 20}));
+    EXPECT_EQ(r.pgm, smallest);
+
+    r = compileEnter("PROGRAM P; BEGIN END. { oops");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(errorNumbers(r.out).empty());   // nothing is read behind the "."
+
+    r = compileEnter("PROGRAM P; BEGIN END 'oops\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{55, 57, 6, 20}));
+}
+
+// The declaration loop ends at the end of input instead of reporting 17
+// for ever.
+TEST(dialogue, truncatedProgramsEnd) {
+    for (const char* source : {"PROGRAM P;", "PROGRAM P;\n", "PROGRAM P; END.", "PROGRAM P; END.\n",
+                               "PROGRAM P; VAR", "PROGRAM P; X", "PROGRAM", "", "PROGRAM P; CONST"}) {
+        auto r = compileEnter(source);
+        EXPECT_EQ(r.status, 0) << source;
+        EXPECT_LT(r.keyReads, 20) << source;
+        ASSERT_FALSE(r.pgm.empty()) << source;
+        EXPECT_EQ(r.pgm.back(), 0) << source;
+    }
+    auto r = compileEnter("PROGRAM P; END.");
+    auto errors = errorNumbers(r.out);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], 17);
+    // the block's prologue is still emitted: the object is the smallest one
+    EXPECT_EQ(r.pgm, smallest);
+}

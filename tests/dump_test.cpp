@@ -1,0 +1,206 @@
+// The table dumps at the end of the listing: array table, btbl, idtbl and
+// string table, in their exact formats.
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace pgmc::test;
+
+namespace {
+
+struct Standard {
+    const char* name;
+    int kind, type, address;
+};
+
+// The predeclared identifiers, entries 0 to 106 (107 is the main program's own).
+const Standard standardIds[] = {
+    {"", 2, 0, 0},          {"FALSE", 0, 3, 0},     {"TRUE", 0, 3, 1},      {"FILE", 3, 10, 4},
+    {"REAL", 3, 2, 4},      {"CHAR", 3, 4, 1},      {"BOOLEAN", 3, 3, 1},   {"INTEGER", 3, 1, 2},
+    {"LONG", 3, 11, 4},     {"ABS", 5, 1, 0},       {"SQR", 5, 1, 2},       {"ODD", 5, 3, 4},
+    {"CHR", 5, 4, 5},       {"ORD", 5, 1, 6},       {"SUCC", 5, 1, 7},      {"PRED", 5, 1, 9},
+    {"ROUND", 5, 1, 11},    {"TRUNC", 5, 1, 12},    {"SIN", 5, 2, 13},      {"COS", 5, 2, 14},
+    {"ATAN", 5, 2, 15},     {"EXP", 5, 2, 16},      {"LN", 5, 2, 17},       {"SQRT", 5, 2, 18},
+    {"RANDOM", 5, 2, 19},   {"EOF", 5, 3, 20},      {"PKIMG", 5, 1, 21},    {"UPIMG", 5, 1, 22},
+    {"READ", 4, 0, 1},      {"WRITE", 4, 0, 2},     {"READLN", 4, 0, 3},    {"WRITELN", 4, 0, 4},
+    {"OPEN", 4, 0, 5},      {"CLOSE", 4, 0, 6},     {"CLEAR", 4, 0, 7},     {"FILL", 4, 0, 8},
+    {"CIRCLE", 4, 0, 9},    {"SETCLR", 4, 0, 10},   {"SETFNT", 4, 0, 11},   {"WAIT", 4, 0, 12},
+    {"CURSOR", 4, 0, 13},   {"PLAY", 4, 0, 14},     {"FIND", 4, 0, 15},     {"VIDEO", 4, 0, 16},
+    {"VCMND", 4, 0, 17},    {"MOVGABS", 4, 0, 18},  {"MOVGREL", 4, 0, 19},  {"MOVTABS", 4, 0, 20},
+    {"MOVTREL", 4, 0, 21},  {"LNABS", 4, 0, 22},    {"LNREL", 4, 0, 23},    {"SETPAL", 4, 0, 24},
+    {"SETSP", 4, 0, 25},    {"NOTE", 4, 0, 26},     {"AUDIO", 4, 0, 27},    {"BOX", 4, 0, 28},
+    {"SETTXT", 4, 0, 29},   {"SHAPE", 4, 0, 30},    {"PUTIMAGE", 4, 0, 31}, {"BAR", 4, 0, 32},
+    {"GETIMAGE", 4, 0, 33}, {"ELLIPSE", 4, 0, 34},  {"ARC", 4, 0, 35},      {"DATE", 4, 0, 36},
+    {"TIME", 4, 0, 37},     {"GETFRM", 4, 0, 38},   {"TOUCH", 4, 0, 39},    {"CONCAT", 4, 0, 40},
+    {"INSERT", 4, 0, 41},   {"DELETE", 4, 0, 42},   {"PORTIO", 4, 0, 43},   {"FORK", 4, 0, 44},
+    {"SYSTEM", 4, 0, 45},   {"SEEK", 4, 0, 46},     {"PEEK", 4, 0, 47},     {"POKE", 4, 0, 48},
+    {"ALLOC", 4, 0, 49},    {"FREE", 4, 0, 50},     {"XYDEV", 4, 0, 51},    {"UNLINK", 4, 0, 52},
+    {"ADDRESS", 4, 0, 53},  {"LOADIMAGE", 4, 0, 56}, {"SAVEIMAGE", 4, 0, 57}, {"INT86", 4, 0, 54},
+    {"TELL", 4, 0, 55},     {"PUTIMAGEX", 4, 0, 58}, {"DSPKLIP", 4, 0, 59}, {"PUSHSCR", 4, 0, 60},
+    {"POPSCR", 4, 0, 61},   {"DISSOLVE", 4, 0, 62}, {"SHAPEX", 4, 0, 63},   {"FILLRGB", 4, 0, 64},
+    {"SWITCHSCR", 4, 0, 65}, {"SETMODE", 4, 0, 66}, {"UDATA", 4, 0, 67},    {"SETRGB", 4, 0, 68},
+    {"FILLPAT", 4, 0, 69},  {"SETADPTR", 4, 0, 70}, {"VEXTRA", 4, 0, 71},   {"INT86X", 4, 0, 72},
+    {"DEFMCURS", 4, 0, 73}, {"MCURSOR", 4, 0, 74},  {"POSMCURS", 4, 0, 75}, {"GETPIX", 4, 0, 79},
+    {"PUTPIX", 4, 0, 78},   {"INQGCUR", 4, 0, 80},  {"CHGFLT", 4, 0, 81},
+};
+static_assert(sizeof standardIds / sizeof standardIds[0] == 107);
+
+// "idtbl\n" and the standard entries: entry 0 carries the last searched
+// name, entry 107 the main program's block 1 and its entry address.
+std::string standardDump(const std::string& searched, int mainEntry) {
+    std::string s = "idtbl\n";
+    char line[80];
+    for (int i = 0; i < 107; ++i) {
+        const Standard& e = standardIds[i];
+        snprintf(line, sizeof line, "%3d %-9.9s %3d %2d %3d %2d %d %d %5d\n", i,
+                 i == 0 ? searched.c_str() : e.name, i - 1, e.kind, e.type, 0, 1, 0, e.address);
+        s += line;
+    }
+    snprintf(line, sizeof line, "107           106  4   0  1 1 0 %5d\n", mainEntry);
+    return s + line;
+}
+
+const std::string arrayHeading =
+    "array table\n #   idx type   el type   el ref   low   high   el size   total size\n";
+
+CompileResult compileListed(const std::string& source, const std::string& keys = "") {
+    return compile(source, keys, {"T", "LIST"});
+}
+
+} // namespace
+
+TEST(dump, standardEntriesLineByLine) {
+    // a few lines written out, to pin the columns down independently
+    CompileResult r = compileListed("PROGRAM P;\nCONST A = 5;\nBEGIN END.\n");
+    EXPECT_NE(r.lst.find("idtbl\n  0 A          -1  2   0  0 1 0     0\n  1 FALSE       0  0   3  0 1 0     0\n"),
+              std::string::npos);
+    EXPECT_NE(r.lst.find("\n  8 LONG        7  3  11  0 1 0     4\n"), std::string::npos);
+    EXPECT_NE(r.lst.find("\n 92 SWITCHSCR  91  4   0  0 1 0    65\n"), std::string::npos);
+    EXPECT_NE(r.lst.find("\n106 CHGFLT    105  4   0  0 1 0    81\n"
+                         "107           106  4   0  1 1 0     3\n"
+                         "108 A           0  1   1  0 0 1     5\n"
+                         "string table\n"),
+              std::string::npos);
+}
+
+TEST(dump, smallestProgram) {
+    CompileResult r = compileListed("PROGRAM P; BEGIN END.\n");
+    EXPECT_EQ(r.status, 0);
+    // nothing was ever searched for: the sentinel keeps its empty name
+    std::string expected = "     0  PROGRAM P; BEGIN END.\n" + arrayHeading +
+                           "btbl\n"
+                           " 0  107    1   0   0\n"
+                           " 1    0  107   8   0\n" +
+                           standardDump("", 3) + "string table\n";
+    EXPECT_EQ(r.lst, expected);
+}
+
+TEST(dump, wholeListing) {
+    CompileResult r = compileListed(
+        "PROGRAM P;\n"
+        "TYPE COLOR = (RED, GREEN, BLUE);\n"
+        "  T = ARRAY [1..2, COLOR] OF STRING[3];\n"
+        "VAR A: T; C: COLOR;\n"
+        "BEGIN\n"
+        "END.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.pgm, (Bytes{3, 0, 0, 112, 8, 0, 25, 0, 0}));
+    std::string expected =
+        "     0  PROGRAM P;\n"
+        "     2  TYPE COLOR = (RED, GREEN, BLUE);\n"
+        "     3    T = ARRAY [1..2, COLOR] OF STRING[3];\n"
+        "     3  VAR A: T; C: COLOR;\n"
+        "     3  BEGIN\n"
+        "     3  END.\n" +
+        arrayHeading +
+        " 0   1   7   1    1    2  12  24\n"
+        " 1   9   5   0    0    2   4  12\n"
+        "btbl\n"
+        " 0  107    1   0   0\n"
+        " 1  114  107   8  25\n" +
+        standardDump("COLOR", 3) +
+        "108 COLOR       0  3   9 111 0 1     1\n"
+        "109 RED       108  0   9 111 0 1     0\n"
+        "110 GREEN     109  0   9 111 0 1     1\n"
+        "111 BLUE      110  0   9 111 0 1     2\n"
+        "112 T         111  3   7  0 0 1    24\n"
+        "113 A         112  2   7  0 1 1     8\n"
+        "114 C         113  2   9 111 1 1    32\n"
+        "string table\n"
+        " 0   1    4\n";
+    EXPECT_EQ(r.lst, expected);
+}
+
+TEST(dump, sixteenBitFieldsAreSigned) {
+    CompileResult r = compileListed(
+        "PROGRAM P;\n"
+        "TYPE T = ARRAY [1..20000] OF INTEGER; U = ARRAY [10..1] OF INTEGER;\n"
+        "  R = RECORD X: LONG END;\n"
+        "VAR A: T;\n"
+        "PROCEDURE Q(VAR B: T); BEGIN END;\n"
+        "BEGIN\n"
+        "END.\n",
+        "\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{31}));
+    // varSize 40000 in the prologue
+    EXPECT_EQ(r.pgm, (Bytes{13, 0, 0, 0, 113, 12, 0, 0, 0, 110, 0, 4, 0, 112, 8, 0, 0x40, 0x9C, 0}));
+    EXPECT_NE(r.lst.find(arrayHeading +
+                         " 0   1   1   0    1  20000   2  -25536\n"
+                         " 1   1   1   0   10    1   2  -16\n"
+                         "btbl\n"
+                         " 0  107    1   0   0\n"
+                         " 1  113  107   8  -25536\n"
+                         " 2  111    0   0   4\n"
+                         " 3  114  114  12   0\n"
+                         "idtbl\n"),
+              std::string::npos)
+        << r.lst;
+    EXPECT_NE(r.lst.find("\n107           106  4   0  1 1 0    13\n"
+                         "108 T           0  3   7  0 0 1 -25536\n"
+                         "109 U         108  3   7  1 0 1   -16\n"
+                         "110 R         109  3   8  2 0 1     4\n"
+                         "111 X           0  2  11  0 1 2     0\n"
+                         "112 A         110  2   7  0 1 1     8\n"
+                         "113 Q         112  4   0  3 1 1     4\n"
+                         "114 B           0  2   7  0 0 2     0\n"
+                         "string table\n"),
+              std::string::npos)
+        << r.lst;
+    EXPECT_EQ(r.lst.substr(r.lst.size() - 13), "string table\n");
+}
+
+TEST(dump, lastLineWithoutLineEndIsContinued) {
+    // reading past the final "." lists an empty entry with the code address
+    // of that moment, and the first heading goes on on that line
+    CompileResult r = compileListed("PROGRAM P; BEGIN END.");
+    EXPECT_EQ(r.status, 0);
+    std::string start = "     0  PROGRAM P; BEGIN END.     8  " + arrayHeading + "btbl\n";
+    EXPECT_EQ(r.lst.substr(0, start.size()), start);
+}
+
+TEST(dump, stringTableEntries) {
+    CompileResult r = compileListed(
+        "PROGRAM P;\nTYPE E = (X, Y); S = STRING[80]; U = STRING[E]; V = STRING[255];\nBEGIN END.\n");
+    EXPECT_EQ(r.status, 0);
+    std::string tail = "string table\n 0   1   81\n 1   9    2\n 2   1  256\n";
+    ASSERT_GE(r.lst.size(), tail.size());
+    EXPECT_EQ(r.lst.substr(r.lst.size() - tail.size()), tail);
+}
+
+TEST(dump, noDumpsAfterAStop) {
+    // ESC at an error, and a full table: the run ends before the dumps
+    CompileResult r = compileListed("PROGRAM P;\nCONST A = ;\nBEGIN END.\n", "\x1b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lst.find("array table"), std::string::npos);
+    std::string deep = "PROGRAM P;\n";
+    for (int i = 0; i < 7; ++i) deep += "PROCEDURE Q;\n";
+    for (int i = 0; i < 7; ++i) deep += "BEGIN END;\n";
+    r = compileListed(deep + "BEGIN END.\n", std::string(10, '\r'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lst.find("array table"), std::string::npos);
+    EXPECT_NE(r.lst.find("     2  PROCEDURE Q;\n"), std::string::npos);
+}

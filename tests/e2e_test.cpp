@@ -1,0 +1,455 @@
+// The pgmc binary on real files, with standard input from a pipe.
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pgmc::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes smallest{3, 0, 0, 112, 8, 0, 0, 0, 0};
+const std::string smallSource = "PROGRAM P;\nBEGIN\nEND.\n";
+const std::string prompt = "Press ENTER to continue, ESC to quit";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Bytes readBytes(const fs::path& p) {
+    std::string s = readFile(p);
+    return Bytes(s.begin(), s.end());
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Waits for the child; one that has not ended after 30 seconds hangs, and is
+// killed: its wait status then shows no normal exit.
+int waitFor(pid_t pid) {
+    int wstatus = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) return wstatus;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+    return wstatus;
+}
+
+// A fresh working directory per test; the captured output lives elsewhere.
+class Binary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char work[] = "/tmp/pgmc-e2e-XXXXXX";
+        char outs[] = "/tmp/pgmc-e2e-out-XXXXXX";
+        ASSERT_NE(mkdtemp(work), nullptr);
+        ASSERT_NE(mkdtemp(outs), nullptr);
+        dir = work;
+        outDir = outs;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::remove_all(outDir, ec);
+    }
+
+    // Runs pgmc in `dir` with `input` written into a pipe on standard input.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
+                mode_t mask = 022) {
+        const std::string outPath = (outDir / "stdout").string();
+        const std::string errPath = (outDir / "stderr").string();
+        int pipeFd[2];
+        if (pipe(pipeFd) != 0) return {};
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFd[1]);
+            dup2(pipeFd[0], 0);
+            close(pipeFd[0]);
+            int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            close(o);
+            close(e);
+            umask(mask);
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PGMC_BINARY));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PGMC_BINARY, argv.data());
+            _exit(121);
+        }
+        close(pipeFd[0]);
+        signal(SIGPIPE, SIG_IGN);
+        size_t done = 0;
+        while (done < input.size()) {
+            ssize_t w = write(pipeFd[1], input.data() + done, input.size() - done);
+            if (w <= 0) break;   // the compiler ended without reading it all
+            done += static_cast<size_t>(w);
+        }
+        close(pipeFd[1]);
+        int wstatus = waitFor(pid);
+        Outcome r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        r.out = readFile(outPath);
+        r.err = readFile(errPath);
+        return r;
+    }
+
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            names.push_back(fs::relative(e.path(), dir).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir, outDir;
+};
+
+} // namespace
+
+TEST_F(Binary, compilesWithListing) {
+    writeFile(dir / "DEMO.src", smallSource);
+    Outcome r = run({"DEMO", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    // standard output is no terminal: no screen control sequences
+    EXPECT_EQ(r.out, "Compiling DEMO.src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+    std::string lst = readFile(dir / "DEMO.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n", 0), 0u) << lst;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"DEMO.lst", "DEMO.pgm", "DEMO.src"}));
+}
+
+TEST_F(Binary, fileNaming) {
+    writeFile(dir / "DEMO.src", smallSource);
+    Outcome r = run({"DEMO.XYZ"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling DEMO.src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"DEMO.pgm", "DEMO.src"}));
+
+    fs::remove(dir / "DEMO.pgm");
+    fs::rename(dir / "DEMO.src", dir / "x");
+    fs::create_directory(dir / "sub");
+    fs::rename(dir / "x", dir / "sub" / "DEMO.src");
+    r = run({"sub/DEMO", "list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling sub/DEMO.src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);   // in the current directory
+    EXPECT_EQ(listing(), (std::vector<std::string>{"DEMO.pgm", "sub", "sub/DEMO.lst",
+                                                   "sub/DEMO.src"}));
+
+    // a dot in a directory name is no extension
+    fs::create_directory(dir / "d.x");
+    writeFile(dir / "d.x" / "E.src", smallSource);
+    r = run({"d.x/E"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readBytes(dir / "E.pgm"), smallest);
+}
+
+// The prompt's line and the pause keys come from the same pipe, in order.
+TEST_F(Binary, promptFromAPipe) {
+    writeFile(dir / "DEMO.src", ";BEGIN END.\n");
+    Outcome r = run({}, "DEMO\n\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Enter program name: Compiling DEMO.src\n     1  ."
+                     "\n    1 : ;BEGIN END.\n******* ^PROGRAM expected\n" + prompt +
+                     "\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+    EXPECT_FALSE(fs::exists(dir / "DEMO.lst"));
+
+    r = run({}, "DEMO\n\x1b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), Bytes{});
+
+    r = run({}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Enter program name: File .src not found\n");
+}
+
+TEST_F(Binary, helpAndVersionTouchNoFile) {
+    writeFile(dir / "T.src", smallSource);
+    for (const char* option : {"--help", "-h", "--version"}) {
+        Outcome r = run({option, "T", "LIST"});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_FALSE(r.out.empty()) << option;
+        EXPECT_EQ(listing(), (std::vector<std::string>{"T.src"})) << option;
+    }
+    EXPECT_EQ(run({"--version"}).out.rfind("pgmc ", 0), 0u);
+}
+
+TEST_F(Binary, exitStatusesAtThePause) {
+    writeFile(dir / "T.src", "BEGIN END.\n");   // errors 3, 14, 14
+    struct Case {
+        std::string keys;
+        int status;
+        bool written;
+    } cases[] = {
+        {"\r\r\r", 0, true},
+        {"ab\n\r\r \r", 0, true},   // other keys, a line feed among them, are ignored
+        {"\x1b", 1, false},
+        {"\r\x1b", 1, false},
+        {"", 1, false},             // end of input acts as ESC
+        {"\r\r", 1, false},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run({"T"}, c.keys);
+        EXPECT_EQ(r.status, c.status) << c.keys.size();
+        EXPECT_EQ(readBytes(dir / "T.pgm"), c.written ? smallest : Bytes{}) << c.keys.size();
+        EXPECT_EQ(r.err, "");
+        // the console text so far reaches standard output also on a stop
+        const std::string end = c.written ? "\n (EOF)\n" : prompt;
+        ASSERT_GE(r.out.size(), end.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << c.keys.size();
+    }
+}
+
+TEST_F(Binary, shortObjectWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    writeFile(dir / "T.src", smallSource);
+    fs::create_symlink("/dev/full", dir / "T.pgm");
+    Outcome r = run({"T", "LIST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error writing .pgm file\n");
+    EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(readFile(dir / "T.lst"), "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n");   // no dumps
+}
+
+TEST_F(Binary, filesThatCannotBeOpened) {
+    // a directory is a source that cannot be opened
+    fs::create_directory(dir / "D.src");
+    Outcome r = run({"D"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File D.src not found\n");
+    EXPECT_FALSE(fs::exists(dir / "D.pgm"));
+
+    // a missing source leaves an existing object file as it was
+    writeFile(dir / "M.pgm", "old");
+    r = run({"M", "LIST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File M.src not found\n");
+    EXPECT_EQ(readFile(dir / "M.pgm"), "old");
+    EXPECT_TRUE(fs::exists(dir / "M.lst"));
+    EXPECT_EQ(readFile(dir / "M.lst"), "");
+
+    // the object path is a directory
+    writeFile(dir / "O.src", smallSource);
+    fs::create_directory(dir / "O.pgm");
+    r = run({"O"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Could not open O.pgm.\n");
+
+    // the listing path is a directory: go on without a listing
+    writeFile(dir / "L.src", smallSource);
+    fs::create_directory(dir / "L.lst");
+    r = run({"L", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Could not open list file L.lst\nCompiling L.src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "L.pgm"), smallest);
+
+    // an include file that is a directory: error 59
+    writeFile(dir / "I.src", "PROGRAM P;\n{$I incdir}\nBEGIN END.\n");
+    fs::create_directory(dir / "incdir");
+    r = run({"I"}, "\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{59}));
+    EXPECT_EQ(readBytes(dir / "I.pgm"), smallest);
+}
+
+TEST_F(Binary, programNameTooLong) {
+    const std::string name80(80, 'n');
+    writeFile(dir / (name80 + ".src"), smallSource);
+    Outcome r = run({name80, "LIST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Program name too long\n");
+    EXPECT_EQ(listing(), (std::vector<std::string>{name80 + ".src"}));
+}
+
+// A CR directly before LF is dropped; the listing has "\n" line ends.
+TEST_F(Binary, crLfSource) {
+    writeFile(dir / "T.src", "PROGRAM P;\r\nBEGIN\r\nEND.\r\n");
+    Outcome r = run({"T", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+    std::string lst = readFile(dir / "T.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n", 0), 0u) << lst;
+    EXPECT_EQ(lst.find('\r'), std::string::npos);
+
+    // the 239-character piece limit counts after the CR is dropped
+    writeFile(dir / "W.src", "PROGRAM P;\r\n{" + std::string(236, 'c') + "}\r\nBEGIN END.\r\n");
+    r = run({"W", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling W.src\n     1  ...\n (EOF)\n");   // three lines, no pieces
+}
+
+TEST_F(Binary, objectFileMode) {
+    writeFile(dir / "T.src", smallSource);
+    Outcome r = run({"T"}, "", 027);
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "T.pgm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Include cycles are found by the file's identity, also through a link.
+TEST_F(Binary, includeCycleThroughALink) {
+    writeFile(dir / "T.src", "PROGRAM P;\n{$I A.INC}\nBEGIN END.\n");
+    writeFile(dir / "A.INC", "{ a }\n{$I B.INC}\n");
+    fs::create_symlink("A.INC", dir / "B.INC");
+    Outcome r = run({"T"}, "\r\r\r\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+}
+
+namespace {
+
+// Reads from fd until `text` has arrived (true) or nothing more comes for
+// five seconds (false).
+bool awaitOutput(int fd, std::string& seen, const std::string& text) {
+    while (seen.find(text) == std::string::npos) {
+        struct pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+// Standard output is flushed before every wait for input: the prompt and
+// the pause text arrive while the compiler waits for them to be answered.
+TEST_F(Binary, outputIsFlushedBeforeEachWait) {
+    writeFile(dir / "DEMO.src", ";BEGIN END.\n");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execl(PGMC_BINARY, PGMC_BINARY, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(in[0]);
+    close(out[1]);
+    signal(SIGPIPE, SIG_IGN);
+    std::string seen;
+    bool promptShown = awaitOutput(out[0], seen, "Enter program name: ");
+    EXPECT_TRUE(promptShown) << seen;
+    if (promptShown) {
+        EXPECT_EQ(write(in[1], "DEMO\n", 5), 5);
+    }
+    bool pauseShown = promptShown && awaitOutput(out[0], seen, prompt);
+    EXPECT_TRUE(pauseShown) << seen;
+    if (pauseShown) {
+        EXPECT_EQ(write(in[1], "\r", 1), 1);
+    }
+    close(in[1]);
+    awaitOutput(out[0], seen, "\n (EOF)\n");
+    close(out[0]);
+    int wstatus = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(seen, "Enter program name: Compiling DEMO.src\n     1  ."
+                    "\n    1 : ;BEGIN END.\n******* ^PROGRAM expected\n" + prompt +
+                    "\n (EOF)\n");
+}
+
+// On a terminal: the screen is cleared and the prompt placed with ANSI
+// sequences, the pause reads a raw key (ENTER arrives as 13, no echo), and
+// the terminal's settings are restored afterwards.
+TEST_F(Binary, onATerminal) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+    std::string slaveName = ptsname(master);
+    writeFile(dir / "DEMO.src", ";BEGIN END.\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int slave = open(slaveName.c_str(), O_RDWR);
+        if (slave < 0) _exit(122);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        close(slave);
+        close(master);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execl(PGMC_BINARY, PGMC_BINARY, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string seen;
+    bool promptShown = awaitOutput(master, seen, "Enter program name: ");
+    EXPECT_TRUE(promptShown) << seen;
+    if (promptShown) {
+        EXPECT_EQ(write(master, "DEMO\n", 5), 5);
+    }
+    bool pauseShown = promptShown && awaitOutput(master, seen, prompt);
+    EXPECT_TRUE(pauseShown) << seen;
+    if (pauseShown) {
+        // wait until the key read has put the terminal into raw mode
+        struct termios t;
+        for (int i = 0; i < 500; ++i) {
+            if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) break;
+            usleep(10000);
+        }
+        EXPECT_FALSE(t.c_lflag & ECHO);
+        EXPECT_FALSE(t.c_iflag & ICRNL);
+        EXPECT_EQ(write(master, "\r", 1), 1);
+    }
+    awaitOutput(master, seen, " (EOF)");
+    int wstatus = waitFor(pid);
+    struct termios after;
+    if (tcgetattr(master, &after) == 0) {
+        EXPECT_TRUE(after.c_lflag & ICANON);
+        EXPECT_TRUE(after.c_lflag & ECHO);
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(seen.rfind("\x1b[2J\x1b[H\x1b[10;10HEnter program name: ", 0), 0u) << seen;
+    // the typed name is echoed by the terminal; the ENTER of the pause is not
+    EXPECT_NE(seen.find("Enter program name: DEMO\r\n\x1b[2J\x1b[HCompiling DEMO.src"),
+              std::string::npos) << seen;
+    EXPECT_NE(seen.find("******* ^PROGRAM expected\r\n" + prompt + "\r\n (EOF)"),
+              std::string::npos) << seen;
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+}

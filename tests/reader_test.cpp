@@ -1,0 +1,138 @@
+// The source reader: listing lines, the progress line, line pieces, line
+// numbers and the end of input.
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace pgmc::test;
+
+namespace {
+
+std::string dots(int n) { return std::string(static_cast<size_t>(n), '.'); }
+
+const std::string prompt = "Press ENTER to continue, ESC to quit";
+
+// The listing up to the first table dump heading.
+std::string listedLines(const std::string& lst) {
+    size_t dump = lst.find("array table\n");
+    return dump == std::string::npos ? lst : lst.substr(0, dump);
+}
+
+} // namespace
+
+// Each line is listed as "%6u  %s" with the code address reached when it
+// was read; its own line end ends the listing line.
+TEST(reader, listingShowsCodeAddressPerLine) {
+    auto r = compile("PROGRAM P;\nBEGIN\nEND.\n", "", {"T", "LIST"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(listedLines(r.lst), "     0  PROGRAM P;\n"
+                                  "     2  BEGIN\n"
+                                  "     3  END.\n");
+    // the dumps follow the last line directly
+    EXPECT_EQ(r.lst.find("array table\n"), listedLines(r.lst).size());
+
+    // statements: each X := n is 79 8 0; 116 n; 76 (6 bytes) behind the
+    // 8 bytes of entry word, list end and prologue
+    r = compile("PROGRAM P;\nVAR X: INTEGER;\nBEGIN\nX := 1;\nX := 2;\nEND.\n", "", {"T", "LIST"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(listedLines(r.lst), "     0  PROGRAM P;\n"
+                                  "     2  VAR X: INTEGER;\n"
+                                  "     3  BEGIN\n"
+                                  "     3  X := 1;\n"
+                                  "    14  X := 2;\n"
+                                  "    20  END.\n");
+}
+
+// A final "." without a line end makes the scanner read once past the end:
+// an entry for an empty text, without a line end, which the first dump
+// heading continues; and one more progress dot.
+TEST(reader, finalPeriodWithoutLineEnd) {
+    auto r = compile("PROGRAM P;\nBEGIN\nEND.", "", {"T", "LIST"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.lst.substr(0, r.lst.find('\n', r.lst.find("END.")) + 1),
+              "     0  PROGRAM P;\n"
+              "     2  BEGIN\n"
+              "     3  END.     8  array table\n");
+    EXPECT_EQ(r.out, "Compiling T.src\n     1  " + dots(4) + "\n (EOF)\n");
+    EXPECT_EQ(r.pgm, (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
+}
+
+TEST(reader, progressLineOf120Lines) {
+    std::string source = "PROGRAM P;\nBEGIN\n" + std::string(117, '\n') + "END.\n";
+    auto r = compile(source);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling T.src"
+                     "\n     1  " + dots(50) +
+                     "\n    51  " + dots(50) +
+                     "\n   101  " + dots(20) +
+                     "\n (EOF)\n");
+}
+
+// A line longer than 239 characters arrives in pieces, each counted,
+// listed and dotted as a line; the first piece has no line end, so both
+// entries stand on one listing line.
+TEST(reader, longLineIsReadInPieces) {
+    const std::string c238(238, 'c'), c60(60, 'c');
+    auto r = compile("PROGRAM P;\n{" + c238 + c60 + "}\nBEGIN END.\n", "", {"T", "LIST"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(listedLines(r.lst), "     0  PROGRAM P;\n"
+                                  "     2  {" + c238 + "     2  " + c60 + "}\n"
+                                  "     2  BEGIN END.\n");
+    EXPECT_EQ(r.out, "Compiling T.src\n     1  " + dots(4) + "\n (EOF)\n");
+
+    // the pieces count as lines in error reports too
+    r = compile("PROGRAM\n{" + c238 + c60 + "}\n;BEGIN END.\n", "\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n    4 : ;BEGIN END.\n******* "), std::string::npos) << r.out;
+}
+
+// Line numbers count on past 32767, on the progress line and in reports.
+TEST(reader, lineNumbersPast32767) {
+    std::string source(69999, '\n');
+    source += "BEGIN END.\n";   // line 70000, without a heading: error 3
+    auto r = compile(source, "\r\r\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{3, 14, 14}));
+    EXPECT_NE(r.out.find("\n 32751  " + dots(50) + "\n 32801  "), std::string::npos);
+    EXPECT_NE(r.out.find("\n 65551  " + dots(50) + "\n 65601  "), std::string::npos);
+    EXPECT_NE(r.out.find("\n 69951  " + dots(50) +
+                         "\n 70000 : BEGIN END.\n******* ^PROGRAM expected\n" + prompt),
+              std::string::npos);
+    EXPECT_EQ(r.out.find('-'), std::string::npos);   // no negative line number
+}
+
+// An empty source reports error 57 at the first read, with line number 0,
+// an empty source line and no caret; then the empty line is delivered.
+TEST(reader, emptySource) {
+    auto r = compile("", std::string(20, '\r'));
+    EXPECT_EQ(r.status, 0);
+    const std::string head = "Compiling T.src"
+                             "\n    0 : ******* Unexpected end of input\n" + prompt +
+                             "\n     1  ."
+                             "\n    1 : ******* ^PROGRAM expected\n" + prompt;
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    auto errors = errorNumbers(r.out);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], 57);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), 57), 1);
+    EXPECT_EQ(r.pgm.back(), 0);
+}
+
+// The first line of an include file takes the number after the directive's
+// line; the rest of the directive's line is neither compiled nor listed again.
+TEST(reader, includeFileLines) {
+    auto r = compile("PROGRAM P;\n{$I INC} BEGIN\nEND.\n", "\r", {"T", "LIST"},
+                     {{"INC", "{ one }\n;BEGIN\n"}});
+    EXPECT_EQ(listedLines(r.lst), "     0  PROGRAM P;\n"
+                                  "     2  {$I INC} BEGIN\n"
+                                  "     2  { one }\n"
+                                  "     2  ;BEGIN\n"
+                                  "     3  END.\n");
+    // the ";" in the include file is not a declaration: BEGIN expected, on line 4
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{17}));
+    EXPECT_NE(r.out.find("\n    4 : ;BEGIN\n******* "), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+}

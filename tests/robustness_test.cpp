@@ -1,0 +1,397 @@
+// Inputs that once crashed or hung the compiler, programs written for other
+// Pascal compilers, and files that cannot be read or written: every run
+// ends by itself, with reports, within the compiler's limits.
+#include "tests/harness.h"
+
+#include "driver/compiler.h"
+#include "fuzz/fuzz_input.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pgmc::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    r.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+// Runs one input as the fuzzer does; a broken limit fails the test.
+pgmc::fuzz::Outcome replay(const std::string& input) {
+    try {
+        return pgmc::fuzz::runInput(input);
+    } catch (const pgmc::fuzz::Violation& v) {
+        ADD_FAILURE() << v.what;
+        return {};
+    }
+}
+
+int count(const std::vector<int>& v, int n) { return static_cast<int>(std::count(v.begin(), v.end(), n)); }
+
+} // namespace
+
+// Nesting deeper than the compiler's stack allows: error 58 at the first
+// construct too deep, which is passed over, and the run ends as usual.
+TEST(robustness, deepNestingEnds) {
+    const int deep = 100000;
+    const std::string head = "PROGRAM P;\nVAR B: BOOLEAN; I: INTEGER; A: ARRAY [1..2] OF INTEGER;\n";
+    struct Case {
+        const char* name;
+        std::string source;
+        bool closed;   // every construct closed: error 58 is the only report
+        std::vector<int> closedErrors = {58};
+    };
+    const Case cases[] = {
+        {"parentheses", head + "BEGIN I := " + repeat("(", deep) + "1" + repeat(")", deep) + " END.\n",
+         true},
+        {"unclosed parentheses", head + "BEGIN I := " + repeat("(", deep), false},
+        {"NOT", head + "BEGIN B := " + repeat("NOT ", deep) + "TRUE END.\n", true},
+        // the index passed over has no type: error 48 at the one around it
+        {"index", head + "BEGIN I := " + repeat("A[", deep) + "1" + repeat("]", deep) + " END.\n",
+         true, {58, 48}},
+        {"standard function",
+         head + "BEGIN I := " + repeat("ABS(", deep) + "1" + repeat(")", deep) + " END.\n", true},
+        {"call",
+         head + "FUNCTION F(X: LONG): LONG; BEGIN END;\nBEGIN I := " + repeat("F(", deep) +
+             "1" + repeat(")", deep) + " END.\n",
+         true},
+        {"BEGIN", head + "BEGIN " + repeat("BEGIN ", deep) + repeat("END ", deep) + "END.\n", true},
+        {"unclosed BEGIN", head + "BEGIN " + repeat("BEGIN ", deep), false},
+        {"IF", head + "BEGIN " + repeat("IF B THEN ", deep) + "I := 1 END.\n", true},
+        {"WHILE", head + "BEGIN " + repeat("WHILE B DO ", deep) + "I := 1 END.\n", true},
+        {"REPEAT", head + "BEGIN " + repeat("REPEAT ", deep) + repeat("UNTIL B; ", deep) + "END.\n",
+         true},
+        {"FOR", head + "BEGIN " + repeat("FOR I := 1 TO 2 DO ", deep) + "B := TRUE END.\n", true},
+        {"CASE", head + "BEGIN " + repeat("CASE I OF 1: ", deep) + repeat("END ", deep) + "END.\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = compile(c.source, repeat("\r", 1000));
+        EXPECT_EQ(r.status, 0);
+        std::vector<int> errors = errorNumbers(r.out);
+        if (c.closed) {
+            EXPECT_EQ(errors, c.closedErrors);
+        } else {
+            // then a report or two for each construct left open
+            EXPECT_EQ(count(errors, 58), 1);
+            EXPECT_LT(errors.size(), 3u * 256);
+        }
+        EXPECT_FALSE(r.pgm.empty());
+        auto o = replay(c.source);
+        EXPECT_EQ(o.status, 0);
+    }
+}
+
+// 256 factors one inside the other fit (the innermost included), as do 256
+// statements; one more is error 58.
+TEST(robustness, nestingLimits) {
+    const std::string head = "PROGRAM P;\nVAR I: INTEGER;\n";
+    auto parens = [&](int n) {
+        return compile(head + "BEGIN I := " + repeat("(", n) + "1" + repeat(")", n) + " END.\n", "\r");
+    };
+    auto fits = parens(255);
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_EQ(errorNumbers(fits.out), std::vector<int>{});
+    EXPECT_EQ(hex(statementPart(fits.pgm)), "79 8 0 116 1 76");
+    // the literal, 257 deep, is passed over: no value, no store
+    auto past = parens(256);
+    EXPECT_EQ(past.status, 0);
+    EXPECT_EQ(errorNumbers(past.out), std::vector<int>{58});
+    EXPECT_EQ(hex(statementPart(past.pgm)), "79 8 0");
+
+    auto blocks = [&](int n) {
+        return compile(head + "BEGIN\n" + repeat("BEGIN ", n) + "I := 1" + repeat(" END", n) +
+                           "\nEND.\n",
+                       "\r\r");
+    };
+    auto fitsS = blocks(255);
+    EXPECT_EQ(errorNumbers(fitsS.out), std::vector<int>{});
+    EXPECT_EQ(hex(statementPart(fitsS.pgm)), "79 8 0 116 1 76");
+    auto fits256 = blocks(256);
+    EXPECT_EQ(errorNumbers(fits256.out), std::vector<int>{});
+    // the 257th BEGIN is passed over up to its own END
+    auto pastS = blocks(257);
+    EXPECT_EQ(pastS.status, 0);
+    EXPECT_EQ(errorNumbers(pastS.out), std::vector<int>{58});
+    EXPECT_EQ(hex(statementPart(pastS.pgm)), "");
+}
+
+// The prompt's line may begin with a NUL byte: the name is then empty.
+TEST(robustness, promptLineStartingWithNul) {
+    MemFiles fs{{"T.src", "PROGRAM P; BEGIN END.\n"}};
+    ScriptConsole con(std::string("\0T\n", 3));
+    EXPECT_EQ(pgmc::runCompiler({}, con, fs), 1);
+    EXPECT_EQ(con.stdoutText, "Enter program name: File .src not found\n");
+    // the same through the fuzz input layout (the first finding)
+    auto o = replay(std::string("P\0T\n", 4) + "\x01PROGRAM P; BEGIN END.\n");
+    EXPECT_EQ(o.status, 1);
+}
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+const std::string smallest("\x03\x00\x00\x70\x08\x00\x00\x00\x00", 9);
+
+// PROGRAM P; VAR A, B: INTEGER; BEGIN A := 1000; B := A + 2000 END.
+std::string smallestOf27() {
+    const unsigned char b[] = {3, 0, 0, 112, 8, 0, 4, 0, 79, 8, 0, 53, 232, 3, 76,
+                               79, 10, 0, 91, 8, 0, 53, 208, 7, 36, 76, 0};
+    return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+struct BinaryRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// The real binary in its own directory, run as an unprivileged user when
+// the tests run as root, so that permission bits count.
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char work[] = "/tmp/pgmc-rob-XXXXXX";
+        ASSERT_NE(mkdtemp(work), nullptr);
+        dir = work;
+        fs::permissions(dir, fs::perms::all);
+        fs::create_directory(dir / "out");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, ec);
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    void put(const std::string& name, const std::string& text, fs::perms perms = fs::perms::owner_read |
+                                                                                  fs::perms::owner_write |
+                                                                                  fs::perms::group_read |
+                                                                                  fs::perms::others_read) {
+        writeFile(dir / name, text);
+        fs::permissions(dir / name, perms);
+    }
+
+    // Runs pgmc in `cwd` (relative to the test directory) with standard
+    // input from `input`; fileLimit > 0 caps the size of every file written
+    // (standard output and error are pipes, which it does not cap).
+    BinaryRun run(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::string& cwd = ".", long fileLimit = 0) {
+        writeFile(dir / "out" / "stdin", input);
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return {};
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open((dir / "out" / "stdin").c_str(), O_RDONLY);
+            if (in < 0) _exit(120);
+            dup2(in, 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(out[0]);
+            close(err[0]);
+            if (chdir((dir / cwd).c_str()) != 0) _exit(121);
+            if (fileLimit > 0) {
+                signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit comes back short
+                struct rlimit rl{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            }
+            if (geteuid() == 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+            }
+            std::vector<char*> argv{const_cast<char*>(PGMC_BINARY)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PGMC_BINARY, argv.data());
+            _exit(123);
+        }
+        close(out[1]);
+        close(err[1]);
+        BinaryRun r;
+        // the outputs here are far below a pipe's capacity: read them after
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        r.out = drain(out[0]);
+        r.err = drain(err[0]);
+        return r;
+    }
+
+    static std::string drain(int fd) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        close(fd);
+        return text;
+    }
+
+    // Whatever happened, a run that left a short, stale or missing object
+    // file did not report success.
+    void expectNoFalseSuccess(const BinaryRun& r, const std::string& object, const std::string& complete) {
+        if (r.status == 0) {
+            EXPECT_EQ(readFile(dir / object), complete);
+        }
+    }
+
+    const fs::perms anyone = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    fs::path dir;
+};
+
+} // namespace
+
+// A source the user may not read is one that cannot be opened: the run
+// stops before the object file is touched.
+TEST_F(Files, unreadableSource) {
+    put("T.src", "PROGRAM P; BEGIN END.\n", fs::perms::owner_write);
+    put("T.pgm", "old object");
+    BinaryRun r = run({"T"});
+    ASSERT_NE(r.status, 122) << "cannot run as another user";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File T.src not found\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "T.pgm"), "old object");
+}
+
+// The listing goes beside the source: in a directory that cannot be
+// written, the run goes on without it.
+TEST_F(Files, listingInAReadOnlyDirectory) {
+    fs::create_directory(dir / "sub");
+    put("sub/T.src", "PROGRAM P;\nBEGIN\nEND.\n");
+    fs::permissions(dir / "sub", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    if (geteuid() != 0) fs::permissions(dir / "sub", fs::perms::owner_write, fs::perm_options::remove);
+    BinaryRun r = run({"sub/T", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Could not open list file sub/T.lst\nCompiling sub/T.src\n     1  ...\n (EOF)\n");
+    EXPECT_FALSE(fs::exists(dir / "sub" / "T.lst"));
+    EXPECT_EQ(readFile(dir / "T.pgm"), smallest);
+}
+
+// The object file goes to the current directory: if that cannot be
+// written, the run stops.
+TEST_F(Files, objectInAReadOnlyDirectory) {
+    fs::create_directory(dir / "ro");
+    put("ro/T.src", "PROGRAM P; BEGIN END.\n");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    BinaryRun r = run({"T", "LIST"}, "", "ro");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Could not open list file T.lst\nCould not open T.pgm.\n");
+    EXPECT_FALSE(fs::exists(dir / "ro" / "T.pgm"));
+}
+
+// A device that takes nothing, and a file that takes only part of the
+// object: the message on standard error, status 1, no table dumps.
+TEST_F(Files, objectWrittenShort) {
+    const std::string source = "PROGRAM P;\nVAR A, B: INTEGER;\nBEGIN A := 1000; B := A + 2000 END.\n";
+    put("T.src", source);
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", dir / "T.pgm");
+        BinaryRun full = run({"T"});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "Error writing .pgm file\n");
+        EXPECT_EQ(full.out.find("Error writing"), std::string::npos);
+        fs::remove(dir / "T.pgm");
+    }
+    // the object is 2 + 1 + 5 + 7 + 11 + 1 = 27 bytes; a file may hold 16
+    put("T.pgm", "an old object file, longer than the new one", anyone);
+    BinaryRun part = run({"T"}, "", ".", 16);
+    EXPECT_EQ(part.status, 1);
+    EXPECT_EQ(part.err, "Error writing .pgm file\n");
+    std::string object = readFile(dir / "T.pgm");
+    EXPECT_EQ(object, smallestOf27().substr(0, 16));   // the new one, cut
+
+    BinaryRun whole = run({"T"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(readFile(dir / "T.pgm"), smallestOf27());
+}
+
+// A stop before the end of the run leaves the object file empty, never
+// the object of an earlier run.
+TEST_F(Files, staleObjectNeverSurvives) {
+    const std::string old = "an old object file";
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"ESC at an error", "PROGRAM P;\nBEGIN X := 1 END.\n", "\x1b"},
+        {"end of input at an error", "PROGRAM P;\nBEGIN X := 1 END.\n", ""},
+        {"full table", "PROGRAM P;\nVAR I: INTEGER;\nBEGIN CASE I OF\n" + [] {
+             std::string l;
+             for (int i = 1; i <= 101; ++i) l += std::to_string(i) + ": ;\n";
+             return l;
+         }() + "END END.\n", ""},
+        {"unclosed comment", "PROGRAM P;\nBEGIN { never closed\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("T.src", c.source);
+        put("T.pgm", old, anyone);
+        BinaryRun r = run({"T"}, c.keys);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(readFile(dir / "T.pgm"), "");
+        expectNoFalseSuccess(r, "T.pgm", "");
+    }
+}
+
+// Programs written for other Pascal compilers (standard Pascal with GOTO,
+// WITH, sets and pointers, units, classes, generics, UCSD segments, and the
+// same cut short, shuffled or run together): none of them is a program of
+// this dialect, and each fails with reports and ends, ENTER answered.
+TEST(robustness, foreignPrograms) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(fs::path(PGMC_SOURCE_DIR) / "tests/data/foreign"))
+        if (e.path().extension() == ".src") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        pgmc::fuzz::Case c;
+        c.source = readFile(f);
+        try {
+            pgmc::fuzz::Outcome o = pgmc::fuzz::runCase(c);
+            EXPECT_EQ(o.status, 0);
+            EXPECT_GT(o.errors, 0);
+        } catch (const pgmc::fuzz::Violation& v) {
+            ADD_FAILURE() << v.what;
+        }
+        // and in batch mode every error is a located line on standard error
+        MemFiles mem{{"T.src", c.source}};
+        ScriptConsole con;
+        EXPECT_EQ(pgmc::runCompiler({"--batch", "T"}, con, mem), 2);
+        EXPECT_NE(con.stderrText.find("T.src:"), std::string::npos);
+    }
+}
