@@ -2,8 +2,10 @@
 
 #include "driver/compiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace pgmc::bench {
@@ -203,6 +205,14 @@ void declarations(std::string& out) {
     }
 }
 
+// Joins its parts; the parts of a braced list are evaluated in order, so the
+// random choices in them come in the same order with every compiler.
+std::string cat(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
+}
+
 // One statement of the main program, of kind `i` modulo the number of kinds.
 void mainStatement(Writer& w, Random& r, int i) {
     auto G = [&] { return g(static_cast<int>(r.next(globalInts))); };
@@ -211,54 +221,54 @@ void mainStatement(Writer& w, Random& r, int i) {
     };
     switch (i % 11) {
         case 0:   // a long expression
-            w.start("  " + G() + " :=");
+            w.start(cat({"  ", G(), " :="}));
             intExpression(w, r, 30);
             break;
         case 1: {   // a CASE of 100 labels, some elements with several labels
-            w.line("  CASE " + G() + " OF");
+            w.line(cat({"  CASE ", G(), " OF"}));
             int label = 0;
             while (label < 100) {
                 w.start("    ");
                 int n = r.next(4) == 0 && label + 3 <= 100 ? 3 : 1;
                 for (int k = 0; k < n; ++k) w.word(fmt("%d", label++) + (k + 1 < n ? "," : ":"));
-                w.word(G() + " := " + G() + fmt(" + %d", label) + (label < 100 ? ";" : ""));
+                w.word(cat({G(), " := ", G(), fmt(" + %d", label), label < 100 ? ";" : ""}));
                 w.end();
             }
             w.start("  END");
             break;
         }
         case 2:   // REAL arithmetic with conversions
-            w.start("  " + pick("R%02d", realVars) + " :=");
-            w.word(pick("R%02d", realVars) + " * 1.5 + " + G() + " / 4 - " +
-                   pick("R%02d", realVars) + " * KREAL + " + pick("L%02d", longVars) +
-                   " - 2.5E-3 * " + G());
+            w.start(cat({"  ", pick("R%02d", realVars), " :="}));
+            w.word(
+                cat({pick("R%02d", realVars), " * 1.5 + ", G(), " / 4 - ", pick("R%02d", realVars),
+                     " * KREAL + ", pick("L%02d", longVars), " - 2.5E-3 * ", G()}));
             break;
         case 3:   // BOOLEAN operators and relations
-            w.start("  " + pick("B%02d", boolVars) + " :=");
-            w.word("(" + G() + " < " + G() + ") AND (" + G() + " >= KBIG) OR NOT " +
-                   pick("B%02d", boolVars) + " AND (" + pick("C%02d", colorVars) + " = " +
-                   colors[r.next(8)] + ")");
+            w.start(cat({"  ", pick("B%02d", boolVars), " :="}));
+            w.word(cat({"(", G(), " < ", G(), ") AND (", G(), " >= KBIG) OR NOT ",
+                        pick("B%02d", boolVars), " AND (", pick("C%02d", colorVars), " = ",
+                        colors[r.next(8)], ")"}));
             break;
         case 4: {   // FOR over an array
             std::string v = G();
-            w.start("  FOR " + v + " := 1 TO 20 DO");
-            w.word(pick("A%d", vecVars) + "[" + v + "] := " + pick("A%d", vecVars) + "[21 - " + v +
-                   "] + " + v + " * " + G());
+            w.start(cat({"  FOR ", v, " := 1 TO 20 DO"}));
+            w.word(cat({pick("A%d", vecVars), "[", v, "] := ", pick("A%d", vecVars), "[21 - ", v,
+                        "] + ", v, " * ", G()}));
             break;
         }
         case 5: {   // two-index arrays, both ways of writing the selector
             std::string m = pick("M%d", gridVars);
-            w.start("  " + m + "[" + G() + " MOD 8, " + G() + " MOD 8] :=");
-            w.word(pick("M%d", gridVars) + "[1, 2] + " + m + "[3][4] - " + pick("A%d", vecVars) +
-                   "[7]");
+            w.start(cat({"  ", m, "[", G(), " MOD 8, ", G(), " MOD 8] :="}));
+            w.word(cat(
+                {pick("M%d", gridVars), "[1, 2] + ", m, "[3][4] - ", pick("A%d", vecVars), "[7]"}));
             break;
         }
         case 6:   // calls of declared procedures and functions
-            w.line("  " + pick("P%02d", procedures) + "(" + G() + ", " + G() + " + 1, " + G() +
-                   ");");
-            w.start("  " + G() + " := ");
-            w.word(pick("H%02d", functions) + "(" + G() + ", " + G() + ") + " +
-                   pick("H%02d", functions) + "(" + G() + ", 3) MOD 7");
+            w.line(
+                cat({"  ", pick("P%02d", procedures), "(", G(), ", ", G(), " + 1, ", G(), ");"}));
+            w.start(cat({"  ", G(), " := "}));
+            w.word(cat({pick("H%02d", functions), "(", G(), ", ", G(), ") + ",
+                        pick("H%02d", functions), "(", G(), ", 3) MOD 7"}));
             break;
         case 7: {   // IF, WHILE and REPEAT
             std::string a = G(), b = G(), c = G();
@@ -273,26 +283,26 @@ void mainStatement(Writer& w, Random& r, int i) {
             break;
         }
         case 8: {   // CASE on an enumeration
-            w.line("  CASE " + pick("C%02d", colorVars) + " OF");
-            w.line("    RED: " + G() + " := 1;");
-            w.line("    ORANGE, YELLOW: " + pick("C%02d", colorVars) + " := GREEN;");
-            w.line("    GREEN, BLUE, INDIGO: " + pick("C%02d", colorVars) + " := SUCC(" +
-                   pick("C%02d", colorVars) + ");");
-            w.line("    VIOLET, BLACK: " + G() + " := ORD(" + pick("C%02d", colorVars) + ")");
+            w.line(cat({"  CASE ", pick("C%02d", colorVars), " OF"}));
+            w.line(cat({"    RED: ", G(), " := 1;"}));
+            w.line(cat({"    ORANGE, YELLOW: ", pick("C%02d", colorVars), " := GREEN;"}));
+            w.line(cat({"    GREEN, BLUE, INDIGO: ", pick("C%02d", colorVars), " := SUCC(",
+                        pick("C%02d", colorVars), ");"}));
+            w.line(cat({"    VIOLET, BLACK: ", G(), " := ORD(", pick("C%02d", colorVars), ")"}));
             w.start("  END");
             break;
         }
         case 9:   // strings, records, LONG and CHAR
-            w.line("  " + pick("S%d", nameVars) + " := 'THE QUICK BROWN FOX';");
-            w.line("  " + pick("S%d", nameVars) + " := " + pick("S%d", nameVars) + ";");
-            w.line("  " + pick("PR%d", pairVars) + " := " + pick("PR%d", pairVars) + ";");
-            w.line("  " + pick("L%02d", longVars) + " := " + pick("L%02d", longVars) +
-                   " * 3 + KLONG - " + G() + ";");
-            w.start("  " + pick("CH%d", charVars) + " := KCHAR");
+            w.line(cat({"  ", pick("S%d", nameVars), " := 'THE QUICK BROWN FOX';"}));
+            w.line(cat({"  ", pick("S%d", nameVars), " := ", pick("S%d", nameVars), ";"}));
+            w.line(cat({"  ", pick("PR%d", pairVars), " := ", pick("PR%d", pairVars), ";"}));
+            w.line(cat({"  ", pick("L%02d", longVars), " := ", pick("L%02d", longVars),
+                        " * 3 + KLONG - ", G(), ";"}));
+            w.start(cat({"  ", pick("CH%d", charVars), " := KCHAR"}));
             break;
         default:   // output with field widths
-            w.start("  WRITELN('G = ', " + G() + ":6, ' R = ', " + pick("R%02d", realVars) +
-                    ":8:2)");
+            w.start(cat(
+                {"  WRITELN('G = ', ", G(), ":6, ' R = ', ", pick("R%02d", realVars), ":8:2)"}));
             break;
     }
 }
@@ -387,22 +397,26 @@ int countLines(std::string_view text) {
 
 namespace {
 
+// Reads lines as the POSIX reader does: whole runs up to the line end,
+// with the next CR looked for once rather than on every line.
 class ViewIn : public TextIn {
 public:
     ViewIn(std::string_view text, uint64_t id) : text(text), id(id) {}
     bool readLine(char* buf, int max) override {
-        if (pos >= text.size()) {
-            buf[0] = '\0';
-            return false;
-        }
-        size_t room = static_cast<size_t>(max - 1), n = 0;
+        size_t room = max > 0 ? static_cast<size_t>(max - 1) : 0, n = 0;
+        bool any = false;
         while (n < room && pos < text.size()) {
+            any = true;
             const char* start = text.data() + pos;
-            size_t left = std::min(text.size() - pos, room - n);
-            const void* nl = memchr(start, '\n', left);
-            size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : left;
-            const void* cr = memchr(start, '\r', take);
-            if (cr) take = static_cast<size_t>(static_cast<const char*>(cr) - start) + 1;
+            size_t take = std::min(text.size() - pos, room - n);
+            if (!crKnown || crAt < pos) {
+                size_t cr = text.find('\r', pos);
+                crAt = cr == std::string_view::npos ? text.size() : cr;
+                crKnown = true;
+            }
+            if (crAt < pos + take) take = crAt - pos + 1;
+            if (const void* nl = memchr(start, '\n', take))
+                take = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
             memcpy(buf + n, start, take);
             n += take;
             pos += take;
@@ -411,7 +425,7 @@ public:
                 --n;   // CR LF reads as LF
         }
         buf[n] = '\0';
-        return true;
+        return any;
     }
     void identity(uint64_t& dev, uint64_t& ino) const override {
         dev = 1;
@@ -421,6 +435,8 @@ public:
 private:
     std::string_view text;
     size_t pos = 0;
+    size_t crAt = 0;   // the next CR at or after where it was looked for
+    bool crKnown = false;
     uint64_t id;
 };
 

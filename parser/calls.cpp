@@ -28,7 +28,9 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
         switch (x.type) {
         case ty_array: emitOpWord(op_copy, arrayTable[x.typeRef].totalSize); break;
         case ty_record: emitOpWord(op_copy, btbl[x.typeRef].varSize); break;
-        case ty_string: emitOpWord(op_copy, stringTable[x.typeRef].size); break;
+        case ty_string:   // its typeRef may name a block (see parseSelector)
+            emitOpWord(op_copy, stringTable[x.typeRef < maxStrings ? x.typeRef : 0].size);
+            break;
         case ty_integer: emitOp(op_iarg); break;
         default: break;
         }

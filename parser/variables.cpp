@@ -79,7 +79,9 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
                 item.type = a.elType;
                 item.typeRef = a.elRef;
             } else if (item.type == ty_string) {
-                const StringEntry& st = stringTable[item.typeRef];
+                // a STRING typeRef can name a block: a procedure refused as a
+                // duplicate completes the last entry made, whatever it is
+                const StringEntry& st = stringTable[item.typeRef < maxStrings ? item.typeRef : 0];
                 if (x.type == st.indexType) {
                     emitOp(op_index);   // index 0 is the length byte
                     emitWord(0);

@@ -65,95 +65,17 @@ bool sameName(const char* stored, const NameKey& k) {
 }
 
 // Walks a block's chain from its newest entry; the sentinel in entry 0
-// holds the wanted name, so every walk ends there at the latest.
-int walkChain(int block, const NameKey& name) {
+// holds the wanted name, so every walk ends there at the latest. Each step
+// is one name comparison and one link.
+int searchBlock(int block, const NameKey& name) {
     int i = btbl[block].lastId;
     while (!sameName(idtbl[i].name, name)) i = idtbl[i].prev;
     return i;
 }
 
-// A hash index of the chains, so that a search costs one probe instead of a
-// walk past every name of a block (a program's 643 names may all sit in the
-// main block). It gives exactly the walk's answer, the newest entry of the
-// chain with the name: entries never change once made, and a chain only
-// grows at its head, so each block's index is brought up to date by adding
-// the entries in front of the head it was built for.
-struct IndexSlot {
-    char name[10];
-    uint16_t block;    // block + 1; 0: the slot is free
-    int16_t entry;
-};
-
-const int indexSlots = 2048;   // a power of two, well above the 751 entries
-IndexSlot nameIndex[indexSlots];
-int indexUsed;
-int16_t indexedHead[maxBlocks];   // the head each block is indexed up to; -1: none
-
-void clearIndex() {
-    memset(nameIndex, 0, sizeof nameIndex);
-    indexUsed = 0;
-    for (int16_t& h : indexedHead) h = -1;
-}
-
-IndexSlot& probe(int block, const NameKey& name) {
-    uint64_t mix = name.a8 ^ static_cast<uint64_t>(name.a2) << 40 ^
-                   static_cast<uint64_t>(block) << 56;
-    uint64_t h = mix * 0x9E3779B97F4A7C15ull;
-    for (uint32_t i = static_cast<uint32_t>(h >> 53);; i = (i + 1) & (indexSlots - 1)) {
-        IndexSlot& s = nameIndex[i];
-        if (s.block == 0 || (s.block == block + 1 && sameName(s.name, name))) return s;
-    }
-}
-
-// Adds the entries in front of the block's indexed head; false when the
-// chain cannot be indexed (it does not end at entry 0 within the table).
-bool indexChain(int block) {
-    static int16_t fresh[maxIds];
-    int head = btbl[block].lastId;
-    if (head == indexedHead[block]) return true;
-    for (;;) {
-        int stop = indexedHead[block], n = 0, i = head;
-        while (i != 0 && i != stop) {
-            if (i < 0 || i >= maxIds || n == maxIds) return false;
-            fresh[n++] = static_cast<int16_t>(i);
-            i = idtbl[i].prev;
-        }
-        if (i != stop && stop > 0) {   // the chain left its old head: start afresh
-            clearIndex();
-            continue;
-        }
-        if (indexUsed + n > indexSlots * 3 / 4) {
-            if (indexUsed == 0) return false;
-            clearIndex();
-            continue;
-        }
-        for (int k = n - 1; k >= 0; --k) {   // oldest first: the newest of a name wins
-            const char* stored = idtbl[fresh[k]].name;
-            IndexSlot& s = probe(block, storedKey(stored));
-            if (s.block == 0) {
-                memcpy(s.name, stored, sizeof s.name);
-                s.block = static_cast<uint16_t>(block + 1);
-                ++indexUsed;
-            }
-            s.entry = fresh[k];
-        }
-        indexedHead[block] = static_cast<int16_t>(head);
-        return true;
-    }
-}
-
-// The entry the walk of the block's chain ends at: the newest of that name,
-// or 0.
-int searchBlock(int block, const NameKey& name) {
-    if (!indexChain(block)) return walkChain(block, name);
-    const IndexSlot& s = probe(block, name);
-    return s.block != 0 ? s.entry : 0;
-}
-
 } // namespace
 
 void resetTables() {
-    clearIndex();
     memset(idtbl, 0, sizeof idtbl);
     memset(btbl, 0, sizeof btbl);
     memset(arrayTable, 0, sizeof arrayTable);

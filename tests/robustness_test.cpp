@@ -136,6 +136,24 @@ TEST(robustness, nestingLimits) {
     EXPECT_EQ(hex(statementPart(pastS.pgm)), "");
 }
 
+// A routine whose name is refused as a duplicate makes its block complete
+// the last entry made, here the variable X, which so becomes a STRING whose
+// typeRef is a block number beyond the string table; selecting from it and
+// passing it must stay within the tables.
+TEST(robustness, refusedDuplicateRoutineCompletesTheLastEntry) {
+    std::string procedures;
+    for (int i = 1; i <= 100; ++i) procedures += "PROCEDURE Q" + std::to_string(i) + "; BEGIN END;\n";
+    std::string source = "PROGRAM P;\nTYPE S = STRING[5];\n" + procedures +
+                         "VAR X: INTEGER;\nFUNCTION X: S;\nBEGIN END;\n"
+                         "PROCEDURE R(V: S); BEGIN END;\n"
+                         "BEGIN X[1] := 'A'; R(X) END.\n";
+    auto r = compile(source, "\r\r\r\r");
+    EXPECT_EQ(r.status, 0);
+    // VAR after the procedures (17), X declared twice (30), X is no S (43)
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{17, 30, 43}));
+    replay(source);
+}
+
 // The prompt's line may begin with a NUL byte: the name is then empty.
 TEST(robustness, promptLineStartingWithNul) {
     MemFiles fs{{"T.src", "PROGRAM P; BEGIN END.\n"}};
