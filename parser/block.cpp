@@ -114,14 +114,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     emitOp(static_cast<uint8_t>(111 + level));   // enter
     emitWord(btbl[b].paramSize);
     emitWord(btbl[b].varSize);
-    parseStatement(s, level);
-    while (sym == semicolon || statementStarters.contains(sym)) {
-        if (sym == semicolon)
-            nextSymbol();
-        else
-            reportError(14);
-        parseStatement(s, level);
-    }
+    parseStatementSequence(s, level);
     if (sym == endsy)
         nextSymbol();
     else

@@ -5,9 +5,6 @@
 
 namespace pgmc {
 
-namespace {
-
-// identifier {, identifier}: the names of one group
 void parseNameGroup(int level) {
     enterVariableId(level);
     while (sym == comma) {
@@ -15,8 +12,6 @@ void parseNameGroup(int level) {
         enterVariableId(level);
     }
 }
-
-} // namespace
 
 // VAR (or EXTERN) group : type ; ...
 void parseVarDeclarations(const SymbolSet& followSet, int level) {

@@ -44,6 +44,8 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level);
 void parseVarDeclarations(const SymbolSet& followSet, int level);
 void parseParameterList(const SymbolSet& followSet, int level);
 void parseProcedureDeclaration(const SymbolSet& followSet, int level);
+// identifier {, identifier}: the variables, parameters or fields of one group
+void parseNameGroup(int level);
 
 // variables.cpp
 bool isSelectorStart(Symbol s);
@@ -71,6 +73,8 @@ void resetCalls();
 
 // statements.cpp
 void parseStatement(const SymbolSet& followSet, int level);
+// statement {; statement}, a statement keyword standing for a missing ";"
+void parseStatementSequence(const SymbolSet& followSet, int level);
 void parseAssignment(int address, int entry, const SymbolSet& followSet, int level);
 void parseCompound(const SymbolSet& followSet, int level);
 void parseIf(const SymbolSet& followSet, int level);

@@ -28,19 +28,6 @@ bool isOrdinalSelector(uint8_t t) {
     return t == ty_integer || t == ty_boolean || t == ty_char || t == ty_enum || t == ty_none;
 }
 
-// Statements separated by ";"; a statement keyword where ";" was due is
-// taken as if the ";" were there.
-void parseStatementSequence(const SymbolSet& s, int level) {
-    parseStatement(s, level);
-    while (sym == semicolon || statementStarters.contains(sym)) {
-        if (sym == semicolon)
-            nextSymbol();
-        else
-            reportError(14);
-        parseStatement(s, level);
-    }
-}
-
 // case label = constant of the selector's type
 void parseCaseLabel(const TypeItem& selector, CaseTable& table, const SymbolSet& followSet,
                     int level) {
@@ -135,6 +122,18 @@ void parseStatement(const SymbolSet& followSet, int level) {
     default: break;   // the empty statement
     }
     testSymbols(followSet, SymbolSet{}, 14);
+}
+
+// a statement keyword where ";" was due is taken as if the ";" were there
+void parseStatementSequence(const SymbolSet& s, int level) {
+    parseStatement(s, level);
+    while (sym == semicolon || statementStarters.contains(sym)) {
+        if (sym == semicolon)
+            nextSymbol();
+        else
+            reportError(14);
+        parseStatement(s, level);
+    }
 }
 
 // variable [selectors] := expression; address -1 assigns a function's result

@@ -49,11 +49,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     while (sym != endsy) {
         if (sym == ident) {
             int first = idTop;
-            enterVariableId(fieldLevel);
-            while (sym == comma) {
-                nextSymbol();
-                enterVariableId(fieldLevel);
-            }
+            parseNameGroup(fieldLevel);
             if (sym == colon)
                 nextSymbol();
             else
