@@ -17,7 +17,8 @@ mkdir -p "$build/corpus" "$build/findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
-      -dict=fuzz/pascal.dict -artifact_prefix="$build/findings/" -print_final_stats=1)
+      -dict=fuzz/pascal.dict -artifact_prefix="$build/findings/" -print_final_stats=1
+      -print_funcs=0)
 if [ "$jobs" -gt 1 ]; then
   args+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 fi

@@ -203,6 +203,13 @@ protected:
         dir = work;
         fs::permissions(dir, fs::perms::all);
         fs::create_directory(dir / "out");
+        // a copy of the binary, which the unprivileged user can run whatever
+        // directory the build lies in
+        fs::create_directory(dir / "bin");
+        binary = dir / "bin" / "pgmc";
+        fs::copy_file(PGMC_BINARY, binary);
+        fs::permissions(binary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override {
         std::error_code ec;
@@ -246,10 +253,10 @@ protected:
             if (geteuid() == 0) {
                 if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
             }
-            std::vector<char*> argv{const_cast<char*>(PGMC_BINARY)};
+            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(PGMC_BINARY, argv.data());
+            execv(binary.c_str(), argv.data());
             _exit(123);
         }
         close(out[1]);
@@ -261,6 +268,7 @@ protected:
         r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
         r.out = drain(out[0]);
         r.err = drain(err[0]);
+        EXPECT_LT(r.status, 120) << "the binary could not be started";
         return r;
     }
 
@@ -283,7 +291,7 @@ protected:
 
     const fs::perms anyone = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
-    fs::path dir;
+    fs::path dir, binary;
 };
 
 } // namespace
@@ -294,7 +302,6 @@ TEST_F(Files, unreadableSource) {
     put("T.src", "PROGRAM P; BEGIN END.\n", fs::perms::owner_write);
     put("T.pgm", "old object");
     BinaryRun r = run({"T"});
-    ASSERT_NE(r.status, 122) << "cannot run as another user";
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "File T.src not found\n");
     EXPECT_EQ(r.err, "");
