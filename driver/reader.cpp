@@ -55,23 +55,9 @@ void listLine() {
     listFile->write(text, 8 + n);
 }
 
-// "\n%6d  " with lineNo, which is positive here
-void progressNumber() {
-    char digits[12], text[24];
-    int k = 0, n = 0;
-    for (uint32_t v = static_cast<uint32_t>(lineNo); v != 0; v /= 10)
-        digits[k++] = static_cast<char>('0' + v % 10);
-    text[n++] = '\n';
-    for (int pad = 6 - k; pad > 0; --pad) text[n++] = ' ';
-    while (k > 0) text[n++] = digits[--k];
-    text[n++] = ' ';
-    text[n++] = ' ';
-    conWrite(text, static_cast<size_t>(n));
-}
-
 void showProgress() {
     if (batchMode) return;
-    if (lineNo > 0 && lineNo % 50 == 1) progressNumber();
+    if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
     conWrite(".");
     console().progress();
 }

@@ -3,7 +3,6 @@
 #include "driver/errors.h"
 #include "driver/reader.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,55 +37,6 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
-// A spelling of at most 9 characters as a number that compares as the text
-// does: its characters, NUL-padded, as one big-endian 72-bit value.
-struct SpellingKey {
-    uint64_t head;   // characters 1 to 8
-    uint8_t tail;    // character 9
-    int compare(const SpellingKey& k) const {
-        if (head != k.head) return head < k.head ? -1 : 1;
-        return tail == k.tail ? 0 : tail < k.tail ? -1 : 1;
-    }
-};
-
-bool spellingKey(const char* spelling, SpellingKey& key) {
-    size_t n = strnlen(spelling, 10);
-    if (n > 9) return false;
-    unsigned char c[9] = {};
-    memcpy(c, spelling, n);
-    key.head = 0;
-    for (int i = 0; i < 8; ++i) key.head = key.head << 8 | c[i];
-    key.tail = c[8];
-    return true;
-}
-
-const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
-
-const SpellingKey* keywordKeys() {
-    static const auto keys = [] {
-        std::array<SpellingKey, keywordCount> k{};
-        for (int i = 0; i < keywordCount; ++i) spellingKey(keywordTable[i].spelling, k[i]);
-        return k;
-    }();
-    return keys.data();
-}
-
-// The binary search of the keyword table.
-Symbol keywordOf(const SpellingKey& key) {
-    const SpellingKey* keys = keywordKeys();
-    int lo = 0, hi = keywordCount - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = key.compare(keys[mid]);
-        if (c == 0) return keywordTable[mid].code;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return ident;
-}
-
 // nextChar, without the call while the current line lasts
 inline void advance() {
     if (linePos < lineLen) {
@@ -110,25 +60,18 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-// The keyword search takes the spelling's key as it is built here, rather
-// than reading back the characters just stored.
 void scanIdentifier() {
     int n = 0;
-    SpellingKey key{0, 0};
     while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
         if (curChar != '_' && n < 9) {
             char c = curChar;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (n < 8)
-                key.head |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (56 - 8 * n);
-            else
-                key.tail = static_cast<uint8_t>(c);
             idName[n++] = c;
         }
         advance();
     }
     idName[n] = '\0';
-    sym = keywordOf(key);
+    sym = keywordSymbol(idName);
 }
 
 // Integer values are accumulated modulo 2^32 while the digits are read, so
@@ -291,9 +234,17 @@ void scanComment() {
 } // namespace
 
 Symbol keywordSymbol(const char* spelling) {
-    SpellingKey key;
-    if (!spellingKey(spelling, key)) return ident;   // longer than any keyword
-    return keywordOf(key);
+    int lo = 0, hi = static_cast<int>(sizeof keywordTable / sizeof keywordTable[0]) - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = strcmp(spelling, keywordTable[mid].spelling);
+        if (c == 0) return keywordTable[mid].code;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return ident;
 }
 
 void resetScanner() {

@@ -187,10 +187,7 @@ void PosixConsole::moveTo(int col, int row) {
 }
 
 void PosixConsole::out(const char* text, size_t n) {
-    if (n == 1)
-        pending.push_back(*text);   // a progress dot
-    else
-        pending.append(text, n);
+    pending.append(text, n);
     if (pending.size() >= 65536) flush();
 }
 

@@ -28,30 +28,23 @@ namespace {
 // A name as it is stored: its first 9 characters padded with NUL to all 10
 // bytes (the standard identifiers' too: their entries are cleared before
 // they are written), so two names are equal exactly when their 10 bytes
-// are. The key holds those bytes in two words, built a character at a time
-// and compared without reading back what was just stored.
+// are; the key holds those bytes in two words.
 struct NameKey {
     uint64_t a8;   // bytes 0 to 7
     uint16_t a2;   // bytes 8 and 9
 };
-
-NameKey nameKey(const char* name) {
-    NameKey k{0, 0};
-    for (int i = 0; i < 9 && name[i] != '\0'; ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
-        if (i < 8)
-            k.a8 |= static_cast<uint64_t>(c) << (8 * i);
-        else
-            k.a2 = c;
-    }
-    return k;
-}
 
 NameKey storedKey(const char* stored) {
     NameKey k;
     memcpy(&k.a8, stored, 8);
     memcpy(&k.a2, stored + 8, 2);
     return k;
+}
+
+NameKey nameKey(const char* name) {
+    char padded[10] = {};
+    memcpy(padded, name, strnlen(name, 9));
+    return storedKey(padded);
 }
 
 void storeName(char* dest, const NameKey& k) {
