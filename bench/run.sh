@@ -42,8 +42,8 @@ peak() { /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | sed -n 's/.*Maximum 
 echo
 echo "== whole process: median wall time of $runs runs (min in brackets), peak memory"
 printf '%-22s %9s %17s %17s %7s %11s %11s %6s\n' program "src KB" "cat ms" "pgmc ms" ratio "cat peak KB" "pgmc peak KB" ratio
-for spec in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST"; do
-    set -- $spec
+for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST"; do
+    set -- $case_
     label=$1 name=$2 list=${3:-}
     # the program must compile without a single error: each error pause
     # reads the end of standard input, which ends the run with status 1
