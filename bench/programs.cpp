@@ -1,6 +1,7 @@
 #include "bench/programs.h"
 
 #include "driver/compiler.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -397,49 +398,6 @@ int countLines(std::string_view text) {
 
 namespace {
 
-// Reads lines as the POSIX reader does: whole runs up to the line end,
-// with the next CR looked for once rather than on every line.
-class ViewIn : public TextIn {
-public:
-    ViewIn(std::string_view text, uint64_t id) : text(text), id(id) {}
-    bool readLine(char* buf, int max) override {
-        size_t room = max > 0 ? static_cast<size_t>(max - 1) : 0, n = 0;
-        bool any = false;
-        while (n < room && pos < text.size()) {
-            any = true;
-            const char* start = text.data() + pos;
-            size_t take = std::min(text.size() - pos, room - n);
-            if (!crKnown || crAt < pos) {
-                size_t cr = text.find('\r', pos);
-                crAt = cr == std::string_view::npos ? text.size() : cr;
-                crKnown = true;
-            }
-            if (crAt < pos + take) take = crAt - pos + 1;
-            if (const void* nl = memchr(start, '\n', take))
-                take = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
-            memcpy(buf + n, start, take);
-            n += take;
-            pos += take;
-            if (buf[n - 1] == '\n') break;
-            if (buf[n - 1] == '\r' && pos < text.size() && text[pos] == '\n')
-                --n;   // CR LF reads as LF
-        }
-        buf[n] = '\0';
-        return any;
-    }
-    void identity(uint64_t& dev, uint64_t& ino) const override {
-        dev = 1;
-        ino = id;
-    }
-
-private:
-    std::string_view text;
-    size_t pos = 0;
-    size_t crAt = 0;   // the next CR at or after where it was looked for
-    bool crKnown = false;
-    uint64_t id;
-};
-
 class StringOut : public TextOut, public BinaryOut {
 public:
     explicit StringOut(std::string& target) : target(target) { target.clear(); }
@@ -458,8 +416,8 @@ private:
 std::unique_ptr<TextIn> BenchFiles::openText(const std::string& name) {
     auto it = sources.find(name);
     if (it == sources.end()) return nullptr;
-    return std::make_unique<ViewIn>(it->second,
-                                    static_cast<uint64_t>(std::distance(sources.begin(), it)) + 1);
+    uint64_t id = static_cast<uint64_t>(std::distance(sources.begin(), it)) + 1;
+    return std::make_unique<MemoryTextIn>(std::string_view(it->second), id, true);
 }
 
 std::unique_ptr<TextOut> BenchFiles::createText(const std::string& name) {

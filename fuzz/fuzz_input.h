@@ -20,6 +20,7 @@
 #include "codegen/code.h"
 #include "driver/compiler.h"
 #include "driver/errors.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "symtab/tables.h"
 
@@ -138,32 +139,19 @@ private:
     size_t pos = 0;
 };
 
-class CountedText : public TextIn {
+// An include or source file whose every character read is counted.
+class CountedText : public MemoryTextIn {
 public:
-    CountedText(const std::string& text, uint64_t id, Monitor& m) : text(text), id(id), m(m) {}
+    CountedText(const std::string& text, uint64_t id, Monitor& m)
+        : MemoryTextIn(std::string_view(text), id, true), m(m) {}
     bool readLine(char* buf, int max) override {
-        int n = 0;
-        bool any = false;
-        while (n < max - 1 && pos < text.size()) {
-            char c = text[pos++];
-            any = true;
-            ++m.textRead;
-            if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
-            buf[n++] = c;
-            if (c == '\n') break;
-        }
-        buf[n] = '\0';
+        size_t before = consumed();
+        bool any = MemoryTextIn::readLine(buf, max);
+        m.textRead += consumed() - before;
         return any;
-    }
-    void identity(uint64_t& dev, uint64_t& ino) const override {
-        dev = 1;
-        ino = id;
     }
 
 private:
-    const std::string& text;
-    size_t pos = 0;
-    uint64_t id;
     Monitor& m;
 };
 

@@ -19,6 +19,13 @@ struct TextIn {
     virtual void identity(uint64_t& dev, uint64_t& ino) const = 0;
 };
 
+// Copies the next run of a line from data[pos, len) to buf + n, at most
+// room - n bytes: up to and including the first line end, or up to and
+// including crAt, the position of the next CR (len when there is none).
+// Returns the number of bytes copied; the readers of text files share it.
+size_t copyLineRun(const char* data, size_t pos, size_t len, size_t crAt, char* buf, size_t n,
+                   size_t room);
+
 struct TextOut {
     virtual ~TextOut() = default;
     virtual void write(const char* text, size_t n) = 0;

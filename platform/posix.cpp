@@ -65,13 +65,8 @@ public:
         while (n < room) {
             if (pos == len && !fill()) break;
             any = true;
-            const char* start = data + pos;
-            size_t take = std::min(len - pos, room - n);
             if (crAt < pos) crAt = findCR(pos);
-            if (crAt < pos + take) take = crAt - pos + 1;
-            if (const void* nl = memchr(start, '\n', take))
-                take = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
-            memcpy(buf + n, start, take);
+            size_t take = copyLineRun(data, pos, len, crAt, buf, n, room);
             n += take;
             pos += take;
             if (buf[n - 1] == '\n') break;

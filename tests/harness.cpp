@@ -3,6 +3,7 @@
 #include "driver/compiler.h"
 #include "driver/errors.h"
 #include "pgmdis/disasm.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -29,33 +30,6 @@ bool ScriptConsole::readLine(char* buf, int max) {
 }
 
 namespace {
-
-class MemTextIn : public TextIn {
-public:
-    MemTextIn(std::string text, uint64_t id) : text(std::move(text)), id(id) {}
-    bool readLine(char* buf, int max) override {
-        int n = 0;
-        bool any = false;
-        while (n < max - 1 && pos < text.size()) {
-            char c = text[pos++];
-            any = true;
-            if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
-            buf[n++] = c;
-            if (c == '\n') break;
-        }
-        buf[n] = '\0';
-        return any;
-    }
-    void identity(uint64_t& dev, uint64_t& ino) const override {
-        dev = 1;
-        ino = id;
-    }
-
-private:
-    std::string text;
-    size_t pos = 0;
-    uint64_t id;
-};
 
 class MemTextOut : public TextOut {
 public:
@@ -89,7 +63,7 @@ std::unique_ptr<TextIn> MemFiles::openText(const std::string& name) {
     auto it = files.find(name);
     if (it == files.end() || directories.count(name)) return nullptr;
     uint64_t id = static_cast<uint64_t>(std::distance(files.begin(), it)) + 1;
-    return std::make_unique<MemTextIn>(it->second, id);
+    return std::make_unique<MemoryTextIn>(it->second, id);
 }
 
 std::unique_ptr<TextOut> MemFiles::createText(const std::string& name) {

@@ -1,0 +1,37 @@
+// A text held in memory, read in lines as a source file is read: for the
+// test harness, the fuzz target and the benchmark.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+#include <string_view>
+
+namespace pgmc {
+
+class MemoryTextIn : public TextIn {
+public:
+    // Reads a copy of text.
+    MemoryTextIn(std::string text, uint64_t id) : owned(std::move(text)), text(owned), id(id) {}
+    // Reads text in place; it must outlive the reader.
+    MemoryTextIn(std::string_view text, uint64_t id, bool /*inPlace*/) : text(text), id(id) {}
+
+    // At most max - 1 characters up to and including the line end; CR LF
+    // reads as LF.
+    bool readLine(char* buf, int max) override;
+    void identity(uint64_t& dev, uint64_t& ino) const override {
+        dev = 1;
+        ino = id;
+    }
+    size_t consumed() const { return pos; }   // characters of the text read so far
+
+private:
+    std::string owned;
+    std::string_view text;
+    size_t pos = 0;
+    size_t crAt = 0;   // the next CR at or after where it was last looked for
+    bool crKnown = false;
+    uint64_t id;
+};
+
+} // namespace pgmc
