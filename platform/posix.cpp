@@ -1,6 +1,5 @@
 #include "platform/posix.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
