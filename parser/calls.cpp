@@ -159,6 +159,7 @@ void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSe
     } else {
         reportError(41);
         item.type = ty_none;
+        item.typeRef = 0;   // a refused SUCC or PRED carries nothing of its argument
     }
     if (sym == rparen)
         nextSymbol();

@@ -315,6 +315,14 @@ TEST(calls, succAndPredKeepTheArgumentsEnumeration) {
     EXPECT_EQ(hex(pred.code), hex(Bytes{79, 9, 0, 52, 2, 85, 8, 0, 67, 10, 30, 75}));
     Outcome other = run(program(decl, "B := SUCC(E) = LIGHT"));
     EXPECT_EQ(other.errors, std::vector<int>{44});
+
+    // a refused SUCC is ty_none with nothing of its argument: it compares
+    // with an undeclared name's nothing without a further error (23: both
+    // operands count as integer)
+    Outcome refused = run(program("TYPE R = RECORD A: INTEGER END;\nVAR X: R; B: BOOLEAN;",
+                                  "B := SUCC(X) = Y"));
+    EXPECT_EQ(refused.errors, (std::vector<int>{41, 33}));
+    EXPECT_EQ(hex(refused.code), hex(Bytes{79, 10, 0, 79, 8, 0, 23, 75}));
 }
 
 TEST(calls, standardFunctions) {
