@@ -93,7 +93,7 @@ void errorMessage(int n) {
 // FILE:LINE:COL: error N: MESSAGE on standard error, for build tools.
 void reportBatchError(int n, int column) {
     std::string line = lineFileName() + ":" + std::to_string(fileLineNo()) + ":" +
-                       std::to_string(column + 1) + ": error " + std::to_string(n) + ": ";
+                       std::to_string(fileColumnBase() + column + 1) + ": error " + std::to_string(n) + ": ";
     if (const char* text = errorText(n))
         line += text;
     else

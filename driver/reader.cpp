@@ -26,8 +26,30 @@ std::unique_ptr<TextOut> listFile;
 
 namespace {
 
-std::string sourceName, includeName, *lineFile = &sourceName;
-long sourceLineNo, includeLineNo, *lineCount = &sourceLineNo;
+// Where each file's reading stands, for batch error lines. A line of more
+// than 239 characters arrives in several pieces, which are one line of
+// the file: the pieces after the first continue its columns.
+struct FilePlace {
+    std::string name;
+    long line = 0;          // the line of the file that holds the current piece
+    long column = 0;        // characters of that line before the current piece
+    bool lineDone = true;   // the last piece read ended its line
+    int16_t lastLen = 0;
+
+    void reset(const std::string& fileName) { *this = FilePlace{fileName}; }
+    void piece(const char* text, int16_t len) {
+        if (lineDone) {
+            ++line;
+            column = 0;
+        } else {
+            column += lastLen;
+        }
+        lastLen = len;
+        lineDone = len > 0 && text[len - 1] == '\n';
+    }
+};
+
+FilePlace sourcePlace, includePlace, *place = &sourcePlace;
 
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
@@ -74,14 +96,12 @@ void resetReader() {
     closeInclude();
     sourceFile.reset();
     listFile.reset();
-    sourceName.clear();
-    includeName.clear();
-    lineFile = &sourceName;
-    sourceLineNo = includeLineNo = 0;
-    lineCount = &sourceLineNo;
+    sourcePlace.reset("");
+    includePlace.reset("");
+    place = &sourcePlace;
 }
 
-void setSourceName(const std::string& name) { sourceName = name; }
+void setSourceName(const std::string& name) { sourcePlace.reset(name); }
 
 void nextChar() {
     if (linePos >= lineLen) {
@@ -94,17 +114,14 @@ void nextChar() {
         bool got = false;
         if (inInclude) {
             got = includeFile->readLine(lineBuf, lineBufSize);
-            if (got) {
-                lineFile = &includeName;
-                lineCount = &includeLineNo;
-            } else {
+            if (got)
+                place = &includePlace;
+            else
                 closeInclude();
-            }
         }
         if (!inInclude) {
             got = sourceFile->readLine(lineBuf, lineBufSize);
-            lineFile = &sourceName;
-            lineCount = &sourceLineNo;
+            place = &sourcePlace;
             if (!got) {
                 if (lineLen == 0) {
                     ++endOfInputReports;
@@ -115,7 +132,7 @@ void nextChar() {
         }
         lineLen = static_cast<int16_t>(strlen(lineBuf));
         ++lineNo;
-        ++*lineCount;
+        place->piece(lineBuf, lineLen);
         if (listFile) listLine();
         showProgress();
     }
@@ -144,14 +161,15 @@ IncludeResult openInclude(const std::string& name) {
     includeChain.push_back(id);
     includeFile = std::move(file);
     inInclude = true;
-    includeName = name;
-    includeLineNo = 0;
+    includePlace.reset(name);
     linePos = lineLen;
     return inc_opened;
 }
 
-const std::string& lineFileName() { return *lineFile; }
+const std::string& lineFileName() { return place->name; }
 
-long fileLineNo() { return *lineCount; }
+long fileLineNo() { return place->line > 0 ? place->line : 1; }
+
+long fileColumnBase() { return place->column; }
 
 } // namespace pgmc

@@ -33,8 +33,11 @@ void markSkipped();
 enum IncludeResult { inc_opened, inc_missing, inc_cycle };
 IncludeResult openInclude(const std::string& name);
 
-// Where the line in lineBuf comes from, for batch error lines.
+// Where the line in lineBuf comes from, for batch error lines: the file,
+// its line (from 1), and the characters of that line before lineBuf when
+// it is a later piece of a long line.
 const std::string& lineFileName();
 long fileLineNo();
+long fileColumnBase();
 
 } // namespace pgmc

@@ -90,7 +90,7 @@ void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
             break;
         default:
             skipSymbols(followSet, 35);
-            return;
+            break;
         }
     }
     testSymbols(followSet, SymbolSet{}, 6);

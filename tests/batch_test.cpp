@@ -60,6 +60,19 @@ TEST(batch, errorsInMainAndIncludeFileAreLocated) {
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n") << "no progress line, no dialogue";
 }
 
+TEST(batch, aLongLineIsOneLineOfItsFile) {
+    // line 4 holds 257 characters: it is read in two pieces (239, then 18),
+    // yet it is line 4 of the file, and Y stands at its column 256
+    BatchRun r;
+    r.fs.files = {{"T.src", "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n" + std::string(250, ' ') +
+                                "X := Y;\n  X := Z\nEND.\n"}};
+    run(r, {"--batch", "T"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.con.stderrText),
+              (std::vector<std::string>{"T.src:4:256: error 33: Undeclared identifier",
+                                        "T.src:5:8: error 33: Undeclared identifier"}));
+}
+
 TEST(batch, shortOptionAndListingWithDumps) {
     BatchRun r;
     r.fs.files = {{"T.src", "PROGRAM P; BEGIN X := 1 END.\n"}};

@@ -321,4 +321,11 @@ TEST(dialogue, truncatedProgramsEnd) {
     EXPECT_EQ(errors[0], 17);
     // the block's prologue is still emitted: the object is the smallest one
     EXPECT_EQ(r.pgm, smallest);
+
+    // a sign at the end of input: 35, then the constant's closing test (6),
+    // the declaration's ";" (14) and its recovery (6), BEGIN (17), the empty
+    // statement's closing test (14), END (13), the block's closing test (6)
+    // and the final "." (20)
+    r = compileEnter("PROGRAM P; CONST K = -");
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{35, 6, 14, 6, 17, 14, 13, 6, 20}));
 }
