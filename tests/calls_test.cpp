@@ -26,11 +26,6 @@ Outcome run(const std::string& source) {
     return {r.status, r.pgm, statementPart(r.pgm), errorNumbers(r.out), r.out};
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // (line, error number) of every report, in order.
 std::vector<std::pair<int, int>> errorLines(const std::string& console) {
     std::vector<std::pair<int, int>> result;

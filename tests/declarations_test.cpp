@@ -87,19 +87,11 @@ std::string describeArray(int i) {
     return describe(Range{a.indexType, a.elType, a.elRef, a.low, a.high, a.elSize, a.totalSize});
 }
 
-Bytes le16(int v) { return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)}; }
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // The object file of a program with an empty statement part.
 Bytes objectOf(const DeclCase& c) {
     int varSize = c.blocks.empty() ? 0 : c.blocks[0].varSize;
     int entry = 2 + static_cast<int>(c.body.size());
-    return cat({le16(entry), c.body, {112, 8, 0}, le16(varSize), {0}});
+    return cat({word(entry), c.body, {112, 8, 0}, word(varSize), {0}});
 }
 
 void checkCase(const DeclCase& c) {

@@ -126,6 +126,23 @@ std::string objectDifference(const Bytes& expected, const Bytes& actual) {
     return "\ndisassembly, expected (-) and actual (+):\n" + dis::objectDiff(expected, actual);
 }
 
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes op(uint8_t code, uint16_t operand) {
+    return {code, static_cast<uint8_t>(operand & 0xFF), static_cast<uint8_t>(operand >> 8)};
+}
+
+Bytes word(uint16_t w) { return {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)}; }
+
 std::string hex(const Bytes& b) {
     std::string s;
     char t[8];

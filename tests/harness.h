@@ -81,6 +81,13 @@ Bytes statementPart(const Bytes& pgm);
 
 std::string hex(const Bytes& b);
 
+// Building expected code: parts in a row, an opcode with its word operand,
+// a word low byte first.
+Bytes cat(std::initializer_list<Bytes> parts);
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes op(uint8_t code, uint16_t operand);
+Bytes word(uint16_t w);
+
 // The difference of the two object files' disassemblies, for a failing
 // comparison; empty when they are equal.
 std::string objectDifference(const Bytes& expected, const Bytes& actual);

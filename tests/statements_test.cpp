@@ -12,18 +12,6 @@ using namespace pgmc::test;
 
 namespace {
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes op(uint8_t code, uint16_t word) {
-    return {code, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-}
-
-Bytes word(uint16_t w) { return {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)}; }
-
 const std::string enterKeys(40, '\r');
 
 struct Case {

@@ -27,11 +27,6 @@ Outcome run(const std::string& source) {
     return {r.status, r.pgm, statementPart(r.pgm), errorNumbers(r.out)};
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct StatementCase {
     const char* statement;
     Bytes code;
