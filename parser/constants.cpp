@@ -14,10 +14,10 @@ int32_t negated(int32_t v, bool minusSign) {
 
 int32_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-// [+|-] constant identifier: its value from the entry or the code buffer
-void constantOfIdentifier(ConstantValue& out, bool minusSign, int level) {
-    int e = lookupId(idName, level);
-    nextSymbol();
+// [+|-] constant identifier: its value from the entry or the code buffer.
+// The errors are reported while the identifier is the symbol at hand, so
+// their caret stands under it; the next symbol is read only afterwards.
+void constantValueOf(int e, ConstantValue& out, bool minusSign) {
     if (e == 0) return;
     const IdEntry& c = idtbl[e];
     if (c.kind != ik_constant && c.kind != ik_shortconst) {
@@ -50,6 +50,11 @@ void constantOfIdentifier(ConstantValue& out, bool minusSign, int level) {
     default:
         break;
     }
+}
+
+void constantOfIdentifier(ConstantValue& out, bool minusSign, int level) {
+    constantValueOf(lookupId(idName, level), out, minusSign);
+    nextSymbol();
 }
 
 } // namespace

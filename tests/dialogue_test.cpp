@@ -113,6 +113,50 @@ TEST(dialogue, caretFromPreviousLine) {
     EXPECT_EQ(r.pgm, smallest);
 }
 
+// A constant's errors are reported while its identifier is the symbol at
+// hand: the caret stands at the identifier's symStart and, when the name
+// ends its line, the report shows that line, before anything the following
+// symbol brings (the next line, an include directive, later carets).
+TEST(dialogue, constantErrorsBeforeTheNextSymbol) {
+    const std::string m21 = "^Error in constant\n" + prompt;
+    const std::string m53 = "^Label type incompatible with selecting expression\n" + prompt;
+    struct Case {
+        const char* source;
+        std::string out;
+    } cases[] = {
+        // a minus sign before a REAL constant
+        {"PROGRAM P;\nCONST R = 1.5; S = - R;\nBEGIN END.\n",
+         "\n     1  .."
+         "\n    2 : CONST R = 1.5; S = - R;\n******* " + blanks(21) + m21 +
+             "\n."},
+        // a type name as CASE label at the end of its line; error 53 then
+        // belongs to the next line, its caret taken from the end of line 2
+        {"PROGRAM P; VAR I: INTEGER;\nBEGIN CASE I OF CHAR\n: END END.\n",
+         "\n     1  .."
+         "\n    2 : BEGIN CASE I OF CHAR\n******* " + blanks(16) + m21 +
+             "\n."
+             "\n    3 : : END END.\n******* " + blanks(21) + m53},
+        // a variable as CASE label, then an include directive that fails
+        {"PROGRAM P; VAR I, J: INTEGER;\nBEGIN CASE I OF J {$I NOFILE} : END END.\n",
+         "\n     1  .."
+         "\n    2 : BEGIN CASE I OF J {$I NOFILE} : END END.\n******* " + blanks(16) + m21 +
+             "\n\t" + blanks(18) + "^Include file not found\n" + prompt +
+             "\n\t" + blanks(29) + m53},
+        // a type name as array bound: "..B" puts symStart one past the B;
+        // the bound error, after "]" is read, has its caret where reading
+        // stood at error 21
+        {"PROGRAM P; VAR A: ARRAY[1..BOOLEAN] OF INTEGER;\nBEGIN END.\n",
+         "\n     1  ."
+         "\n    1 : PROGRAM P; VAR A: ARRAY[1..BOOLEAN] OF INTEGER;\n******* " + blanks(28) +
+             m21 + "\n\t" + blanks(35) + "^Index type must not be real\n" + prompt + "\n."},
+    };
+    for (const Case& c : cases) {
+        auto r = compile(c.source, std::string(8, '\r'));
+        EXPECT_EQ(r.status, 0) << c.source;
+        EXPECT_EQ(r.out, "Compiling T.src" + c.out + "\n (EOF)\n") << c.source;
+    }
+}
+
 TEST(dialogue, escEndsTheRun) {
     auto r = compile("BEGIN END.\n", "\x1b", {"T", "LIST"});
     EXPECT_EQ(r.status, 1);
