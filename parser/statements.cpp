@@ -281,6 +281,7 @@ void parseFor(const SymbolSet& followSet, int level) {
     nextSymbol();
     uint8_t controlType = ty_integer;
     uint16_t controlRef = 0;
+    bool ordinalControl = false;   // a declared INTEGER, BOOLEAN, CHAR or enumeration variable
     if (sym == ident) {
         int e = lookupId(idName, level);
         nextSymbol();
@@ -289,6 +290,7 @@ void parseFor(const SymbolSet& followSet, int level) {
                 controlType = idtbl[e].type;
                 controlRef = idtbl[e].typeRef;
                 emitVariableAddress(e);
+                ordinalControl = isOrdinalSelector(controlType) && controlType != ty_none;
                 if (!isOrdinalSelector(controlType)) reportError(50);
             } else {
                 reportError(54);
@@ -297,9 +299,15 @@ void parseFor(const SymbolSet& followSet, int level) {
     } else {
         skipSymbols(withMembers(followSet, {assignsy, tosy, downtosy, dosy}), 2);
     }
-    // a bound must differ from the control variable in type and typeRef to be refused
+    // A bound is refused when it differs from the control variable in type
+    // and typeRef; as every simple type has typeRef 0, a bound of no ordinal
+    // type (REAL, a string, an array, a record, a file) is refused as well
+    // when the control variable is of an ordinal type. INTEGER, LONG, CHAR
+    // and BOOLEAN bounds mix freely.
     auto checkBound = [&](const TypeItem& x) {
-        if (x.type != controlType && x.typeRef != controlRef) reportError(52);
+        bool ordinalBound = isOrdinalSelector(x.type) || x.type == ty_long;
+        if ((x.type != controlType && x.typeRef != controlRef) || (ordinalControl && !ordinalBound))
+            reportError(52);
     };
     if (sym == assignsy) {
         nextSymbol();

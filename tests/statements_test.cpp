@@ -110,6 +110,19 @@ TEST(statements, forStatements) {
         {"FOR B := FALSE TO TRUE DO", cat({{79, 12, 0, 52, 0, 52, 1}, op(63, 21), op(64, 18)}), {}},
         {"FOR E := 0 TO 2 DO", cat({{79, 22, 0, 116, 0, 116, 2}, op(63, 21), op(64, 18)}), {52, 52}},
         {"FOR I := E TO 2 DO", cat({{79, 8, 0}, op(85, 22), {116, 2}, op(63, 22), op(64, 19)}), {52}},
+        // a bound of no ordinal type is refused for an ordinal control
+        // variable; INTEGER, LONG, CHAR and BOOLEAN bounds mix
+        {"FOR I := 1.5 TO R DO",
+         cat({{79, 8, 0, 55, 0, 0, 0xC0, 0x3F}, op(103, 14), op(63, 25), op(64, 22)}), {52, 52}},
+        {"FOR C := 'AB' TO 'Z' DO", cat({{79, 13, 0, 3, 2, 65, 66, 52, 90}, op(63, 23), op(64, 20)}),
+         {52}},
+        {"FOR B := 1 TO R DO", cat({{79, 12, 0, 116, 1}, op(103, 14), op(63, 22), op(64, 19)}), {52}},
+        {"FOR E := RED TO R DO", cat({{79, 22, 0, 52, 0}, op(103, 14), op(63, 22), op(64, 19)}), {52}},
+        {"FOR I := L TO C DO", cat({{79, 8, 0}, op(97, 18), vC, op(63, 23), op(64, 20)}), {}},
+        // an undeclared or refused control variable keeps the type-and-typeRef test alone
+        {"FOR Z := 1.5 TO 2 DO", cat({{55, 0, 0, 0xC0, 0x3F, 116, 2}, op(63, 21), op(64, 18)}), {33}},
+        {"FOR L := 1.5 TO 2 DO",
+         cat({{79, 18, 0, 55, 0, 0, 0xC0, 0x3F, 116, 2}, op(63, 24), op(64, 21)}), {50}},
         // LONG and REAL control variables are refused, the loop compiled all the same
         {"FOR L := 1 TO 10 DO", cat({{79, 18, 0, 116, 1, 116, 10}, op(63, 21), op(64, 18)}), {50}},
         {"FOR R := 1 TO 10 DO", cat({{79, 14, 0, 116, 1, 116, 10}, op(63, 21), op(64, 18)}), {50}},
@@ -122,6 +135,20 @@ TEST(statements, forStatements) {
         {"FOR I := 1 DO J := I", cat({{79, 8, 0, 116, 1}, op(63, 26), setJI, op(64, 16)}), {26}},
         {"FOR I := 1 TO 10 BEGIN END", cat({{79, 8, 0, 116, 1, 116, 10}, op(63, 21), op(64, 18)}), {25}},
     });
+}
+
+// Structured and string bounds of an INTEGER control variable, one error each.
+TEST(statements, forBoundsOfStructuredTypes) {
+    const std::string d =
+        "TYPE RT = RECORD X: INTEGER END;\n"
+        "VAR I: INTEGER; S: STRING[5]; A: ARRAY[1..2] OF INTEGER; Q: RT; F: FILE;";
+    for (const char* bound : {"S", "A", "Q", "F", "'XY'"}) {
+        SCOPED_TRACE(bound);
+        std::string body = std::string("FOR I := ") + bound + " TO " + bound + " DO";
+        CompileResult r = compile(program(d, body), enterKeys);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{52, 52}));
+    }
 }
 
 // A FOR control variable may be a VAR parameter of a procedure.
