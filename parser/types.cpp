@@ -195,7 +195,7 @@ void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSe
             else
                 reportError(8);
             parseType(followSet, et, er, es, level);
-            if (et == ty_string && es > 64 && externMode) {
+            if (et == ty_string && static_cast<int16_t>(es) > 64 && externMode) {   // sizes are signed
                 es = 64;
                 reportError(61);
             }

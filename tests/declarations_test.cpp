@@ -528,6 +528,12 @@ TEST(declarations, externSection) {
          {mainBlock(114, 243)}, {'S', 0, 'T', 0, 'U', 0, 'A', 0, 'B', 0, 0}, {61, 61},
          {{tInt, tStr, 2, 1, 2, 64, 128}, {tInt, tStr, 3, 1, 2, 64, 128}, {tInt, tStr, 5, 1, 2, 81, 162}},
          {{tInt, 64}, {tInt, 65}, {tInt, 64}, {tInt, 65}, {tInt, 81}, {tInt, 81}}},
+        // sizes are signed 16-bit values: a negative length (error 31) is no
+        // overlong external string, and its size stays -4 (65532)
+        {"EXTERN A: ARRAY [1..2] OF STRING[-5]; S: STRING[-5];",
+         {{"A", 0, kVar, tArr, 0, sExt, 1, 0}, {"S", 108, kVar, tStr, 1, sExt, 1, 1}},
+         {mainBlock(109)}, {'A', 0, 'S', 0, 0}, {31, 31},
+         {{tInt, tStr, 0, 1, 2, 65532, 65528}}, {{tInt, 65532}, {tInt, 65532}}},
     });
 }
 
