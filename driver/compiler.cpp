@@ -73,7 +73,11 @@ void openListFile(const std::vector<std::string>& args) {
     NameParts p = splitPath(programName);
     listPath = p.dir + p.base + ".lst";
     listFile = fileSystem().createText(listPath);
-    if (!listFile) conPrintf("Could not open list file %s\n", listPath.c_str());
+    if (listFile) return;
+    if (batchMode)
+        conError((listPath + ": warning: could not open list file\n").c_str());
+    else
+        conPrintf("Could not open list file %s\n", listPath.c_str());
 }
 
 void initCompiler(const std::vector<std::string>& args) {
@@ -120,7 +124,9 @@ void startCompiler(const std::vector<std::string>& args) {
     initCompiler(args);
     enterStandardIds();
     if (!batchMode) console().clearScreen();
-    conPrintf("Compiling %s", programName);
+    // without progress dots, the batch-mode line ends at once, so that
+    // diagnostics on standard error begin lines of their own
+    conPrintf(batchMode ? "Compiling %s\n" : "Compiling %s", programName);
 }
 
 void compileProgram(const std::vector<std::string>& args) {
@@ -140,7 +146,7 @@ void compileProgram(const std::vector<std::string>& args) {
     compileBlock(setUnion(declStarters, statementStarters), false, 1);
     if (sym != period) reportError(20);
     emitOp(0);
-    conWrite("\n (EOF)\n");
+    conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
     bool failedBatch = batchMode && errorCount > 0;
     if (!failedBatch) writeObjectFile();
     sourceFile.reset();

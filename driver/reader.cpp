@@ -37,14 +37,16 @@ struct FilePlace {
     int16_t lastLen = 0;
 
     void reset(const std::string& fileName) { *this = FilePlace{fileName}; }
-    void piece(const char* text, int16_t len) {
+    // len counts every character read, a NUL among them, so that only the
+    // file's own line ends end its lines.
+    void piece(const char* text, size_t len) {
         if (lineDone) {
             ++line;
             column = 0;
         } else {
             column += lastLen;
         }
-        lastLen = len;
+        lastLen = static_cast<int16_t>(len);
         lineDone = len > 0 && text[len - 1] == '\n';
     }
 };
@@ -111,7 +113,7 @@ void nextChar() {
             errPos = 0;
         }
         linePos = 0;
-        bool got = false;
+        size_t got = 0;   // characters read, NULs included
         if (inInclude) {
             got = includeFile->readLine(lineBuf, lineBufSize);
             if (got)
@@ -132,7 +134,7 @@ void nextChar() {
         }
         lineLen = static_cast<int16_t>(strlen(lineBuf));
         ++lineNo;
-        place->piece(lineBuf, lineLen);
+        place->piece(lineBuf, got);
         if (listFile) listLine();
         showProgress();
     }

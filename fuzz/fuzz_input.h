@@ -144,11 +144,11 @@ class CountedText : public MemoryTextIn {
 public:
     CountedText(const std::string& text, uint64_t id, Monitor& m)
         : MemoryTextIn(std::string_view(text), id, true), m(m) {}
-    bool readLine(char* buf, int max) override {
+    size_t readLine(char* buf, int max) override {
         size_t before = consumed();
-        bool any = MemoryTextIn::readLine(buf, max);
+        size_t n = MemoryTextIn::readLine(buf, max);
         m.textRead += consumed() - before;
-        return any;
+        return n;
     }
 
 private:

@@ -17,11 +17,9 @@ size_t copyLineRun(const char* data, size_t pos, size_t len, size_t crAt, char* 
 }
 
 // Copies whole runs up to the line end, or up to a CR to look behind it.
-bool MemoryTextIn::readLine(char* buf, int max) {
+size_t MemoryTextIn::readLine(char* buf, int max) {
     size_t room = max > 0 ? static_cast<size_t>(max - 1) : 0, n = 0;
-    bool any = false;
     while (n < room && pos < text.size()) {
-        any = true;
         if (!crKnown || crAt < pos) {
             size_t cr = text.find('\r', pos);
             crAt = cr == std::string_view::npos ? text.size() : cr;
@@ -34,7 +32,7 @@ bool MemoryTextIn::readLine(char* buf, int max) {
         if (buf[n - 1] == '\r' && pos < text.size() && text[pos] == '\n') --n;   // CR LF reads as LF
     }
     buf[n] = '\0';
-    return any;
+    return n;
 }
 
 } // namespace pgmc

@@ -18,7 +18,7 @@ public:
 
     // At most max - 1 characters up to and including the line end; CR LF
     // reads as LF.
-    bool readLine(char* buf, int max) override;
+    size_t readLine(char* buf, int max) override;
     void identity(uint64_t& dev, uint64_t& ino) const override {
         dev = 1;
         ino = id;

@@ -13,8 +13,9 @@ struct TextIn {
     virtual ~TextIn() = default;
     // Reads at most max - 1 characters of one line, up to and including its
     // line end, into buf and terminates it with NUL. A CR directly before LF
-    // is dropped. Returns false when no character at all could be read.
-    virtual bool readLine(char* buf, int max) = 0;
+    // is dropped. Returns the number of characters stored (a NUL among them
+    // counts like any other), 0 when no character at all could be read.
+    virtual size_t readLine(char* buf, int max) = 0;
     // Device and inode of the open file (for include cycles); 0, 0 if unknown.
     virtual void identity(uint64_t& dev, uint64_t& ino) const = 0;
 };

@@ -58,12 +58,10 @@ public:
     ~FdTextIn() override { ::close(fd); }
 
     // Copies whole runs up to the line end (or a CR, to look behind it).
-    bool readLine(char* buf, int max) override {
+    size_t readLine(char* buf, int max) override {
         size_t n = 0, room = max > 0 ? static_cast<size_t>(max - 1) : 0;
-        bool any = false;
         while (n < room) {
             if (pos == len && !fill()) break;
-            any = true;
             if (crAt < pos) crAt = findCR(pos);
             size_t take = copyLineRun(data, pos, len, crAt, buf, n, room);
             n += take;
@@ -72,7 +70,7 @@ public:
             if (buf[n - 1] == '\r' && peek() == '\n') --n;   // CR LF reads as LF
         }
         buf[n] = '\0';
-        return any;
+        return n;
     }
 
     void identity(uint64_t& d, uint64_t& i) const override {

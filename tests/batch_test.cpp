@@ -160,3 +160,90 @@ TEST(batch, everyErrorLineHasTheEditorFormat) {
     EXPECT_GE(errs.size(), 6u);
     for (const auto& line : errs) EXPECT_TRUE(std::regex_match(line, format)) << line;
 }
+
+namespace {
+
+// Standard output and standard error reaching one place, as with 2>&1 or
+// an editor's build window.
+class MergedConsole : public ScriptConsole {
+public:
+    void out(const char* text, size_t n) override {
+        ScriptConsole::out(text, n);
+        both.append(text, n);
+    }
+    void err(const char* text, size_t n) override {
+        ScriptConsole::err(text, n);
+        both.append(text, n);
+    }
+    std::string both;
+};
+
+} // namespace
+
+TEST(batch, everyDiagnosticBeginsItsOwnLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys, both;
+        int status;
+    } cases[] = {
+        {{"--batch", "T"}, "",
+         "Compiling T.src\nT.src:4:8: error 33: Undeclared identifier\n"
+         "INC.INC:1:8: error 33: Undeclared identifier\n"
+         "T.src:7:12: error 44: Type conflict of operands\n (EOF)\n",
+         2},
+        // the prompt's line is ended before the fatal message
+        {{"--batch"}, "NONE\n", "Enter program name: \nFile NONE.src not found\n", 1},
+        // a fatal stop during the compilation
+        {{"--batch", "FULL"}, "", "Compiling FULL.src\nArrays table is too small.\n", 1},
+    };
+    std::string types;
+    for (int i = 0; i < 101; ++i) types += "A" + std::to_string(i) + " = ARRAY [1..2] OF INTEGER;\n";
+    for (const Case& c : cases) {
+        MergedConsole con;
+        con.input = c.keys;
+        MemFiles fs{{"T.src", mainWithErrors},
+                    {"INC.INC", "  X := Z;\n"},
+                    {"FULL.src", "PROGRAM P;\nTYPE\n" + types + "BEGIN END.\n"}};
+        EXPECT_EQ(runCompiler(c.args, con, fs), c.status) << c.both;
+        EXPECT_EQ(con.both, c.both);
+    }
+    // alone, standard output holds just its two lines
+    BatchRun r;
+    r.fs.files = {{"T.src", mainWithErrors}, {"INC.INC", "  X := Z;\n"}};
+    run(r, {"--batch", "T"});
+    EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
+}
+
+// LINE counts the file's own line ends; a NUL byte ends the text the
+// compiler reads of its line, but not the line.
+TEST(batch, aNulByteDoesNotJoinLines) {
+    using namespace std::string_literals;
+    const std::string sources[] = {
+        "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := 1; \0 rest\n  X := Y;\n  X := Z\nEND.\n"s,
+        "PROGRAM P;\nVAR X: INTEGER;\nBEGIN { open\n\0 in the comment\n }\n  X := Y;\n  X := Z\nEND.\n"s,
+    };
+    const std::vector<std::string> expected[] = {
+        {"T.src:5:8: error 33: Undeclared identifier", "T.src:6:8: error 33: Undeclared identifier"},
+        {"T.src:6:8: error 33: Undeclared identifier", "T.src:7:8: error 33: Undeclared identifier"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        BatchRun r;
+        r.fs.files = {{"T.src", sources[i]}};
+        run(r, {"--batch", "T"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines(r.con.stderrText), expected[i]);
+    }
+}
+
+// A listing that cannot be created is a warning about that file on standard
+// error; the run goes on and its object file is written.
+TEST(batch, unopenableListingIsAWarning) {
+    BatchRun r;
+    r.fs.files = {{"T.src", "PROGRAM P; BEGIN END.\n"}};
+    r.fs.unwritable = {"T.lst"};
+    run(r, {"--batch", "T", "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.con.stderrText, "T.lst: warning: could not open list file\n");
+    EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
+    EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
+}
