@@ -160,7 +160,12 @@ void compileProgram(const std::vector<std::string>& args) {
         dumpBlockTable();
         dumpIdTable(0, idTop);
         dumpStringTable();
+        bool listed = listFile->finish();
         listFile.reset();
+        if (!listed) {
+            conError("Error writing .lst file\n");
+            throw FatalStop{1};
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/posix.h"
 
 int main(int argc, char** argv) {
+    pgmc::openClosedStandardDescriptors();
     pgmc::PosixConsole con;
     pgmc::PosixFileSystem fs;
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -30,6 +30,9 @@ size_t copyLineRun(const char* data, size_t pos, size_t len, size_t crAt, char* 
 struct TextOut {
     virtual ~TextOut() = default;
     virtual void write(const char* text, size_t n) = 0;
+    // Writes what is still held and closes the file; false when any write
+    // failed.
+    virtual bool finish() { return true; }
 };
 
 struct BinaryOut {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,16 +13,18 @@ namespace pgmc {
 
 namespace {
 
-void writeAll(int fd, const char* p, size_t n) {
+// false when a write failed (a full disk, a closed pipe)
+bool writeAll(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;
+            return false;
         }
         p += w;
         n -= static_cast<size_t>(w);
     }
+    return true;
 }
 
 int readByte(int fd) {
@@ -34,9 +37,21 @@ int readByte(int fd) {
     }
 }
 
-// The terminal settings in force before a key read; restored after it and
-// by the signal handler, so no way out leaves the terminal raw.
-struct termios savedTerminal;
+// Whether a byte arrives on descriptor fd within ms milliseconds.
+bool byteWithin(int fd, int ms) {
+    struct pollfd p = {fd, POLLIN, 0};
+    for (;;) {
+        int r = ::poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+// The terminal settings in force before a key read, and the raw ones of
+// the read; the saved ones are restored after it, when the run is stopped
+// (Ctrl-Z) and by the handlers of the signals that end it, so no way out
+// leaves the terminal raw. After fg the read goes on raw.
+struct termios savedTerminal, rawTerminal;
 volatile sig_atomic_t terminalIsRaw = 0;
 
 void restoreTerminal() {
@@ -46,10 +61,62 @@ void restoreTerminal() {
     }
 }
 
-void onSignal(int sig) {
+void unblock(int sig) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The listing being written, so that a signal that ends the run leaves in
+// the file every line written so far, as ESC does. While the listing's
+// buffer is being changed, such a signal waits for the change to end.
+class FdTextOut;
+FdTextOut* liveListing;
+volatile sig_atomic_t listingBusy = 0;
+volatile sig_atomic_t deferredSignal = 0;
+void writeListingNow();
+
+void endBySignal(int sig) {
     restoreTerminal();
+    writeListingNow();
     signal(sig, SIG_DFL);
+    unblock(sig);
     raise(sig);
+}
+
+void onSignal(int sig) {
+    if (listingBusy) {
+        deferredSignal = sig;
+        return;
+    }
+    endBySignal(sig);
+}
+
+void onStop(int) {
+    int savedErrno = errno;
+    bool raw = terminalIsRaw;
+    if (raw) tcsetattr(0, TCSANOW, &savedTerminal);
+    signal(SIGTSTP, SIG_DFL);
+    unblock(SIGTSTP);
+    raise(SIGTSTP);   // stopped here until continued
+    signal(SIGTSTP, onStop);
+    if (raw) tcsetattr(0, TCSANOW, &rawTerminal);
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    if (terminalIsRaw) tcsetattr(0, TCSANOW, &rawTerminal);
+    errno = savedErrno;
+}
+
+// Handles sig unless the run was started with it ignored (nohup, a
+// background job of a plain shell).
+void handle(int sig, void (*handler)(int)) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    signal(sig, handler);
 }
 
 class FdTextIn : public TextIn {
@@ -112,25 +179,49 @@ private:
     bool atEnd = false;
 };
 
+// Text written in large blocks; a failing write is remembered and told by
+// finish().
 class FdTextOut : public TextOut {
 public:
-    explicit FdTextOut(int fd) : fd(fd) {}
-    ~FdTextOut() override {
-        writeAll(fd, pending.data(), pending.size());
-        ::close(fd);
-    }
+    explicit FdTextOut(int fd) : fd(fd) { liveListing = this; }
+    ~FdTextOut() override { finish(); }
     void write(const char* text, size_t n) override {
+        listingBusy = 1;
         pending.append(text, n);
-        if (pending.size() >= 65536) {
-            writeAll(fd, pending.data(), pending.size());
-            pending.clear();
+        if (pending.size() >= 65536) writePending();
+        endBusy();
+    }
+    bool finish() override {
+        if (fd >= 0) {
+            listingBusy = 1;
+            writePending();
+            if (::close(fd) != 0) failed = true;
+            fd = -1;
+            if (liveListing == this) liveListing = nullptr;
+            endBusy();
         }
+        return !failed;
+    }
+    // Only write(2): also called from a signal handler, never while busy.
+    void writePending() {
+        if (!writeAll(fd, pending.data(), pending.size())) failed = true;
+        pending.clear();
     }
 
 private:
+    static void endBusy() {
+        listingBusy = 0;
+        if (deferredSignal) endBySignal(deferredSignal);
+    }
+
     int fd;
     std::string pending;
+    bool failed = false;
 };
+
+void writeListingNow() {
+    if (liveListing) liveListing->writePending();
+}
 
 class FdBinaryOut : public BinaryOut {
 public:
@@ -150,12 +241,23 @@ private:
 
 } // namespace
 
+void openClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // the lowest free number, so fd itself
+        int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, onSignal);
     if (inIsTerminal) {
-        signal(SIGINT, onSignal);
-        signal(SIGTERM, onSignal);
-        signal(SIGHUP, onSignal);
-        signal(SIGQUIT, onSignal);
+        handle(SIGTSTP, onStop);
+        signal(SIGCONT, onContinue);
     }
 }
 
@@ -195,18 +297,36 @@ void PosixConsole::progress() {
 int PosixConsole::readKey() {
     flush();
     if (!inIsTerminal) return readByte(0);
-    struct termios raw;
     if (tcgetattr(0, &savedTerminal) != 0) return readByte(0);
-    raw = savedTerminal;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    rawTerminal = savedTerminal;
+    rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    rawTerminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    rawTerminal.c_cc[VMIN] = 1;
+    rawTerminal.c_cc[VTIME] = 0;
     terminalIsRaw = 1;
-    tcsetattr(0, TCSANOW, &raw);
+    tcsetattr(0, TCSANOW, &rawTerminal);
     int c = readByte(0);
+    if (c == 27 && byteWithin(0, escapeDelayMs)) c = skipKeySequence();
     restoreTerminal();
     return c;
+}
+
+// An arrow or function key sends ESC and, at once, the rest of a sequence:
+// "[" parameters and a final byte, "O" and one byte, or one byte (Alt with
+// a key). The whole sequence is one key that is not ENTER; a second ESC
+// is a lone ESC.
+int PosixConsole::skipKeySequence() {
+    int c = readByte(0);
+    if (c == 27 || c < 0) return c;
+    if (c == 'O') {
+        if (byteWithin(0, escapeDelayMs)) readByte(0);
+    } else if (c == '[') {
+        for (int n = 0; n < 32 && byteWithin(0, escapeDelayMs); ++n) {
+            int b = readByte(0);
+            if (b < 0x20 || b > 0x3f) break;   // the final byte, or no sequence byte
+        }
+    }
+    return 0;
 }
 
 bool PosixConsole::readLine(char* buf, int max) {

@@ -7,6 +7,10 @@
 
 namespace pgmc {
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
+// any file is opened, so that no file of the run takes their numbers.
+void openClosedStandardDescriptors();
+
 class PosixConsole : public Console {
 public:
     PosixConsole();
@@ -21,6 +25,11 @@ public:
     void flush();
 
 private:
+    // how long the bytes of one key's sequence may lie apart, as terminal
+    // libraries judge it
+    static const int escapeDelayMs = 50;
+    int skipKeySequence();
+
     std::string pending;    // standard output not yet written
     bool outIsTerminal;
     bool inIsTerminal;

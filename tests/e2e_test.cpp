@@ -64,6 +64,12 @@ int waitFor(pid_t pid) {
     return wstatus;
 }
 
+// How the standard descriptors of a run are set up besides the usual pipe
+// and files: closed ones, or standard error into the file of standard output.
+struct Streams {
+    bool closeIn = false, closeOut = false, closeErr = false, merge = false;
+};
+
 // A fresh working directory per test; the captured output lives elsewhere.
 class Binary : public ::testing::Test {
 protected:
@@ -83,7 +89,7 @@ protected:
 
     // Runs pgmc in `dir` with `input` written into a pipe on standard input.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "",
-                mode_t mask = 022) {
+                mode_t mask = 022, Streams streams = {}) {
         const std::string outPath = (outDir / "stdout").string();
         const std::string errPath = (outDir / "stderr").string();
         int pipeFd[2];
@@ -96,9 +102,12 @@ protected:
             int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
-            dup2(e, 2);
+            dup2(streams.merge ? o : e, 2);
             close(o);
             close(e);
+            if (streams.closeIn) close(0);
+            if (streams.closeOut) close(1);
+            if (streams.closeErr) close(2);
             umask(mask);
             if (chdir(dir.c_str()) != 0) _exit(120);
             std::vector<char*> argv;
@@ -244,6 +253,65 @@ TEST_F(Binary, shortObjectWrite) {
     EXPECT_EQ(r.err, "Error writing .pgm file\n");
     EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
     EXPECT_EQ(readFile(dir / "T.lst"), "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n");   // no dumps
+}
+
+// A listing that cannot be written (a full disk) is reported like the
+// object file's failure, with exit status 1.
+TEST_F(Binary, listingWriteFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    writeFile(dir / "T.src", smallSource);
+    fs::create_symlink("/dev/full", dir / "T.lst");
+    Outcome r = run({"T", "LIST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error writing .lst file\n");
+    EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
+}
+
+// A closed standard descriptor behaves as /dev/null: no file of the run
+// takes its number, so keys never come from the source and console text
+// never lands in the listing.
+TEST_F(Binary, closedStandardDescriptors) {
+    const std::string withError = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y; X := 1\nEND.\n";
+    // no standard input: end of input at the pause acts as ESC. The source
+    // fills the first 64 KB read of it with whole lines; read as keys, what
+    // follows would give an ENTER at its CR and lose the statement before it.
+    std::string source = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y\n";
+    while (source.size() < 65536 - 40) source += "{ a comment line }\n";
+    source += "{" + std::string(65536 - source.size() - 3, ' ') + "}\n";
+    ASSERT_EQ(source.size(), 65536u);
+    writeFile(dir / "T.src", source + "; X := 1\r\nEND.\n");
+    Outcome in = run({"T"}, "", 022, Streams{true, false, false, false});
+    EXPECT_EQ(in.status, 1);
+    EXPECT_NE(in.out.find("^Undeclared identifier\n" + prompt), std::string::npos) << in.out;
+    EXPECT_EQ(readBytes(dir / "T.pgm"), Bytes{});
+    // no standard output: the listing holds the listing alone, also when a
+    // pause has the console's text written out
+    writeFile(dir / "T.src", withError);
+    Outcome out = run({"T", "LIST"}, "\r\r", 022, Streams{false, true, false, false});
+    EXPECT_EQ(out.status, 0);
+    std::string lst = readFile(dir / "T.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  VAR X: INTEGER;\n", 0), 0u) << lst;
+    EXPECT_EQ(lst.find("Compiling"), std::string::npos) << lst;
+    EXPECT_EQ(lst.find(prompt), std::string::npos) << lst;
+    // no standard error: batch diagnostics go nowhere, not into the listing
+    writeFile(dir / "T.src", withError);
+    Outcome err = run({"--batch", "T", "LIST"}, "", 022, Streams{false, false, true, false});
+    EXPECT_EQ(err.status, 2);
+    EXPECT_EQ(err.out, "Compiling T.src\n (EOF)\n");
+    lst = readFile(dir / "T.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n", 0), 0u) << lst;
+    EXPECT_EQ(lst.find("error"), std::string::npos) << lst;
+}
+
+// Both streams into one file: each diagnostic on a line of its own. (The
+// second error of line 3 takes its column from where reading stood at the
+// first: behind "Y", 13 characters in.)
+TEST_F(Binary, batchStreamsMerged) {
+    writeFile(dir / "T.src", "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y; X := Z\nEND.\n");
+    Outcome r = run({"--batch", "T"}, "", 022, Streams{false, false, false, true});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Compiling T.src\nT.src:3:12: error 33: Undeclared identifier\n"
+                     "T.src:3:14: error 33: Undeclared identifier\n (EOF)\n");
 }
 
 TEST_F(Binary, filesThatCannotBeOpened) {
