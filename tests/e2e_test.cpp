@@ -521,3 +521,181 @@ TEST_F(Binary, onATerminal) {
               std::string::npos) << seen;
     EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
 }
+
+namespace {
+
+// pgmc on a pseudo-terminal, as a shell runs a job: an intermediate
+// process leads the terminal's session, as the shell does, and starts pgmc
+// in a process group of its own in the foreground, so that Ctrl-C and
+// Ctrl-Z reach pgmc alone and a stop really stops it (the group is not
+// orphaned). The intermediate tells on `events` how pgmc stopped ('S') and
+// ended ('X' and the wait status), and sends SIGCONT for a byte on `resume`.
+struct TerminalJob {
+    int master = -1, events = -1, resume = -1;
+    pid_t leader = -1;
+
+    bool start(const fs::path& dir, const std::vector<std::string>& args) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+        std::string slaveName = ptsname(master);
+        int ev[2], rs[2];
+        if (pipe(ev) != 0 || pipe(rs) != 0) return false;
+        leader = fork();
+        if (leader == 0) {
+            close(ev[0]);
+            close(rs[1]);
+            setsid();
+            int slave = open(slaveName.c_str(), O_RDWR);
+            if (slave < 0) _exit(122);
+            signal(SIGTTOU, SIG_IGN);
+            pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                tcsetpgrp(slave, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                dup2(slave, 0);
+                dup2(slave, 1);
+                close(slave);
+                close(ev[1]);
+                close(rs[0]);
+                if (chdir(dir.c_str()) != 0) _exit(120);
+                std::vector<char*> argv{const_cast<char*>(PGMC_BINARY)};
+                for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+                argv.push_back(nullptr);
+                execv(PGMC_BINARY, argv.data());
+                _exit(121);
+            }
+            setpgid(job, job);
+            tcsetpgrp(slave, job);
+            for (;;) {
+                int ws = 0;
+                if (waitpid(job, &ws, WUNTRACED) != job) _exit(123);
+                if (WIFSTOPPED(ws)) {
+                    if (write(ev[1], "S", 1) != 1) _exit(124);
+                    char c;
+                    if (read(rs[0], &c, 1) != 1) _exit(125);
+                    tcsetpgrp(slave, job);
+                    kill(job, SIGCONT);
+                    continue;
+                }
+                char msg[1 + sizeof ws];
+                msg[0] = 'X';
+                memcpy(msg + 1, &ws, sizeof ws);
+                if (write(ev[1], msg, sizeof msg) != static_cast<ssize_t>(sizeof msg)) _exit(124);
+                _exit(0);
+            }
+        }
+        close(ev[1]);
+        close(rs[0]);
+        events = ev[0];
+        resume = rs[1];
+        return true;
+    }
+
+    // The next event of pgmc: 'S' for a stop, 'X' for its end with the
+    // wait status in `status`; 0 when none came within 10 seconds.
+    char nextEvent(int& status) {
+        struct pollfd p{events, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return 0;
+        char c = 0;
+        if (read(events, &c, 1) != 1) return 0;
+        if (c == 'X' && read(events, &status, sizeof status) != static_cast<ssize_t>(sizeof status))
+            return 0;
+        return c;
+    }
+
+    // Whether the terminal's line discipline reaches the wanted ICANON
+    // setting within 5 seconds.
+    bool canonicalBecomes(bool wanted) const {
+        for (int i = 0; i < 500; ++i) {
+            struct termios t;
+            if (tcgetattr(master, &t) == 0 && static_cast<bool>(t.c_lflag & ICANON) == wanted) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    ~TerminalJob() {
+        if (leader > 0) {
+            kill(leader, SIGKILL);
+            waitFor(leader);
+        }
+        for (int fd : {master, events, resume})
+            if (fd >= 0) close(fd);
+    }
+};
+
+const std::string errorAtLineThree = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y\nEND.\n";
+
+} // namespace
+
+// An arrow or function key at the pause is one key to ignore, sequence and
+// all; ENTER then goes on.
+TEST_F(Binary, keySequencesAtThePause) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    Outcome enter = run({"T"}, "\r");
+    ASSERT_EQ(enter.status, 0);
+    const Bytes object = readBytes(dir / "T.pgm");
+    fs::remove(dir / "T.pgm");
+    TerminalJob job;
+    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
+    std::string seen;
+    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
+    ASSERT_TRUE(job.canonicalBecomes(false));
+    for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[15~"}) {
+        ASSERT_EQ(write(job.master, key, strlen(key)), static_cast<ssize_t>(strlen(key)));
+        usleep(150000);
+    }
+    ASSERT_EQ(write(job.master, "\r", 1), 1);
+    int status = 0;
+    EXPECT_EQ(job.nextEvent(status), 'X');
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    awaitOutput(job.master, seen, " (EOF)");
+    EXPECT_EQ(seen.find("[A"), std::string::npos) << seen;
+    EXPECT_EQ(readBytes(dir / "T.pgm"), object);
+}
+
+// Ctrl-C at the pause ends the run by the signal, with the terminal
+// restored and the listing as ESC leaves it.
+TEST_F(Binary, interruptAtThePauseKeepsTheListing) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    Outcome esc = run({"T", "LIST"}, "\x1b");
+    ASSERT_EQ(esc.status, 1);
+    const std::string escListing = readFile(dir / "T.lst");
+    ASSERT_EQ(escListing.rfind("     0  PROGRAM P;\n", 0), 0u) << escListing;
+    fs::remove(dir / "T.lst");
+
+    TerminalJob job;
+    if (!job.start(dir, {"T", "LIST"})) GTEST_SKIP() << "no pty";
+    std::string seen;
+    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
+    ASSERT_TRUE(job.canonicalBecomes(false));
+    ASSERT_EQ(write(job.master, "\x03", 1), 1);
+    int status = 0;
+    EXPECT_EQ(job.nextEvent(status), 'X');
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(job.canonicalBecomes(true));
+    EXPECT_EQ(readFile(dir / "T.lst"), escListing);
+}
+
+// Ctrl-Z at the pause gives the terminal back as it was; after fg the
+// pause reads raw again, so the first ENTER counts.
+TEST_F(Binary, stopAndContinueAtThePause) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    TerminalJob job;
+    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
+    std::string seen;
+    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
+    ASSERT_TRUE(job.canonicalBecomes(false));
+    ASSERT_EQ(write(job.master, "\x1a", 1), 1);
+    int status = 0;
+    ASSERT_EQ(job.nextEvent(status), 'S');
+    EXPECT_TRUE(job.canonicalBecomes(true)) << "stopped with the terminal raw";
+    ASSERT_EQ(write(job.resume, "c", 1), 1);
+    EXPECT_TRUE(job.canonicalBecomes(false)) << "continued without raw key reads";
+    ASSERT_EQ(write(job.master, "\r", 1), 1);
+    EXPECT_EQ(job.nextEvent(status), 'X');
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
