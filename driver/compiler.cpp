@@ -80,9 +80,10 @@ void openListFile(const std::vector<std::string>& args) {
         conPrintf("Could not open list file %s\n", listPath.c_str());
 }
 
-void initCompiler(const std::vector<std::string>& args) {
-    initSymbolSets();
-    lineLen = 0;
+// The files of the run: the listing (asked for by the second word), the
+// program name (from the prompt when there is no first word), the source
+// and the object file.
+void openFiles(const std::vector<std::string>& args) {
     if (!batchMode) console().clearScreen();
     openListFile(args);
     if (programName[0] == '\0') {
@@ -110,27 +111,14 @@ void initCompiler(const std::vector<std::string>& args) {
         fatalStop(text.c_str());
     }
     objectCreated = true;
-    linePos = 0;
-    lineLen = 0;
-    curChar = ' ';
-    lineNo = 0;
-    errPos = 0;
-    skipping = false;
-    resetCode();
-    resetTables();
 }
 
-void startCompiler(const std::vector<std::string>& args) {
-    initCompiler(args);
-    enterStandardIds();
+void compileProgram(const std::vector<std::string>& args) {
+    openFiles(args);
     if (!batchMode) console().clearScreen();
     // without progress dots, the batch-mode line ends at once, so that
     // diagnostics on standard error begin lines of their own
     conPrintf(batchMode ? "Compiling %s\n" : "Compiling %s", programName);
-}
-
-void compileProgram(const std::vector<std::string>& args) {
-    startCompiler(args);
     nextSymbol();
     if (sym == progsy) {
         nextSymbol();
@@ -169,21 +157,33 @@ void compileProgram(const std::vector<std::string>& args) {
     }
 }
 
-// Leaves every global as a fresh process would have it.
-void resetAll() {
+void resetDriver() {
     programName[0] = '\0';
     objectPath[0] = '\0';
     listPath.clear();
     objectCreated = false;
-    resetReader();
-    resetErrors();
-    resetScanner();
-    resetTables();
-    resetParser();
     objectFile.reset();
 }
 
 } // namespace
+
+void initCompiler() {
+    resetDriver();
+    resetReader();
+    resetErrors();
+    initSymbolSets();
+    resetScanner();
+    resetTables();
+    resetCode();
+    resetParser();
+    enterStandardIds();
+}
+
+void closeCompiler() {
+    resetReader();
+    objectFile.reset();
+    releaseCode();
+}
 
 int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& fs) {
     bindPlatform(&con, &fs);
@@ -205,7 +205,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         }
         break;   // anything else is taken as the program name
     }
-    resetAll();
+    initCompiler();
     int status = 0;
     try {
         compileProgram(words);
@@ -215,11 +215,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         objectFile.reset();
         if (batchMode && objectCreated) fileSystem().removeFile(objectPath);
     }
-    sourceFile.reset();
-    includeFile.reset();
-    listFile.reset();
-    objectFile.reset();
-    releaseCode();
+    closeCompiler();
     batchMode = false;
     return status;
 }

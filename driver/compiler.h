@@ -15,6 +15,14 @@ const int pathSize = programNameSize + 4;    // room for that name and ".src"
 extern char programName[pathSize];   // the name as given, then the source path
 extern char objectPath[pathSize];
 
+// The start of every run: leaves every subsystem as a fresh process has it,
+// each through its own reset, with the standard identifiers entered. Tests
+// that drive a part of the compiler by itself begin with it too (after
+// bindPlatform), and end with closeCompiler.
+void initCompiler();
+// Closes every file of the run and releases the code buffer.
+void closeCompiler();
+
 // args are the command-line words after the program's own name. Returns the
 // exit status: 0 after a complete run, 1 after a fatal stop, 2 in batch mode
 // when errors were reported.

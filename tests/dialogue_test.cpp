@@ -201,9 +201,7 @@ TEST(dialogue, reportErrorFormat) {
     MemFiles fs;
     ScriptConsole con("\r\r\r\r");
     bindPlatform(&con, &fs);
-    resetReader();
-    resetErrors();
-    resetScanner();
+    initCompiler();
     strcpy(lineBuf, "X := Y + ;\n");
     lineLen = static_cast<int16_t>(strlen(lineBuf));
     lineNo = 12;
@@ -228,7 +226,7 @@ TEST(dialogue, reportErrorFormat) {
     EXPECT_EQ(con.stdoutText, "\n\t" + blanks(10) + "^Unknown error 0\n" + prompt);
     EXPECT_EQ(errPos, 11);
     EXPECT_EQ(con.keyReads, 3);
-    resetReader();
+    closeCompiler();
 }
 
 TEST(dialogue, everyMessage) {
@@ -298,8 +296,7 @@ TEST(dialogue, everyMessage) {
     MemFiles fs;
     ScriptConsole con(std::string(70, '\r'));
     bindPlatform(&con, &fs);
-    resetReader();
-    resetErrors();
+    initCompiler();
     for (int n = 1; n <= 61; ++n) {
         con.stdoutText.clear();
         reportError(n);
@@ -310,7 +307,7 @@ TEST(dialogue, everyMessage) {
     con.stdoutText.clear();
     reportError(62);
     EXPECT_EQ(con.stdoutText, "\n    0 : ******* Unknown error 62\n" + prompt);
-    resetReader();
+    closeCompiler();
 }
 
 TEST(dialogue, fatalTableReports) {

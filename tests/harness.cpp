@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pgmc::test {
@@ -151,6 +157,66 @@ std::string hex(const Bytes& b) {
         s += t;
     }
     return s;
+}
+
+namespace {
+
+std::string drain(int fd) {
+    std::string text;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+} // namespace
+
+BinaryRun runBinary(const std::string& dir, const std::vector<std::string>& args,
+                    const std::string& input) {
+    BinaryRun r;
+    char outName[] = "/tmp/pgmc-run-out-XXXXXX", errName[] = "/tmp/pgmc-run-err-XXXXXX";
+    int out = mkstemp(outName), err = mkstemp(errName);
+    int in[2];
+    if (out < 0 || err < 0 || pipe(in) != 0) return r;
+    unlink(outName);
+    unlink(errName);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(in[0]);
+        close(in[1]);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        std::vector<char*> argv{const_cast<char*>(PGMC_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PGMC_BINARY, argv.data());
+        _exit(121);
+    }
+    close(in[0]);
+    signal(SIGPIPE, SIG_IGN);
+    for (size_t done = 0; done < input.size();) {
+        ssize_t w = write(in[1], input.data() + done, input.size() - done);
+        if (w <= 0) break;   // the compiler ended without reading it all
+        done += static_cast<size_t>(w);
+    }
+    close(in[1]);
+    int wstatus = 0;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+        if (!ended) usleep(10000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+    }
+    r.status = ended && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = drain(out);
+    r.err = drain(err);
+    return r;
 }
 
 std::vector<int> errorNumbers(const std::string& text) {

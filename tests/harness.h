@@ -101,6 +101,17 @@ std::string objectDifference(const Bytes& expected, const Bytes& actual);
             << ::pgmc::test::objectDifference(expectedObject_, actual);             \
     } while (0)
 
+// The real pgmc binary, run in directory dir with the words given and
+// `input` on standard input (a pipe); standard output and standard error are
+// captured apart. A run that has not ended after 30 seconds is killed and
+// has status -1.
+struct BinaryRun {
+    int status = -1;
+    std::string out, err;
+};
+BinaryRun runBinary(const std::string& dir, const std::vector<std::string>& args,
+                    const std::string& input = "");
+
 // The error numbers reported on the console, in order.
 std::vector<int> errorNumbers(const std::string& consoleText);
 

@@ -188,11 +188,6 @@ std::string smallestOf27() {
     return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
 
-struct BinaryRun {
-    int status = -1;
-    std::string out, err;
-};
-
 // The real binary in its own directory, run as an unprivileged user when
 // the tests run as root, so that permission bits count.
 class Files : public ::testing::Test {

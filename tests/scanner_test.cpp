@@ -1,6 +1,8 @@
 // The scanner on its own: source text in, the symbol stream out.
 #include "tests/harness.h"
 
+#include "driver/compiler.h"
+
 #include "codegen/code.h"
 #include "driver/console.h"
 #include "driver/errors.h"
@@ -94,11 +96,7 @@ Scanned scan(const std::string& source,
     fs.files["S.src"] = source;
     ScriptConsole con(keys);
     bindPlatform(&con, &fs);
-    resetReader();
-    resetErrors();
-    resetScanner();
-    initSymbolSets();
-    resetCode();
+    initCompiler();
     sourceFile = fs.openText("S.src");
     Scanned r;
     try {
@@ -117,8 +115,7 @@ Scanned scan(const std::string& source,
     } catch (const FatalStop&) {
         r.stopped = true;
     }
-    resetReader();
-    releaseCode();
+    closeCompiler();
     r.out = con.stdoutText;
     r.errors = errorNumbers(con.stdoutText);
     r.opened = fs.opened;
@@ -444,10 +441,7 @@ TEST(scanner, endOfInputDeliversInvalidForEver) {
     fs.files["S.src"] = "A";
     ScriptConsole con;
     bindPlatform(&con, &fs);
-    resetReader();
-    resetErrors();
-    resetScanner();
-    resetCode();
+    initCompiler();
     sourceFile = fs.openText("S.src");
     nextSymbol();
     EXPECT_EQ(sym, ident);
@@ -458,8 +452,7 @@ TEST(scanner, endOfInputDeliversInvalidForEver) {
     }
     EXPECT_TRUE(con.stdoutText.find("Press ENTER") == std::string::npos);
     EXPECT_EQ(lineNo, 2);   // the line and one silent read past its end
-    resetReader();
-    releaseCode();
+    closeCompiler();
 }
 
 // symStart is the reading position on entry: one past the character after
@@ -537,17 +530,12 @@ Recovered recover(const std::string& source, void (*action)()) {
     fs.files["S.src"] = source;
     ScriptConsole con(std::string(10, '\r'));
     bindPlatform(&con, &fs);
-    resetReader();
-    resetErrors();
-    resetScanner();
-    initSymbolSets();
-    resetCode();
+    initCompiler();
     sourceFile = fs.openText("S.src");
     nextSymbol();
     action();
     Recovered r{con.stdoutText, sym, curChar};
-    resetReader();
-    releaseCode();
+    closeCompiler();
     return r;
 }
 

@@ -2,6 +2,8 @@
 // display, and the limits of every fixed table.
 #include "tests/harness.h"
 
+#include "driver/compiler.h"
+
 #include "codegen/code.h"
 #include "driver/console.h"
 #include "driver/errors.h"
@@ -145,17 +147,10 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         bindPlatform(&con, &fs);
-        resetReader();
-        resetErrors();
-        resetScanner();
-        initSymbolSets();
-        resetCode();
-        resetTables();
-        enterStandardIds();
+        initCompiler();
     }
     void TearDown() override {
-        resetReader();
-        releaseCode();
+        closeCompiler();
     }
     // the main program's block at level 1, as the block compiler makes it
     int openBlock(int level) {
