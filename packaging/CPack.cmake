@@ -15,8 +15,11 @@ set(CPACK_PACKAGE_VENDOR "pgmc developers")
 set(CPACK_PACKAGE_CONTACT "pgmc developers <pgmc@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "compiler of a Pascal dialect with a multimedia run time, to byte code")
-set(CPACK_PACKAGE_DESCRIPTION
-    "pgmc is a one-pass compiler that reads NAME.src and writes stack-machine byte code to NAME.pgm, with an optional listing. pgmdis prints an object file as instructions and data. The package holds both commands, their manual pages, an example program, bash completion and files for Vim and for editors that read TextMate grammars.")
+set(CPACK_PACKAGE_DESCRIPTION "pgmc is a one-pass compiler that reads NAME.src and writes stack-machine
+byte code to NAME.pgm, with an optional listing; pgmdis prints an object
+file as instructions and data. With their manual pages, an example program,
+bash completion, and files for Vim and for editors that read TextMate
+grammars.")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,13 +1,8 @@
 " The syntax file loads without errors and marks each kind of token; the
 " file type is detected by the first word PROGRAM, not by the name alone.
 set nomore
-call writefile(['{ a comment', '  over two lines }', '', 'program Demo;',
-      \ 'CONST BIG = 100000; MASK = 0x1F; HALF = 2.5E-3;',
-      \ 'VAR S: STRING; F: FILE; DONE: Boolean;',
-      \ 'BEGIN',
-      \ '  {$I SHAPES.INC}',
-      \ "  WriteLn('It''s {no} comment', Sqrt(HALF), TRUE)  { TODO more }",
-      \ 'END.'], 'DEMO.src')
+let s:dir = $PGMC_SOURCE_DIR . '/tests/editors/'
+call writefile(readfile(s:dir . 'tokens.src'), 'DEMO.src')
 call writefile(['PROGRAMS: a text file'], 'NOTES.src')
 call writefile(['{ PROGRAM in a comment }', 'UNIT U;'], 'UNIT.src')
 filetype on
@@ -25,34 +20,14 @@ edit DEMO.src
 call assert_equal('', v:errmsg)
 call assert_equal('pgmc', &filetype)
 call assert_equal('pgmc', get(b:, 'current_syntax', ''))
-let s:cases = [
-      \ [1, '{ a comment', 'pgmcComment'],
-      \ [2, 'lines', 'pgmcComment'],
-      \ [4, 'program', 'pgmcKeyword'],
-      \ [4, 'Demo', ''],
-      \ [5, 'CONST', 'pgmcKeyword'],
-      \ [5, 'BIG', ''],
-      \ [5, '100000', 'pgmcNumber'],
-      \ [5, '0x1F', 'pgmcNumber'],
-      \ [5, 'x1F', 'pgmcNumber'],
-      \ [5, '2.5E-3', 'pgmcNumber'],
-      \ [5, '-3', 'pgmcNumber'],
-      \ [6, 'STRING', 'pgmcKeyword'],
-      \ [6, 'FILE', 'pgmcType'],
-      \ [6, 'Boolean', 'pgmcType'],
-      \ [8, '{$I', 'pgmcDirective'],
-      \ [8, 'SHAPES', 'pgmcDirective'],
-      \ [9, 'WriteLn', 'pgmcProcedure'],
-      \ [9, "'It", 'pgmcString'],
-      \ [9, "''s", 'pgmcString'],
-      \ [9, '{no}', 'pgmcString'],
-      \ [9, "comment'", 'pgmcString'],
-      \ [9, 'Sqrt', 'pgmcFunction'],
-      \ [9, 'TRUE', 'pgmcConstant'],
-      \ [9, '{ TODO', 'pgmcComment'],
-      \ [9, 'TODO', 'pgmcTodo'],
-      \ [10, 'END', 'pgmcKeyword'],
-      \ ]
+let s:cases = []
+for s:row in readfile(s:dir . 'tokens.txt')
+  if s:row !~ '^#'
+    let [s:lnum, s:text, s:class] = split(s:row, "\t")
+    call add(s:cases, [str2nr(s:lnum), s:text, s:class == '-' ? '' : 'pgmc' . s:class])
+  endif
+endfor
+call assert_true(len(s:cases) > 20, 'tokens.txt read')
 for [s:lnum, s:text, s:group] in s:cases
   call assert_equal(s:group, s:At(s:lnum, s:text), 'line ' . s:lnum . ': ' . s:text)
 endfor

@@ -9,4 +9,5 @@ script=$1 bindir=$2 src=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export PGMC_SOURCE_DIR=$src
 PATH="$bindir:$PATH" vim -es -u NONE -N -i NONE --cmd "set runtimepath^=$src/editors/vim" -S "$script" </dev/null
