@@ -6,7 +6,7 @@ keywords and standard identifiers, taken from its sources; the grammar is
 valid JSON, has a scope for every token class of the Vim syntax file, and
 gives each token of tokens.src its class (run by a small tokenizer with the
 grammar's own rules); the problem matchers of the VS Code task read both
-forms of pgmc's batch reports.
+forms of pgmc's batch reports, and the README shows that task.
 
 usage: editors_test.py SOURCE_DIR
 """
@@ -206,6 +206,12 @@ cases = [
 ]
 for line, expected in cases:
     check(problems(line) == expected, f"{line!r}: {problems(line)}")
+
+# the README shows the task as it is
+readme = (src / "README.md").read_text()
+task_text = (src / "editors/vscode/tasks.json").read_text()
+check("".join("    " + l if l.strip() else l for l in task_text.splitlines(True)) in readme,
+      "README.md does not show editors/vscode/tasks.json as it is")
 
 for f in failures:
     print("FAIL:", f, file=sys.stderr)
