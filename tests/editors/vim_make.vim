@@ -18,12 +18,23 @@ call assert_equal([
       \ ['T.src', 6, 8, 'e', 33, 'Undeclared identifier', 1]], s:got)
 call assert_false(filereadable('T.pgm'))
 
-"" the listing warning names a file and no line; a fatal stop stays as text
-" (:cgetexpr reads the global value of the option)
+" a listing that cannot be written is a warning at its file, with no line
+call mkdir('T.lst')
+let &l:makeprg = 'pgmc --batch %< LIST'
+silent make!
+let s:got = map(getqflist(), {_, e -> [bufname(e.bufnr), e.lnum, e.type, e.text, e.valid]})
+call assert_equal([['T.lst', 0, 'w', 'could not open list file', 1],
+      \ ['T.src', 4, 'e', 'Undeclared identifier', 1],
+      \ ['SUB.INC', 1, 'e', 'Undeclared identifier', 1],
+      \ ['T.src', 6, 'e', 'Undeclared identifier', 1]], s:got)
+setlocal makeprg<
+compiler pgmc
+
+" the message of a fatal stop stays as text (:cgetexpr reads the global
+" value of the option)
 let &g:errorformat = &l:errorformat
-cgetexpr ['T.lst: warning: could not open list file', 'File X.src not found']
-let s:got = map(getqflist(), {_, e -> e.valid ? [bufname(e.bufnr), e.lnum, e.type, e.text] : [e.text]})
-call assert_equal([['T.lst', 0, 'w', 'could not open list file'], ['File X.src not found']], s:got)
+cgetexpr ['File X.src not found']
+call assert_equal([[0, 'File X.src not found']], map(getqflist(), {_, e -> [e.valid, e.text]}))
 
 " a program without errors leaves an empty list and its object file
 call writefile(['PROGRAM P;', 'BEGIN', 'END.'], 'T.src')
