@@ -207,6 +207,18 @@ cases = [
 for line, expected in cases:
     check(problems(line) == expected, f"{line!r}: {problems(line)}")
 
+# the VS Code extension takes the grammar from the place it is installed to
+ext = json.loads((src / "editors/vscode/package.json").read_text())
+ext_grammar = ext["contributes"]["grammars"][0]
+check(ext_grammar["scopeName"] == grammar["scopeName"], "extension scopeName")
+check(ext_grammar["path"] == "./syntaxes/pgmc.tmLanguage.json", "extension grammar path")
+installs = (src / "editors/CMakeLists.txt").read_text()
+check("textmate/pgmc.tmLanguage.json DESTINATION ${pgmc_editors}/vscode/syntaxes" in installs,
+      "the grammar is installed where the extension reads it")
+ext_first = re.compile(ext["contributes"]["languages"][0]["firstLine"])
+check(ext_first.search("PROGRAM DEMO;") and ext_first.search("{ x } program P;") and
+      not ext_first.search("PROGRAMS: notes"), "extension firstLine")
+
 # the README shows the task as it is
 readme = (src / "README.md").read_text()
 task_text = (src / "editors/vscode/tasks.json").read_text()
