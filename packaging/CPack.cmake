@@ -1,0 +1,28 @@
+# Packages from the install rules: a .deb and a .tar.gz, from the build
+# folder with `cpack -G DEB -G TGZ` (or plain `cpack`). The version is the
+# one pgmc --version shows; the .deb's dependencies are those dpkg-shlibdeps
+# finds in the binaries (none beyond libc when they are linked statically).
+file(STRINGS ${PROJECT_SOURCE_DIR}/driver/compiler.cpp pgmc_version_line
+     REGEX "pgmcVersion = \"pgmc [0-9]+\\.[0-9]+\\.[0-9]+\"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PGMC_VERSION "${pgmc_version_line}")
+if(NOT PGMC_VERSION)
+  message(FATAL_ERROR "no version found in driver/compiler.cpp")
+endif()
+
+set(CPACK_PACKAGE_NAME pgmc)
+set(CPACK_PACKAGE_VERSION ${PGMC_VERSION})
+set(CPACK_PACKAGE_VENDOR "pgmc developers")
+set(CPACK_PACKAGE_CONTACT "pgmc developers <pgmc@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "compiler of a Pascal dialect with a multimedia run time, to byte code")
+set(CPACK_PACKAGE_DESCRIPTION "pgmc is a one-pass compiler that reads NAME.src and writes stack-machine
+byte code to NAME.pgm, with an optional listing; pgmdis prints an object
+file as instructions and data. With their manual pages, an example program,
+bash completion, and files for Vim and for editors that read TextMate
+grammars.")
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""The word lists and token classes of the editor files.
+
+The Vim syntax file and the TextMate grammar list exactly the compiler's
+keywords and standard identifiers, taken from its sources; the grammar is
+valid JSON, has a scope for every token class of the Vim syntax file, and
+gives each token of tokens.src its class (run by a small tokenizer with the
+grammar's own rules); the problem matchers of the VS Code task read both
+forms of pgmc's batch reports, and the README shows that task.
+
+usage: editors_test.py SOURCE_DIR
+"""
+import json
+import re
+import sys
+from pathlib import Path
+
+src = Path(sys.argv[1])
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+
+
+def block(text, name):
+    m = re.search(name + r"\[\] = \{(.*?)\n\};", text, re.S)
+    if not m:
+        sys.exit(f"FAIL: no table {name} found")
+    return m.group(1)
+
+
+# the compiler's word lists
+scanner = (src / "lexer/scanner.cpp").read_text()
+standard = (src / "symtab/standard.cpp").read_text()
+keywords = set(re.findall(r'\{"([A-Z][A-Z0-9]*)",', block(scanner, "keywordTable")))
+ids = re.findall(r'\{"([A-Z][A-Z0-9]*)", ik_(\w+),', block(standard, "standardIds"))
+classes = {
+    "Keyword": keywords,
+    "Type": {n for n, k in ids if k == "type"},
+    "Constant": {n for n, k in ids if k == "constant"},
+    "Function": {n for n, k in ids if k == "function"},
+    "Procedure": set(re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+\}', block(standard, "standardProcs"))),
+}
+check({"PROGRAM", "BEGIN", "END", "DIV"} <= keywords, f"keywords read: {sorted(keywords)}")
+check({"LONG", "INTEGER"} <= classes["Type"], "types read")
+check({"WRITELN", "INT86", "CHGFLT"} <= classes["Procedure"], "procedures read")
+check({"SQRT", "UPIMG"} <= classes["Function"], "functions read")
+
+# Vim: the words of each group, and the groups
+vim = (src / "editors/vim/syntax/pgmc.vim").read_text()
+vim_words = {}
+for group, words in re.findall(r"^syntax keyword pgmc(\w+) (.*)$", vim, re.M):
+    vim_words.setdefault(group, set()).update(w.upper() for w in words.split() if w != "contained")
+vim_groups = set(re.findall(r"^syntax (?:keyword|match|region) pgmc(\w+)", vim, re.M))
+for name, words in classes.items():
+    check(vim_words.get(name) == words,
+          f"vim pgmc{name}: missing {sorted(words - vim_words.get(name, set()))}, "
+          f"extra {sorted(vim_words.get(name, set()) - words)}")
+
+# TextMate: one scope per token class
+grammar_path = src / "editors/textmate/pgmc.tmLanguage.json"
+try:
+    grammar = json.loads(grammar_path.read_text())
+except json.JSONDecodeError as e:
+    sys.exit(f"FAIL: {grammar_path} is not valid JSON: {e}")
+check(grammar.get("scopeName") == "source.pgmc", "scopeName")
+scopes = {
+    "Keyword": "keyword.control.pgmc",
+    "Type": "support.type.pgmc",
+    "Constant": "constant.language.pgmc",
+    "Function": "support.function.pgmc",
+    "Procedure": "support.function.procedure.pgmc",
+    "Number": "constant.numeric.",
+    "String": "string.quoted.single.pgmc",
+    "Comment": "comment.block.braces.pgmc",
+    "Directive": "meta.preprocessor.directive.pgmc",
+    "Todo": "keyword.other.todo.pgmc",
+}
+check(vim_groups == set(scopes), f"vim groups {sorted(vim_groups)} are not the token classes {sorted(scopes)}")
+
+
+def rules(node):
+    """Every rule with a name in the grammar, nested ones too."""
+    if isinstance(node, dict):
+        if "name" in node and ("match" in node or "begin" in node):
+            yield node
+        for v in node.values():
+            yield from rules(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from rules(v)
+
+
+named = list(rules(grammar["repository"]))
+for cls, scope in scopes.items():
+    check(any(r["name"].startswith(scope) for r in named), f"no scope for {cls} ({scope})")
+for cls, words in classes.items():
+    rule = [r for r in named if r["name"] == scopes[cls]]
+    m = re.fullmatch(r"\(\?i\)\\b\(\?:([A-Z0-9|]*)\)\\b", rule[0].get("match", "")) if rule else None
+    got = set(m.group(1).split("|")) if m else set()
+    check(got == words, f"grammar {cls}: missing {sorted(words - got)}, extra {sorted(got - words)}")
+
+
+# A small tokenizer with TextMate's rules: at each place the earliest match
+# wins, the end of the open rule before its inner patterns at the same
+# place, then the patterns in their order.
+def resolve(patterns):
+    out = []
+    for p in patterns:
+        if "include" in p:
+            out += resolve([grammar["repository"][p["include"][1:]]])
+        elif "match" in p or "begin" in p:
+            out.append(p)
+        else:
+            out += resolve(p.get("patterns", []))
+    return out
+
+
+def tokenize(lines):
+    stack = []   # open begin/end rules
+    scopes_at = []
+    for line in lines:
+        at = [[] for _ in range(len(line) + 1)]
+        pos = 0
+        while True:
+            inner = resolve(stack[-1].get("patterns", [])) if stack else resolve(grammar["patterns"])
+            best = None
+            if stack:
+                m = re.compile(stack[-1]["end"]).search(line, pos)
+                if m:
+                    best = (m.start(), 0, "end", stack[-1], m)
+            for i, r in enumerate(inner):
+                m = re.compile(r.get("match") or r["begin"]).search(line, pos)
+                if m and (best is None or m.start() < best[0]):
+                    best = (m.start(), i + 1, "begin" if "begin" in r else "match", r, m)
+            outer = [r["name"] for r in stack]
+            if best is None:
+                for c in range(pos, len(line)):
+                    at[c] = outer
+                break
+            start, _, kind, rule, m = best
+            for c in range(pos, start):
+                at[c] = outer
+            if kind == "end":
+                stack.pop()
+            for c in range(start, m.end()):
+                at[c] = outer + ([rule["name"]] if kind != "end" else [])
+            if kind == "begin":
+                stack.append(rule)
+            pos = m.end()
+            if kind != "end" and m.end() == start:
+                sys.exit(f"FAIL: the rule {rule['name']} matches nothing")
+        scopes_at.append(at)
+    return scopes_at
+
+
+lines = (src / "tests/editors/tokens.src").read_text().split("\n")
+at = tokenize(lines)
+rows = [r.split("\t") for r in (src / "tests/editors/tokens.txt").read_text().splitlines()
+        if r and not r.startswith("#")]
+check(len(rows) > 20, "tokens.txt read")
+for lnum, text, cls in rows:
+    col = lines[int(lnum) - 1].find(text)
+    check(col >= 0, f"line {lnum} holds {text}")
+    stack = at[int(lnum) - 1][col]
+    if cls == "-":
+        check(stack == [], f"line {lnum} {text!r}: {stack}, expected no scope")
+    else:
+        check(any(s.startswith(scopes[cls]) for s in stack),
+              f"line {lnum} {text!r}: {stack}, expected {scopes[cls]}")
+first = re.compile(grammar["firstLineMatch"])
+check(first.search("PROGRAM DEMO;") and first.search("{ x } program P;") and
+      not first.search("PROGRAMS: notes"), "firstLineMatch")
+
+# VS Code: the problem matchers of the task on pgmc's batch reports
+tasks = json.loads((src / "editors/vscode/tasks.json").read_text())
+matchers = tasks["tasks"][0]["problemMatcher"]
+check(tasks["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"], "task arguments")
+
+
+def problems(line):
+    found = []
+    for mt in matchers:
+        p = mt["pattern"]
+        m = re.match(p["regexp"], line)
+        if m:
+            fields = {k: m.group(v) for k, v in p.items() if isinstance(v, int)}
+            fields["kind"] = p.get("kind", "location")
+            found.append(fields)
+    return found
+
+
+cases = [
+    ("T.src:4:8: error 33: Undeclared identifier",
+     [{"file": "T.src", "line": "4", "column": "8", "severity": "error", "code": "33",
+       "message": "Undeclared identifier", "kind": "location"}]),
+    ("sub/SHAPES.INC:120:31: error 2: Identifier expected",
+     [{"file": "sub/SHAPES.INC", "line": "120", "column": "31", "severity": "error", "code": "2",
+       "message": "Identifier expected", "kind": "location"}]),
+    ("DEMO.lst: warning: could not open list file",
+     [{"file": "DEMO.lst", "severity": "warning", "message": "could not open list file", "kind": "file"}]),
+    ("Compiling DEMO.src", []),
+    ("File DEMO.src not found", []),
+]
+for line, expected in cases:
+    check(problems(line) == expected, f"{line!r}: {problems(line)}")
+
+# the VS Code extension takes the grammar from the place it is installed to
+ext = json.loads((src / "editors/vscode/package.json").read_text())
+ext_grammar = ext["contributes"]["grammars"][0]
+check(ext_grammar["scopeName"] == grammar["scopeName"], "extension scopeName")
+check(ext_grammar["path"] == "./syntaxes/pgmc.tmLanguage.json", "extension grammar path")
+installs = (src / "editors/CMakeLists.txt").read_text()
+check("textmate/pgmc.tmLanguage.json DESTINATION ${pgmc_editors}/vscode/syntaxes" in installs,
+      "the grammar is installed where the extension reads it")
+ext_first = re.compile(ext["contributes"]["languages"][0]["firstLine"])
+check(ext_first.search("PROGRAM DEMO;") and ext_first.search("{ x } program P;") and
+      not ext_first.search("PROGRAMS: notes"), "extension firstLine")
+
+# the README shows the task as it is
+readme = (src / "README.md").read_text()
+task_text = (src / "editors/vscode/tasks.json").read_text()
+check("".join("    " + l if l.strip() else l for l in task_text.splitlines(True)) in readme,
+      "README.md does not show editors/vscode/tasks.json as it is")
+
+for f in failures:
+    print("FAIL:", f, file=sys.stderr)
+print(f"editors: {len(rows)} tokens, {sum(map(len, classes.values()))} words; "
+      f"{'FAILED' if failures else 'all checks passed'}")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks what is there: the file
+# list (also under DESTDIR), the installed pgmc compiling the installed
+# example, pgmdis reading the result, and the manual pages: lint-clean and
+# in agreement with --help and --version.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+diff <(LC_ALL=C sort "$src/tests/install/files.txt") <(files "$prefix") ||
+  fail "installed files differ from tests/install/files.txt"
+
+# DESTDIR puts the whole prefix below it, and nothing anywhere else
+DESTDIR=$work/stage cmake --install "$build" --prefix /opt/pgmc >/dev/null
+[[ $(cd "$work/stage" && ls) == opt ]] || fail "DESTDIR install wrote outside opt/"
+diff <(LC_ALL=C sort "$src/tests/install/files.txt") <(files "$work/stage/opt/pgmc") ||
+  fail "DESTDIR install differs"
+
+# the installed compiler on the installed example, from another directory
+mkdir "$work/run"
+cd "$work/run"
+"$prefix/bin/pgmc" --batch "$prefix/share/pgmc/examples/DEMO" LIST >out.txt 2>err.txt ||
+  fail "installed pgmc failed on the example: $(cat err.txt)"
+[[ ! -s err.txt ]] || fail "reports on the example: $(cat err.txt)"
+[[ -s DEMO.pgm ]] || fail "no DEMO.pgm"
+[[ -s $prefix/share/pgmc/examples/DEMO.lst ]] || fail "no listing beside the source"
+head -n 1 "$prefix/share/pgmc/examples/DEMO.lst" | grep -q '^ *0  PROGRAM DEMO' ||
+  fail "the listing does not begin with the program heading"
+size=$(stat -c %s DEMO.pgm)
+"$prefix/bin/pgmdis" DEMO.pgm >dis.txt || fail "installed pgmdis failed"
+[[ $(head -n 1 dis.txt) == "; DEMO.pgm: $size bytes" ]] || fail "pgmdis heading: $(head -n 1 dis.txt)"
+
+# the manual pages agree with the commands: version, and the options of
+# --help are the options the page lists under OPTIONS
+manOptions() {
+  sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$1" | awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' |
+    sed 's/\\-/-/g' | grep -oE -- '--?[a-z]+' | LC_ALL=C sort
+}
+helpOptions() {
+  "$1" --help | grep -E '^  +-' | grep -oE -- '(^| )--?[a-z]+' | tr -d ' ' | LC_ALL=C sort
+}
+for cmd in pgmc pgmdis; do
+  page=$prefix/share/man/man1/$cmd.1
+  version=$("$prefix/bin/$cmd" --version)
+  grep -q "^\.TH ${cmd^^} 1 [^ ]* \"$version\"" "$page" || fail "$cmd.1 is not for $version"
+  [[ -n $(manOptions "$page") ]] || fail "no options found in $cmd.1"
+  diff <(helpOptions "$prefix/bin/$cmd") <(manOptions "$page") ||
+    fail "$cmd --help and $cmd.1 list different options"
+  usage=$("$prefix/bin/$cmd" --help | head -n 1)
+  usage=${usage#usage: }
+  synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.br/p' "$page" | sed '1d;$d' |
+    sed -E 's/^\.[A-Z]+ //; s/\\-/-/g; s/"//g' | tr '\n' ' ')
+  for word in $(tr '[]' '  ' <<<"$usage"); do
+    [[ $synopsis == *"$word"* ]] || fail "$cmd.1 synopsis lacks $word of the usage line"
+  done
+done
+
+# lint: every checker that is installed; skipped when there is none
+linted=0
+for page in "$prefix"/share/man/man1/*.1; do
+  if command -v mandoc >/dev/null; then
+    mandoc -T lint -W warning "$page" || fail "mandoc lint: $page"
+    linted=1
+  fi
+  if command -v groff >/dev/null; then
+    [[ -z $(groff -ww -z -man "$page" 2>&1) ]] || fail "groff warnings: $page"
+    linted=1
+  fi
+  if command -v man >/dev/null; then
+    [[ -z $(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) ]] || fail "man -l warns: $page"
+  fi
+done
+if ((linted == 0)); then
+  echo "neither mandoc nor groff found: the manual pages were not linted (skipped)"
+  exit 77
+fi
+echo "install: all checks passed"
