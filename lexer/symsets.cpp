@@ -39,6 +39,13 @@ void initSymbolSets() {
     skipping = false;
 }
 
+void checkSymbol(Symbol s, int n) {
+    if (sym == s)
+        nextSymbol();
+    else
+        reportError(n);
+}
+
 void skipSymbols(const SymbolSet& s, int n) {
     reportError(n);
     skipping = true;

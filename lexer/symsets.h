@@ -45,6 +45,9 @@ void skipSymbols(const SymbolSet& s, int n);
 // outside every bracket, BEGIN, CASE and REPEAT opened in the skipped text.
 void skipConstruct(const SymbolSet& s, int n);
 void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n);
+// The symbol s is read past where it stands; elsewhere it is reported
+// missing as error n and nothing is read.
+void checkSymbol(Symbol s, int n);
 void testSemicolon(const SymbolSet& fsys);
 
 } // namespace pgmc

@@ -93,10 +93,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     varOffset = static_cast<uint16_t>(varOffset + 8);   // reserved for the interpreter
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
-    if (sym == semicolon)
-        nextSymbol();
-    else
-        reportError(14);
+    checkSymbol(semicolon, 14);
     if (sym == externsy && level == 1) {
         externMode = true;
         parseVarDeclarations(followSet, level);
@@ -115,10 +112,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     emitWord(btbl[b].paramSize);
     emitWord(btbl[b].varSize);
     parseStatementSequence(s, level);
-    if (sym == endsy)
-        nextSymbol();
-    else
-        reportError(13);
+    checkSymbol(endsy, 13);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
     return self;

@@ -107,10 +107,7 @@ void parseCall(const SymbolSet& followSet, int entry, int level) {
             }
             testSymbols(t, followSet, 6);
         } while (sym == comma);
-        if (sym == rparen)
-            nextSymbol();
-        else
-            reportError(4);
+        checkSymbol(rparen, 4);
     }
     if (p < last) reportError(42);   // fewer arguments than parameters
     emitOp(op_call);
@@ -133,10 +130,7 @@ void resetCalls() { pendingCalls.clear(); }
 
 // ( argument ): a standard function and the variant its argument selects
 void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSet, int level) {
-    if (sym == lparen)
-        nextSymbol();
-    else
-        reportError(9);
+    checkSymbol(lparen, 9);
     TypeItem x;
     parseExpression(withMembers(followSet, {rparen}), x, level);
     const StandardFunction& f = standardFunction(number);
@@ -161,10 +155,7 @@ void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSe
         item.type = ty_none;
         item.typeRef = 0;   // a refused SUCC or PRED carries nothing of its argument
     }
-    if (sym == rparen)
-        nextSymbol();
-    else
-        reportError(4);
+    checkSymbol(rparen, 4);
 }
 
 } // namespace pgmc

@@ -109,10 +109,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
     while (sym == ident) {
         int e = enterId(idName, ik_constant, level);
         nextSymbol();
-        if (sym == eql)
-            nextSymbol();
-        else
-            reportError(16);
+        checkSymbol(eql, 16);
         ConstantValue c;
         parseConstant(s, c, level);
         if (e != 0) {

@@ -20,10 +20,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
     while (sym == ident) {
         int first = idTop;
         parseNameGroup(level);
-        if (sym == colon)
-            nextSymbol();
-        else
-            reportError(5);
+        checkSymbol(colon, 5);
         int last = idTop;
         uint8_t t;
         uint16_t r, size;
@@ -93,10 +90,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
             varOffset = static_cast<uint16_t>(varOffset + size);
         }
         if (sym != rparen) {
-            if (sym == semicolon)
-                nextSymbol();
-            else
-                reportError(14);
+            checkSymbol(semicolon, 14);
             testSymbols(SymbolSet{ident, varsy}, groupStart, 6);
         }
     }
@@ -123,10 +117,7 @@ void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
     if (level >= 3) reportError(58);
     nextSymbol();
     int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
-    if (sym == semicolon)
-        nextSymbol();
-    else
-        reportError(14);
+    checkSymbol(semicolon, 14);
     emitOp(static_cast<uint8_t>(109 + level));   // ret
     emitOp(static_cast<uint8_t>(typeSize[idtbl[self].type < typeCodeCount ? idtbl[self].type : 0]));
     emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - 8));

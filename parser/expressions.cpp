@@ -150,10 +150,7 @@ void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
         case lparen:
             nextSymbol();
             parseExpression(withMembers(followSet, {rparen}), item, level);
-            if (sym == rparen)
-                nextSymbol();
-            else
-                reportError(4);
+            checkSymbol(rparen, 4);
             break;
         default:   // notsy
             nextSymbol();

@@ -54,10 +54,7 @@ void parseCaseElement(const TypeItem& selector, CaseTable& table, const SymbolSe
         nextSymbol();
         parseCaseLabel(selector, table, followSet, level);
     }
-    if (sym == colon)
-        nextSymbol();
-    else
-        reportError(5);
+    checkSymbol(colon, 5);
     parseStatement(withMembers(followSet, {semicolon, endsy}), level);
     emitOp(op_endcase);
 }
@@ -128,10 +125,7 @@ void parseStatement(const SymbolSet& followSet, int level) {
 void parseStatementSequence(const SymbolSet& s, int level) {
     parseStatement(s, level);
     while (sym == semicolon || statementStarters.contains(sym)) {
-        if (sym == semicolon)
-            nextSymbol();
-        else
-            reportError(14);
+        checkSymbol(semicolon, 14);
         parseStatement(s, level);
     }
 }
@@ -149,10 +143,7 @@ void parseAssignment(int address, int entry, const SymbolSet& followSet, int lev
     else
         emitVariableAddress(entry);
     if (isSelectorStart(sym)) parseSelector(withMembers(followSet, {assignsy, eql}), v, level);
-    if (sym == assignsy)
-        nextSymbol();
-    else
-        reportError(22);
+    checkSymbol(assignsy, 22);
     TypeItem x;
     parseExpression(followSet, x, level);
     if (v.type == ty_real && isInteger(x.type)) {
@@ -183,10 +174,7 @@ void parseCompound(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, endsy});
     nextSymbol();
     parseStatementSequence(s, level);
-    if (sym == endsy)
-        nextSymbol();
-    else
-        reportError(13);
+    checkSymbol(endsy, 13);
 }
 
 // IF expression THEN statement [ELSE statement]
@@ -222,10 +210,7 @@ void parseCase(const SymbolSet& followSet, int level) {
     parseExpression(withMembers(followSet, {ofsy, comma, colon}), selector, level);
     if (!isOrdinalSelector(selector.type)) reportError(51);
     uint16_t tableAddress = emitJump(selector.type == ty_integer ? op_casei : op_caseb);
-    if (sym == ofsy)
-        nextSymbol();
-    else
-        reportError(8);
+    checkSymbol(ofsy, 8);
     parseCaseElement(selector, table, followSet, level);
     while (sym == semicolon) {
         nextSymbol();
@@ -237,10 +222,7 @@ void parseCase(const SymbolSet& followSet, int level) {
         emitWord(table.labels[i].value);
         emitWord(table.labels[i].address);
     }
-    if (sym == endsy)
-        nextSymbol();
-    else
-        reportError(13);
+    checkSymbol(endsy, 13);
 }
 
 // REPEAT statement {; statement} UNTIL expression
@@ -267,10 +249,7 @@ void parseWhile(const SymbolSet& followSet, int level) {
     parseExpression(withMembers(followSet, {dosy}), x, level);
     checkCondition(x);
     uint16_t exit = emitJump(op_jpf);
-    if (sym == dosy)
-        nextSymbol();
-    else
-        reportError(25);
+    checkSymbol(dosy, 25);
     parseStatement(followSet, level);
     emitOpWord(op_jmp, top);
     patchWord(exit, codePos);
@@ -328,10 +307,7 @@ void parseFor(const SymbolSet& followSet, int level) {
         skipSymbols(withMembers(followSet, {dosy}), 26);
     }
     uint16_t exit = emitJump(direction);
-    if (sym == dosy)
-        nextSymbol();
-    else
-        reportError(25);
+    checkSymbol(dosy, 25);
     uint16_t body = codePos;
     parseStatement(followSet, level);
     emitOpWord(static_cast<uint8_t>(direction + 1), body);   // nextup or nextdn

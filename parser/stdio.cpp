@@ -52,10 +52,7 @@ void parseRead(const SymbolSet& followSet, int level) {
         }
         testSymbols(SymbolSet{comma, rparen}, followSet, 6);
     } while (sym == comma);
-    if (sym == rparen)
-        nextSymbol();
-    else
-        reportError(4);
+    checkSymbol(rparen, 4);
 }
 
 // WRITE [( [file ,] value [: width [: decimals]] {, ...} )]
@@ -88,10 +85,7 @@ void parseWrite(const SymbolSet& followSet, int level) {
         }
         emitByte(x.type);
     } while (sym == comma);
-    if (sym == rparen)
-        nextSymbol();
-    else
-        reportError(4);
+    checkSymbol(rparen, 4);
 }
 
 // A procedure with an argument pattern: arguments, then sproc and its number.
@@ -115,10 +109,7 @@ void parsePatternProcedure(int number, const SymbolSet& followSet, int level) {
             default: parseVariableArgument(-1, s, level); break;
             }
         }
-        if (sym == rparen)
-            nextSymbol();
-        else
-            reportError(4);
+        checkSymbol(rparen, 4);
     }
     emitOp(op_sproc);
     emitByte(static_cast<uint8_t>(number));
@@ -127,10 +118,7 @@ void parsePatternProcedure(int number, const SymbolSet& followSet, int level) {
 // The comma that follows an argument while more arguments are due.
 void argumentComma(const SymbolSet& followSet) {
     if (!followSet.contains(comma)) return;
-    if (sym == comma)
-        nextSymbol();
-    else
-        reportError(19);
+    checkSymbol(comma, 19);
 }
 
 } // namespace

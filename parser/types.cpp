@@ -25,10 +25,7 @@ void parseEnumeration(uint16_t& typeRef, int level) {
             reportError(2);
         }
     } while (sym == comma);
-    if (sym == rparen)
-        nextSymbol();
-    else
-        reportError(4);
+    checkSymbol(rparen, 4);
     for (int i = first + 1; i <= idTop; ++i) idtbl[i].typeRef = static_cast<uint16_t>(idTop);
     typeRef = static_cast<uint16_t>(idTop);
 }
@@ -50,10 +47,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
         if (sym == ident) {
             int first = idTop;
             parseNameGroup(fieldLevel);
-            if (sym == colon)
-                nextSymbol();
-            else
-                reportError(5);
+            checkSymbol(colon, 5);
             int last = idTop;
             uint8_t ft;
             uint16_t fr, fs;
@@ -119,10 +113,7 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
     case stringsy:
         type = sym == arraysy ? ty_array : ty_string;
         nextSymbol();
-        if (sym == lbrack)
-            nextSymbol();
-        else
-            reportError(11);
+        checkSymbol(lbrack, 11);
         parseArrayType(typeRef, size, followSet, type, level);
         break;
     case lparen:
@@ -158,10 +149,7 @@ void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSe
                 low.type = ty_integer;
                 low.value = 0;
             }
-            if (sym == colon)
-                nextSymbol();
-            else
-                reportError(5);
+            checkSymbol(colon, 5);
         } else {
             low.type = ty_integer;
             low.value = 0;
@@ -185,15 +173,9 @@ void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSe
         parseArrayType(er, es, followSet, kind, level);
         et = ty_array;
     } else {
-        if (sym == rbrack)
-            nextSymbol();
-        else
-            reportError(12);
+        checkSymbol(rbrack, 12);
         if (kind == ty_array) {
-            if (sym == ofsy)
-                nextSymbol();
-            else
-                reportError(8);
+            checkSymbol(ofsy, 8);
             parseType(followSet, et, er, es, level);
             if (et == ty_string && static_cast<int16_t>(es) > 64 && externMode) {   // sizes are signed
                 es = 64;
@@ -222,10 +204,7 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
     while (sym == ident) {
         int e = enterId(idName, ik_type, level);
         nextSymbol();
-        if (sym == eql)
-            nextSymbol();
-        else
-            reportError(16);
+        checkSymbol(eql, 16);
         uint8_t t;
         uint16_t r, size;
         parseType(s, t, r, size, level);

@@ -95,10 +95,7 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
                 reportError(47);
             }
         } while (sym == comma);
-        if (sym == rbrack)
-            nextSymbol();
-        else
-            reportError(12);
+        checkSymbol(rbrack, 12);
     } while (sym == lbrack);
     testSymbols(followSet, SymbolSet{}, 6);
 }
