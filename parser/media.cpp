@@ -1,98 +1,67 @@
-// Argument patterns of the standard procedures 5 to 81: files and strings,
+// The standard procedures with an argument pattern: files and strings,
 // graphics, video, sound, touch, screen and system access.
+#include "codegen/code.h"
+#include "codegen/opcodes.h"
+#include "driver/errors.h"
+#include "lexer/scanner.h"
 #include "parser/parser.h"
 
 namespace pgmc {
 
 namespace {
 
-const int firstPatterned = 5, lastPatterned = 81;
-
-const char* const argumentPatterns[lastPatterned - firstPatterned + 1] = {
-    "FSI",       // 5 OPEN
-    "F",         // 6 CLOSE
-    "",          // 7 CLEAR
-    "i",         // 8 FILL
-    "i",         // 9 CIRCLE
-    "ii",        // 10 SETCLR
-    "i",         // 11 SETFNT
-    "i",         // 12 WAIT
-    "i",         // 13 CURSOR
-    "ii",        // 14 PLAY
-    "i",         // 15 FIND
-    "i",         // 16 VIDEO
-    "i",         // 17 VCMND
-    "ii",        // 18 MOVGABS
-    "ii",        // 19 MOVGREL
-    "ii",        // 20 MOVTABS
-    "ii",        // 21 MOVTREL
-    "ii",        // 22 LNABS
-    "ii",        // 23 LNREL
-    "ii",        // 24 SETPAL
-    "iii",       // 25 SETSP
-    "ii",        // 26 NOTE
-    "ii",        // 27 AUDIO
-    "iiii",      // 28 BOX
-    "iiii",      // 29 SETTXT
-    "iiii",      // 30 SHAPE
-    "iiii",      // 31 PUTIMAGE
-    "iiiii",     // 32 BAR
-    "iiiii",     // 33 GETIMAGE
-    "ir",        // 34 ELLIPSE
-    "irr",       // 35 ARC
-    "III",       // 36 DATE
-    "IIII",      // 37 TIME
-    "L",         // 38 GETFRM
-    "III",       // 39 TOUCH
-    "SS",        // 40 CONCAT
-    "SSi",       // 41 INSERT
-    "Sii",       // 42 DELETE
-    "iiI",       // 43 PORTIO
-    "SSI",       // 44 FORK
-    "SI",        // 45 SYSTEM
-    "Fii",       // 46 SEEK
-    "iiC",       // 47 PEEK
-    "iic",       // 48 POKE
-    "IIi",       // 49 ALLOC
-    "ii",        // 50 FREE
-    "III",       // 51 XYDEV
-    "S",         // 52 UNLINK
-    "II*",       // 53 ADDRESS
-    "iAA",       // 54 INT86
-    "FL",        // 55 TELL
-    "ii",        // 56 LOADIMAGE
-    "ii",        // 57 SAVEIMAGE
-    "iiiiiii",   // 58 PUTIMAGEX
-    "IIS",       // 59 DSPKLIP
-    "",          // 60 PUSHSCR
-    "",          // 61 POPSCR
-    "iiiiii",    // 62 DISSOLVE
-    "iiiiiii",   // 63 SHAPEX
-    "iiii",      // 64 FILLRGB
-    "i",         // 65 SWITCHSCR
-    "ii",        // 66 SETMODE
-    "SIIIIII",   // 67 UDATA
-    "iiii",      // 68 SETRGB
-    "iii",       // 69 FILLPAT
-    "i",         // 70 SETADPTR
-    "S",         // 71 VEXTRA
-    "iAAA",      // 72 INT86X
-    "iiA",       // 73 DEFMCURS
-    "i",         // 74 MCURSOR
-    "ii",        // 75 POSMCURS
-    "",          // 76 (no procedure)
-    "",          // 77 (no procedure)
-    "ii",        // 78 PUTPIX
-    "iiI",       // 79 GETPIX
-    "II",        // 80 INQGCUR
-    "c",         // 81 CHGFLT
-};
+// The comma that follows an argument while more arguments are due.
+void argumentComma(const SymbolSet& followSet) {
+    if (!followSet.contains(comma)) return;
+    checkSymbol(comma, 19);
+}
 
 } // namespace
 
-const char* argumentPattern(int number) {
-    if (number < firstPatterned || number > lastPatterned) return nullptr;
-    return argumentPatterns[number - firstPatterned];
+// A procedure with an argument pattern: arguments, then sproc and its number.
+void parsePatternProcedure(int number, const SymbolSet& followSet, int level) {
+    if (sym == lparen) {
+        SymbolSet s = withMembers(followSet, {comma, rparen});
+        nextSymbol();
+        const char* pattern = argumentPattern(number);
+        for (const char* a = pattern ? pattern : ""; *a; ++a) {
+            if (a[1] == '\0') s.remove(comma);   // no comma after the last argument
+            switch (*a) {
+            case 'i': parseValueArgument(ty_integer, s, level); break;
+            case 'r': parseValueArgument(ty_real, s, level); break;
+            case 'c': parseValueArgument(ty_char, s, level); break;
+            case 'I': parseVariableArgument(ty_integer, s, level); break;
+            case 'L': parseVariableArgument(ty_long, s, level); break;
+            case 'C': parseVariableArgument(ty_char, s, level); break;
+            case 'S': parseVariableArgument(ty_string, s, level); break;
+            case 'A': parseVariableArgument(ty_array, s, level); break;
+            case 'F': parseVariableArgument(ty_file, s, level); break;
+            default: parseVariableArgument(-1, s, level); break;
+            }
+        }
+        checkSymbol(rparen, 4);
+    }
+    emitOp(op_sproc);
+    emitByte(static_cast<uint8_t>(number));
+}
+
+void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level) {
+    TypeItem x;
+    parseExpression(followSet, x, level);
+    if (x.type != expected) {
+        if (expected == ty_real && isInteger(x.type))
+            emitOp(op_flt);
+        else if (!(isInteger(expected) && isInteger(x.type)))
+            reportError(7);
+    }
+    argumentComma(followSet);
+}
+
+void parseVariableArgument(int expected, const SymbolSet& followSet, int level) {
+    TypeItem item;
+    if (parseVariableAddress(followSet, item, level) && expected != -1 && item.type != expected)
+        reportError(32);
+    argumentComma(followSet);
 }
 
 } // namespace pgmc

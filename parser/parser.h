@@ -83,13 +83,11 @@ void parseRepeat(const SymbolSet& followSet, int level);
 void parseWhile(const SymbolSet& followSet, int level);
 void parseFor(const SymbolSet& followSet, int level);
 
-// stdio.cpp, media.cpp
+// stdio.cpp: READ, WRITE, READLN, WRITELN and the dispatch
 void parseStandardProcedure(int number, const SymbolSet& followSet, int level);
+// media.cpp: the procedures with an argument pattern
+void parsePatternProcedure(int number, const SymbolSet& followSet, int level);
 void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level);
 void parseVariableArgument(int expected, const SymbolSet& followSet, int level);
-// Argument pattern of a standard procedure 5 .. 81, one letter an argument:
-// i r c value INTEGER, REAL, CHAR; I L C S A F variable INTEGER, LONG, CHAR,
-// STRING, ARRAY, FILE; * a variable of any type. Null outside 5 .. 81.
-const char* argumentPattern(int number);
 
 } // namespace pgmc

@@ -60,40 +60,98 @@ const StandardId standardIds[] = {
     {"UPIMG", ik_function, ty_integer, 22},
 };
 
-struct StandardProc {
-    const char* name;
-    uint16_t number;
-};
-
-const StandardProc standardProcs[] = {
-    {"READ", 1}, {"WRITE", 2}, {"READLN", 3}, {"WRITELN", 4},
-    {"OPEN", 5}, {"CLOSE", 6}, {"CLEAR", 7}, {"FILL", 8},
-    {"CIRCLE", 9}, {"SETCLR", 10}, {"SETFNT", 11}, {"WAIT", 12},
-    {"CURSOR", 13}, {"PLAY", 14}, {"FIND", 15}, {"VIDEO", 16},
-    {"VCMND", 17}, {"MOVGABS", 18}, {"MOVGREL", 19}, {"MOVTABS", 20},
-    {"MOVTREL", 21}, {"LNABS", 22}, {"LNREL", 23}, {"SETPAL", 24},
-    {"SETSP", 25}, {"NOTE", 26}, {"AUDIO", 27}, {"BOX", 28},
-    {"SETTXT", 29}, {"SHAPE", 30}, {"PUTIMAGE", 31}, {"BAR", 32},
-    {"GETIMAGE", 33}, {"ELLIPSE", 34}, {"ARC", 35}, {"DATE", 36},
-    {"TIME", 37}, {"GETFRM", 38}, {"TOUCH", 39}, {"CONCAT", 40},
-    {"INSERT", 41}, {"DELETE", 42}, {"PORTIO", 43}, {"FORK", 44},
-    {"SYSTEM", 45}, {"SEEK", 46}, {"PEEK", 47}, {"POKE", 48},
-    {"ALLOC", 49}, {"FREE", 50}, {"XYDEV", 51}, {"UNLINK", 52},
-    {"ADDRESS", 53}, {"LOADIMAGE", 56}, {"SAVEIMAGE", 57}, {"INT86", 54},
-    {"TELL", 55}, {"PUTIMAGEX", 58}, {"DSPKLIP", 59}, {"PUSHSCR", 60},
-    {"POPSCR", 61}, {"DISSOLVE", 62}, {"SHAPEX", 63}, {"FILLRGB", 64},
-    {"SWITCHSCR", 65}, {"SETMODE", 66}, {"UDATA", 67}, {"SETRGB", 68},
-    {"FILLPAT", 69}, {"SETADPTR", 70}, {"VEXTRA", 71}, {"INT86X", 72},
-    {"DEFMCURS", 73}, {"MCURSOR", 74}, {"POSMCURS", 75}, {"GETPIX", 79},
-    {"PUTPIX", 78}, {"INQGCUR", 80}, {"CHGFLT", 81},
-    {"", 0},   // becomes the main program's own identifier
+// The standard procedures in the order of their entries, with the numbers
+// the code calls them by and their argument patterns (null for READ, WRITE,
+// READLN and WRITELN, whose arguments have a syntax of their own).
+const StandardProcedure standardProcs[] = {
+    {"READ", 1, nullptr},
+    {"WRITE", 2, nullptr},
+    {"READLN", 3, nullptr},
+    {"WRITELN", 4, nullptr},
+    {"OPEN", 5, "FSI"},
+    {"CLOSE", 6, "F"},
+    {"CLEAR", 7, ""},
+    {"FILL", 8, "i"},
+    {"CIRCLE", 9, "i"},
+    {"SETCLR", 10, "ii"},
+    {"SETFNT", 11, "i"},
+    {"WAIT", 12, "i"},
+    {"CURSOR", 13, "i"},
+    {"PLAY", 14, "ii"},
+    {"FIND", 15, "i"},
+    {"VIDEO", 16, "i"},
+    {"VCMND", 17, "i"},
+    {"MOVGABS", 18, "ii"},
+    {"MOVGREL", 19, "ii"},
+    {"MOVTABS", 20, "ii"},
+    {"MOVTREL", 21, "ii"},
+    {"LNABS", 22, "ii"},
+    {"LNREL", 23, "ii"},
+    {"SETPAL", 24, "ii"},
+    {"SETSP", 25, "iii"},
+    {"NOTE", 26, "ii"},
+    {"AUDIO", 27, "ii"},
+    {"BOX", 28, "iiii"},
+    {"SETTXT", 29, "iiii"},
+    {"SHAPE", 30, "iiii"},
+    {"PUTIMAGE", 31, "iiii"},
+    {"BAR", 32, "iiiii"},
+    {"GETIMAGE", 33, "iiiii"},
+    {"ELLIPSE", 34, "ir"},
+    {"ARC", 35, "irr"},
+    {"DATE", 36, "III"},
+    {"TIME", 37, "IIII"},
+    {"GETFRM", 38, "L"},
+    {"TOUCH", 39, "III"},
+    {"CONCAT", 40, "SS"},
+    {"INSERT", 41, "SSi"},
+    {"DELETE", 42, "Sii"},
+    {"PORTIO", 43, "iiI"},
+    {"FORK", 44, "SSI"},
+    {"SYSTEM", 45, "SI"},
+    {"SEEK", 46, "Fii"},
+    {"PEEK", 47, "iiC"},
+    {"POKE", 48, "iic"},
+    {"ALLOC", 49, "IIi"},
+    {"FREE", 50, "ii"},
+    {"XYDEV", 51, "III"},
+    {"UNLINK", 52, "S"},
+    {"ADDRESS", 53, "II*"},
+    {"LOADIMAGE", 56, "ii"},
+    {"SAVEIMAGE", 57, "ii"},
+    {"INT86", 54, "iAA"},
+    {"TELL", 55, "FL"},
+    {"PUTIMAGEX", 58, "iiiiiii"},
+    {"DSPKLIP", 59, "IIS"},
+    {"PUSHSCR", 60, ""},
+    {"POPSCR", 61, ""},
+    {"DISSOLVE", 62, "iiiiii"},
+    {"SHAPEX", 63, "iiiiiii"},
+    {"FILLRGB", 64, "iiii"},
+    {"SWITCHSCR", 65, "i"},
+    {"SETMODE", 66, "ii"},
+    {"UDATA", 67, "SIIIIII"},
+    {"SETRGB", 68, "iiii"},
+    {"FILLPAT", 69, "iii"},
+    {"SETADPTR", 70, "i"},
+    {"VEXTRA", 71, "S"},
+    {"INT86X", 72, "iAAA"},
+    {"DEFMCURS", 73, "iiA"},
+    {"MCURSOR", 74, "i"},
+    {"POSMCURS", 75, "ii"},
+    {"GETPIX", 79, "iiI"},
+    {"PUTPIX", 78, "ii"},
+    {"INQGCUR", 80, "II"},
+    {"CHGFLT", 81, "c"},
+    {"", 0, nullptr},   // becomes the main program's own identifier
 };
 
 } // namespace
 
 void enterStandardIds() {
     for (const StandardId& s : standardIds) enterStandard(s.name, s.kind, s.type, s.address);
-    for (const StandardProc& p : standardProcs) enterStandard(p.name, ik_procedure, ty_none, p.number);
+    for (const StandardProcedure& p : standardProcs)
+        enterStandard(p.name, ik_procedure, ty_none, p.number);
     btbl[0] = BlockEntry{static_cast<uint16_t>(idTop), 1, 0, 0};
 }
 
@@ -109,10 +167,20 @@ std::string standardFunctionName(int number) {
     return "";
 }
 
+const StandardProcedure* standardProcedure(int number) {
+    for (const StandardProcedure& p : standardProcs)
+        if (p.number == number && p.name[0] != '\0') return &p;
+    return nullptr;
+}
+
 std::string standardProcedureName(int number) {
-    for (const StandardProc& p : standardProcs)
-        if (p.number == number && p.name[0] != '\0') return p.name;
-    return "";
+    const StandardProcedure* p = standardProcedure(number);
+    return p ? p->name : "";
+}
+
+const char* argumentPattern(int number) {
+    const StandardProcedure* p = standardProcedure(number);
+    return p ? p->pattern : nullptr;
 }
 
 } // namespace pgmc

@@ -77,4 +77,18 @@ void enterStandardIds();
 std::string standardFunctionName(int number);
 std::string standardProcedureName(int number);
 
+struct StandardProcedure {
+    const char* name;
+    uint16_t number;
+    // One letter an argument: i r c a value of type INTEGER, REAL, CHAR;
+    // I L C S A F a variable of type INTEGER, LONG, CHAR, STRING, ARRAY,
+    // FILE; * a variable of any type.
+    const char* pattern;
+};
+// The standard procedure with that number, or null.
+const StandardProcedure* standardProcedure(int number);
+// Its argument pattern; null for READ, WRITE, READLN, WRITELN and numbers
+// no procedure has.
+const char* argumentPattern(int number);
+
 } // namespace pgmc

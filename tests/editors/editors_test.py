@@ -41,7 +41,7 @@ classes = {
     "Type": {n for n, k in ids if k == "type"},
     "Constant": {n for n, k in ids if k == "constant"},
     "Function": {n for n, k in ids if k == "function"},
-    "Procedure": set(re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+\}', block(standard, "standardProcs"))),
+    "Procedure": set(re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+,', block(standard, "standardProcs"))),
 }
 check({"PROGRAM", "BEGIN", "END", "DIV"} <= keywords, f"keywords read: {sorted(keywords)}")
 check({"LONG", "INTEGER"} <= classes["Type"], "types read")
