@@ -91,6 +91,12 @@ enum LevelBase : uint8_t {
     op_enter = 111     // + level of the block
 };
 
+// A level family's member for a static level.
+inline uint8_t atLevel(LevelBase base, int level) { return static_cast<uint8_t>(base + level); }
+// The instruction that ends a pass of a FOR body: nextup after forup,
+// nextdn after fordn.
+inline uint8_t forLoopEnd(uint8_t direction) { return direction == op_forup ? op_nextup : op_nextdn; }
+
 // Mnemonic of a fixed opcode, or null when the number is a level family
 // member or unused.
 const char* opcodeName(uint8_t op);

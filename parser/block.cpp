@@ -1,4 +1,5 @@
 #include "codegen/code.h"
+#include "codegen/opcodes.h"
 #include "driver/errors.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
@@ -108,7 +109,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     patchPendingCalls(self);
     nextSymbol();
     SymbolSet s = withMembers(followSet, {semicolon, endsy});
-    emitOp(static_cast<uint8_t>(111 + level));   // enter
+    emitOp(atLevel(op_enter, level));
     emitWord(btbl[b].paramSize);
     emitWord(btbl[b].varSize);
     parseStatementSequence(s, level);

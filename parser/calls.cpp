@@ -29,7 +29,7 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
         case ty_array: emitOpWord(op_copy, arrayTable[x.typeRef].totalSize); break;
         case ty_record: emitOpWord(op_copy, btbl[x.typeRef].varSize); break;
         case ty_string:   // its typeRef may name a block (see parseSelector)
-            emitOpWord(op_copy, stringTable[x.typeRef < maxStrings ? x.typeRef : 0].size);
+            emitOpWord(op_copy, stringOf(x.typeRef).size);
             break;
         case ty_integer: emitOp(op_iarg); break;
         default: break;
@@ -92,7 +92,7 @@ void parseCall(const SymbolSet& followSet, int entry, int level) {
     SymbolSet a = withMembers(followSet, {comma, colon, rparen});
     SymbolSet t{comma, rparen};
     int p = entry;
-    int last = btbl[idtbl[entry].typeRef < maxBlocks ? idtbl[entry].typeRef : 0].lastParam;
+    int last = blockOf(idtbl[entry].typeRef).lastParam;
     if (sym == lparen) {
         do {
             nextSymbol();

@@ -1,4 +1,5 @@
 #include "codegen/code.h"
+#include "codegen/opcodes.h"
 #include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
@@ -118,8 +119,8 @@ void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
     nextSymbol();
     int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
     checkSymbol(semicolon, 14);
-    emitOp(static_cast<uint8_t>(109 + level));   // ret
-    emitOp(static_cast<uint8_t>(typeSize[idtbl[self].type < typeCodeCount ? idtbl[self].type : 0]));
+    emitOp(atLevel(op_ret, level + 1));   // the routine's block is one level in
+    emitOp(static_cast<uint8_t>(sizeOfType(idtbl[self].type)));
     emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - 8));
 }
 

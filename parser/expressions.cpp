@@ -66,7 +66,7 @@ void factorOfIdentifier(const SymbolSet& followSet, TypeItem& item, int level) {
         item.type = id.type;
         item.typeRef = 0;
         if (id.level != 0) {
-            item.typeRef = resultRef[id.typeRef < maxBlocks ? id.typeRef : 0];
+            item.typeRef = resultTypeRef(id.typeRef);
             emitOp(op_pshf);   // the result slot
             emitReal(0.0f);
             parseCall(followSet, e, level);

@@ -23,6 +23,7 @@ extern uint16_t varOffset;     // running frame offset of the block being declar
 extern int recordDepth;        // RECORD types being parsed one inside the other
 // typeRef of each function's declared result type, by the function's block
 extern uint16_t resultRef[maxBlocks];
+inline uint16_t resultTypeRef(uint16_t block) { return resultRef[block < maxBlocks ? block : 0]; }
 
 void resetParser();
 

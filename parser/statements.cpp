@@ -137,9 +137,9 @@ void parseAssignment(int address, int entry, const SymbolSet& followSet, int lev
     v.type = target.type;
     v.typeRef = target.typeRef;
     // a function's own typeRef names its block; its result has the result type's
-    if (address == -1) v.typeRef = resultRef[target.typeRef < maxBlocks ? target.typeRef : 0];
+    if (address == -1) v.typeRef = resultTypeRef(target.typeRef);
     if (address == -1)
-        emitOpWord(static_cast<uint8_t>(79 + target.level), 0);   // slot 0 of the function's frame
+        emitOpWord(atLevel(op_lda, target.level + 1), 0);   // slot 0 of the function's frame
     else
         emitVariableAddress(entry);
     if (isSelectorStart(sym)) parseSelector(withMembers(followSet, {assignsy, eql}), v, level);
@@ -310,7 +310,7 @@ void parseFor(const SymbolSet& followSet, int level) {
     checkSymbol(dosy, 25);
     uint16_t body = codePos;
     parseStatement(followSet, level);
-    emitOpWord(static_cast<uint8_t>(direction + 1), body);   // nextup or nextdn
+    emitOpWord(forLoopEnd(direction), body);
     patchWord(exit, codePos);
 }
 

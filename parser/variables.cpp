@@ -8,54 +8,72 @@ namespace pgmc {
 
 bool isSelectorStart(Symbol s) { return s == lbrack || s == lparen || s == period; }
 
+namespace {
+
+// How a value of each type is reached: the level families of its load from
+// a frame and from the external area, its load through an address on the
+// stack and its store. A type without loads is moved by its address.
+struct ValueAccess {
+    LevelBase direct, external;   // 0: no load
+    uint8_t through, store;       // 0: none
+};
+
+const ValueAccess byteAccess{op_ldb, op_ldxb, op_ldib, op_stb};
+const ValueAccess wordAccess{op_ldi, op_ldxi, op_ldii, op_sti};
+const ValueAccess longAccess{op_ldl, op_ldxl, op_ldil, op_stl};
+const ValueAccess realAccess{op_ldf, op_ldxf, op_ldif, op_stf};
+
+const ValueAccess valueAccess[typeCodeCount] = {
+    {},            // ty_none
+    wordAccess,    // ty_integer
+    realAccess,    // ty_real
+    byteAccess,    // ty_boolean
+    byteAccess,    // ty_char
+    {LevelBase{}, LevelBase{}, 0, op_sts},   // ty_string
+    {},            // ty_strlit
+    {},            // ty_array
+    {},            // ty_record
+    byteAccess,    // ty_enum
+    longAccess,    // ty_file
+    longAccess,    // ty_long
+};
+
+const ValueAccess& accessOf(uint8_t type) { return valueAccess[type < typeCodeCount ? type : 0]; }
+
+bool movedByAddress(uint8_t type) { return type == ty_string || type == ty_array || type == ty_record; }
+
+} // namespace
+
 // The value of a variable, or for STRING, ARRAY and RECORD its address.
 void loadVariable(int entry) {
     const IdEntry& v = idtbl[entry];
-    uint8_t level = v.level;
-    uint8_t direct, external, through;   // family bases, and the load through a VAR slot
-    switch (v.type) {
-    case ty_boolean:
-    case ty_char:
-    case ty_enum:
-        direct = op_ldb, external = op_ldxb, through = op_ldib;
-        break;
-    case ty_integer:
-        direct = op_ldi, external = op_ldxi, through = op_ldii;
-        break;
-    case ty_long:
-    case ty_file:
-        direct = op_ldl, external = op_ldxl, through = op_ldil;
-        break;
-    case ty_real:
-        direct = op_ldf, external = op_ldxf, through = op_ldif;
-        break;
-    case ty_string:
-    case ty_array:
-    case ty_record:
+    if (movedByAddress(v.type)) {
         emitVariableAddress(entry);
         return;
-    default:
+    }
+    const ValueAccess& a = accessOf(v.type);
+    if (a.direct == 0) {
         reportError(32);
         return;
     }
     switch (v.storage) {
-    case st_reference:
-        emitOpWord(static_cast<uint8_t>(op_ldl + level), v.address);
-        emitOp(through);
+    case st_reference:   // the slot holds the variable's address
+        emitOpWord(atLevel(op_ldl, v.level), v.address);
+        emitOp(a.through);
         break;
     case st_external:
-        emitOpWord(static_cast<uint8_t>(external + level), v.address);
+        emitOpWord(atLevel(a.external, v.level), v.address);
         break;
     default:
-        emitOpWord(static_cast<uint8_t>(direct + level), v.address);
+        emitOpWord(atLevel(a.direct, v.level), v.address);
         break;
     }
 }
 
 void emitVariableAddress(int entry) {
     const IdEntry& v = idtbl[entry];
-    uint8_t base = v.storage == st_reference ? op_ldl : v.storage == st_external ? op_ldxa : op_lda;
-    emitOpWord(static_cast<uint8_t>(base + v.level), v.address);
+    LevelBase base = v.storage == st_reference ? op_ldl : v.storage == st_external ? op_ldxa : op_lda;
+    emitOpWord(atLevel(base, v.level), v.address);
 }
 
 // [ index {, index} ] {[ ... ]}: moves the address to the selected element
@@ -81,7 +99,7 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
             } else if (item.type == ty_string) {
                 // a STRING typeRef can name a block: a procedure refused as a
                 // duplicate completes the last entry made, whatever it is
-                const StringEntry& st = stringTable[item.typeRef < maxStrings ? item.typeRef : 0];
+                const StringEntry& st = stringOf(item.typeRef);
                 if (x.type == st.indexType) {
                     emitOp(op_index);   // index 0 is the length byte
                     emitWord(0);
@@ -117,30 +135,12 @@ bool parseVariableAddress(const SymbolSet& followSet, TypeItem& item, int level)
 }
 
 void loadSelected(const TypeItem& item) {
-    switch (item.type) {
-    case ty_boolean:
-    case ty_char:
-    case ty_enum: emitOp(op_ldib); break;
-    case ty_integer: emitOp(op_ldii); break;
-    case ty_file:
-    case ty_long: emitOp(op_ldil); break;
-    case ty_real: emitOp(op_ldif); break;
-    default: break;   // the element's address stays as its value
-    }
+    // an element without a load keeps its address as its value
+    if (uint8_t through = accessOf(item.type).through) emitOp(through);
 }
 
 void storeValue(uint8_t type) {
-    switch (type) {
-    case ty_integer: emitOp(op_sti); break;
-    case ty_real: emitOp(op_stf); break;
-    case ty_boolean:
-    case ty_char:
-    case ty_enum: emitOp(op_stb); break;
-    case ty_string: emitOp(op_sts); break;
-    case ty_file:
-    case ty_long: emitOp(op_stl); break;
-    default: break;
-    }
+    if (uint8_t store = accessOf(type).store) emitOp(store);
 }
 
 } // namespace pgmc

@@ -51,6 +51,14 @@ extern IdEntry idtbl[maxIds];
 extern BlockEntry btbl[maxBlocks];
 extern ArrayEntry arrayTable[maxArrays];
 extern StringEntry stringTable[maxStrings];
+
+// Entries by a typeRef, which after an error can belong to another table (a
+// routine refused as a duplicate completes the last entry made, whatever it
+// is): an index outside the table gives entry 0.
+inline const BlockEntry& blockOf(uint16_t typeRef) { return btbl[typeRef < maxBlocks ? typeRef : 0]; }
+inline const StringEntry& stringOf(uint16_t typeRef) {
+    return stringTable[typeRef < maxStrings ? typeRef : 0];
+}
 extern int16_t display[maxLevel + 1];
 
 extern int16_t idTop;

@@ -20,6 +20,7 @@ enum Storage : uint8_t { st_reference = 0, st_direct = 1, st_external = 2 };
 
 // Bytes of a value of each type code; structured types take theirs from the tables.
 extern const uint16_t typeSize[typeCodeCount];
+inline uint16_t sizeOfType(uint8_t t) { return typeSize[t < typeCodeCount ? t : 0]; }
 
 // What the code emitted so far denotes: a variable, an element or a result.
 struct TypeItem {
