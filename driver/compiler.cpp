@@ -1,6 +1,7 @@
 #include "driver/compiler.h"
 
 #include "codegen/code.h"
+#include "codegen/opcodes.h"
 #include "driver/console.h"
 #include "driver/dump.h"
 #include "driver/errors.h"
@@ -133,7 +134,7 @@ void compileProgram(const std::vector<std::string>& args) {
     emitWord(0);   // the entry address, set by the blocks
     compileBlock(setUnion(declStarters, statementStarters), false, 1);
     if (sym != period) reportError(20);
-    emitOp(0);
+    emitOp(op_halt);
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
     bool failedBatch = batchMode && errorCount > 0;
     if (!failedBatch) writeObjectFile();

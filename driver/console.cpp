@@ -1,9 +1,9 @@
 #include "driver/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace pgmc {
 
@@ -33,22 +33,15 @@ Console& console() { return *current; }
 
 void conWrite(const char* text, size_t n) { out(text, n); }
 
+// Every text formatted here (a source line with its number, a file name)
+// fits the buffer; a longer one would be cut.
 void conPrintf(const char* fmt, ...) {
-    char small[512];
+    char text[512];
     va_list args;
     va_start(args, fmt);
-    int n = vsnprintf(small, sizeof small, fmt, args);
+    int n = vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        out(small, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, fmt);
-    vsnprintf(big.data(), big.size(), fmt, args);
-    va_end(args);
-    out(big.data(), static_cast<size_t>(n));
+    if (n > 0) out(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
 // When both streams reach one place (a terminal, an editor's build window,

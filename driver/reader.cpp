@@ -5,7 +5,6 @@
 #include "driver/errors.h"
 #include "lexer/symsets.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -51,7 +50,7 @@ struct FilePlace {
     }
 };
 
-FilePlace sourcePlace, includePlace, *place = &sourcePlace;
+FilePlace sourcePlace, includePlace, *place;   // set by resetReader
 
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
@@ -159,7 +158,7 @@ IncludeResult openInclude(const std::string& name) {
     std::pair<uint64_t, uint64_t> id;
     file->identity(id.first, id.second);
     for (const auto& seen : includeChain)
-        if (seen == id && (id.first != 0 || id.second != 0)) return inc_cycle;
+        if (seen == id) return inc_cycle;
     includeChain.push_back(id);
     includeFile = std::move(file);
     inInclude = true;

@@ -6,7 +6,6 @@
 #include "parser/parser.h"
 
 #include <cstring>
-#include <vector>
 
 namespace pgmc {
 

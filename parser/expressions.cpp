@@ -4,7 +4,6 @@
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
-#include <cstring>
 
 namespace pgmc {
 
@@ -90,6 +89,51 @@ struct FactorNesting {
     ~FactorNesting() { --factorDepth; }
 };
 
+// A literal: its value pushed, its type in item.
+void parseLiteral(TypeItem& item) {
+    item.typeRef = 0;
+    switch (sym) {
+    case intcon:
+        item.type = ty_integer;
+        if (intValue >= 0 && intValue <= 255) {
+            emitOp(op_pshs);
+            emitByte(static_cast<uint8_t>(intValue));
+        } else {
+            emitOpWord(op_pshi, static_cast<uint16_t>(intValue));
+        }
+        break;
+    case realcon:
+        item.type = ty_real;
+        emitOp(op_pshf);
+        emitReal(realValue);
+        break;
+    case longcon:
+        item.type = ty_long;
+        emitOp(op_pshl);
+        emitLong(static_cast<uint32_t>(intValue));
+        break;
+    case charcon:
+        item.type = ty_char;
+        emitOp(op_pshb);
+        emitByte(static_cast<uint8_t>(charValue));
+        break;
+    default:   // stringcon
+        item.type = ty_strlit;
+        emitOp(op_lits);
+        emitByte(static_cast<uint8_t>(strLength));
+        for (int i = 0; i < strLength; ++i) emitByte(static_cast<uint8_t>(strText[i]));
+        break;
+    }
+    nextSymbol();
+}
+
+// Operands an operator does not take: error n, unless one of them is
+// already in error; the result has no type.
+void refuseOperands(TypeItem& item, bool anyNone, int n) {
+    if (!anyNone) reportError(n);
+    item.type = ty_none;
+}
+
 } // namespace
 
 // factor = identifier [selectors | arguments] | literal | ( expression ) | NOT factor
@@ -108,44 +152,11 @@ void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
             factorOfIdentifier(followSet, item, level);
             break;
         case intcon:
-            item.type = ty_integer;
-            item.typeRef = 0;
-            if (intValue >= 0 && intValue <= 255) {
-                emitOp(op_pshs);
-                emitByte(static_cast<uint8_t>(intValue));
-            } else {
-                emitOpWord(op_pshi, static_cast<uint16_t>(intValue));
-            }
-            nextSymbol();
-            break;
         case realcon:
-            item.type = ty_real;
-            item.typeRef = 0;
-            emitOp(op_pshf);
-            emitReal(realValue);
-            nextSymbol();
-            break;
         case longcon:
-            item.type = ty_long;
-            item.typeRef = 0;
-            emitOp(op_pshl);
-            emitLong(static_cast<uint32_t>(intValue));
-            nextSymbol();
-            break;
         case charcon:
-            item.type = ty_char;
-            item.typeRef = 0;
-            emitOp(op_pshb);
-            emitByte(static_cast<uint8_t>(charValue));
-            nextSymbol();
-            break;
         case stringcon:
-            item.type = ty_strlit;
-            item.typeRef = 0;
-            emitOp(op_lits);
-            emitByte(static_cast<uint8_t>(strLength));
-            for (int i = 0; i < strLength; ++i) emitByte(static_cast<uint8_t>(strText[i]));
-            nextSymbol();
+            parseLiteral(item);
             break;
         case lparen:
             nextSymbol();
@@ -197,29 +208,23 @@ void parseTerm(const SymbolSet& followSet, TypeItem& item, int level) {
                 emitOp(op_flt2);
                 item.type = ty_real;
             }
-            if (item.type == ty_real && y.type == ty_real) {
+            if (item.type == ty_real && y.type == ty_real)
                 emitOp(op_divf);
-            } else {
-                if (!anyNone) reportError(45);
-                item.type = ty_none;
-            }
+            else
+                refuseOperands(item, anyNone, 45);
             break;
         case idiv:
         case imod:
-            if (isInteger(item.type) && isInteger(y.type)) {
+            if (isInteger(item.type) && isInteger(y.type))
                 emitOp(op == idiv ? op_divi : op_modi);
-            } else {
-                if (!anyNone) reportError(45);
-                item.type = ty_none;
-            }
+            else
+                refuseOperands(item, anyNone, 45);
             break;
         default:   // andsy
-            if (item.type == ty_boolean && y.type == ty_boolean) {
+            if (item.type == ty_boolean && y.type == ty_boolean)
                 emitOp(op_and);
-            } else {
-                if (!anyNone) reportError(46);
-                item.type = ty_none;
-            }
+            else
+                refuseOperands(item, anyNone, 46);
             break;
         }
     }
@@ -260,12 +265,10 @@ void parseSimpleExpression(const SymbolSet& followSet, TypeItem& item, int level
         TypeItem y;
         parseTerm(s, y, level);
         if (op == orsy) {
-            if (item.type == ty_boolean && y.type == ty_boolean) {
+            if (item.type == ty_boolean && y.type == ty_boolean)
                 emitOp(op_or);
-            } else {
-                if (item.type != ty_none && y.type != ty_none) reportError(46);
-                item.type = ty_none;
-            }
+            else
+                refuseOperands(item, item.type == ty_none || y.type == ty_none, 46);
         } else {
             item.type = resultType(item.type, y.type);
             if (isInteger(item.type))

@@ -137,11 +137,12 @@ void parseAssignment(int address, int entry, const SymbolSet& followSet, int lev
     v.type = target.type;
     v.typeRef = target.typeRef;
     // a function's own typeRef names its block; its result has the result type's
-    if (address == -1) v.typeRef = resultTypeRef(target.typeRef);
-    if (address == -1)
+    if (address == -1) {
+        v.typeRef = resultTypeRef(target.typeRef);
         emitOpWord(atLevel(op_lda, target.level + 1), 0);   // slot 0 of the function's frame
-    else
+    } else {
         emitVariableAddress(entry);
+    }
     if (isSelectorStart(sym)) parseSelector(withMembers(followSet, {assignsy, eql}), v, level);
     checkSymbol(assignsy, 22);
     TypeItem x;

@@ -16,7 +16,7 @@ struct TextIn {
     // is dropped. Returns the number of characters stored (a NUL among them
     // counts like any other), 0 when no character at all could be read.
     virtual size_t readLine(char* buf, int max) = 0;
-    // Device and inode of the open file (for include cycles); 0, 0 if unknown.
+    // Device and inode of the open file, which tell include cycles.
     virtual void identity(uint64_t& dev, uint64_t& ino) const = 0;
 };
 
