@@ -97,8 +97,5 @@ inline uint8_t atLevel(LevelBase base, int level) { return static_cast<uint8_t>(
 // nextdn after fordn.
 inline uint8_t forLoopEnd(uint8_t direction) { return direction == op_forup ? op_nextup : op_nextdn; }
 
-// Mnemonic of a fixed opcode, or null when the number is a level family
-// member or unused.
-const char* opcodeName(uint8_t op);
 
 } // namespace pgmc

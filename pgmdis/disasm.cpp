@@ -1,6 +1,6 @@
 #include "pgmdis/disasm.h"
 
-#include "codegen/isa.h"
+#include "pgmdis/isa.h"
 #include "codegen/opcodes.h"
 #include "symtab/tables.h"
 

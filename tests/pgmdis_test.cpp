@@ -1,7 +1,7 @@
 // pgmdis: the disassembler of object files.
 #include "tests/harness.h"
 
-#include "codegen/isa.h"
+#include "pgmdis/isa.h"
 #include "pgmdis/disasm.h"
 #include "pgmdis/tool.h"
 

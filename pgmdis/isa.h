@@ -1,13 +1,17 @@
 // The instruction set as data: for each opcode its mnemonic, the operands
 // that follow it and where control goes after it. Readers of object code
-// (the disassembler, tests) take the layout from here and the numbers and
-// names from opcodes.h, so the compiler and its tools agree on one table.
+// (the disassembler, tests) take the layout and names from here and the
+// numbers from codegen/opcodes.h, which the compiler emits by.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace pgmc {
+
+// Mnemonic of a fixed opcode, or null when the number is a level family
+// member or unused.
+const char* opcodeName(uint8_t op);
 
 enum OperandKind : uint8_t {
     opd_none,
