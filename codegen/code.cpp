@@ -1,6 +1,5 @@
 #include "codegen/code.h"
 
-#include "driver/console.h"
 #include "driver/errors.h"
 
 #include <cstring>
@@ -31,10 +30,7 @@ void emitByte(uint8_t b) {
     if (codePos >= codeBufferSize) fatalStop("Buffer full\n");
     codeBuffer[codePos] = b;
     ++codePos;
-    if (codePos >= codeBufferSize) {
-        conFatal("Buffer full\n");
-        if (!batchMode) readConsoleKey();
-    }
+    if (codePos >= codeBufferSize) reportBufferFull();
 }
 
 void emitWord(uint16_t w) {
@@ -97,10 +93,7 @@ float codeReal(uint16_t at) {
 }
 
 void writeObjectFile() {
-    if (objectFile->write(codeBuffer, codePos) != codePos) {
-        conError("Error writing .pgm file\n");
-        throw FatalStop{1};
-    }
+    if (objectFile->write(codeBuffer, codePos) != codePos) fatalWriteError("pgm");
 }
 
 } // namespace pgmc

@@ -151,10 +151,7 @@ void compileProgram(const std::vector<std::string>& args) {
         dumpStringTable();
         bool listed = listFile->finish();
         listFile.reset();
-        if (!listed) {
-            conError("Error writing .lst file\n");
-            throw FatalStop{1};
-        }
+        if (!listed) fatalWriteError("lst");
     }
 }
 

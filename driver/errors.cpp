@@ -148,6 +148,17 @@ void fatalTableFull(int table) {
     fatalStop(text);
 }
 
+void reportBufferFull() {
+    conFatal("Buffer full\n");
+    if (!batchMode) readConsoleKey();
+}
+
+void fatalWriteError(const char* extension) {
+    std::string text = std::string("Error writing .") + extension + " file\n";
+    conError(text.c_str());
+    throw FatalStop{1};
+}
+
 void fatalStop(const char* message) {
     conFatal(message);
     throw FatalStop{1};

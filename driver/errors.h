@@ -30,5 +30,10 @@ const char* errorText(int n);            // null for a number without a message
 void reportError(int n);                 // returns only after ENTER
 [[noreturn]] void fatalTableFull(int table);
 [[noreturn]] void fatalStop(const char* message);   // message, then status 1
+// The code buffer's last byte is written: "Buffer full", and in the
+// dialogue a key read; the byte after it stops the run.
+void reportBufferFull();
+// "Error writing .EXT file" on standard error, then status 1.
+[[noreturn]] void fatalWriteError(const char* extension);
 
 } // namespace pgmc
