@@ -47,7 +47,7 @@ std::string g(int i) { return fmt("G%03d", i); }
 // pass 72 columns (lines stay far below the reader's 239-character piece).
 class Writer {
 public:
-    explicit Writer(std::string& out) : out(out) {}
+    explicit Writer(std::string& into) : out(into) {}
     void line(const std::string& text) {
         out += text;
         out += '\n';
@@ -400,7 +400,7 @@ namespace {
 
 class StringOut : public TextOut, public BinaryOut {
 public:
-    explicit StringOut(std::string& target) : target(target) { target.clear(); }
+    explicit StringOut(std::string& into) : target(into) { target.clear(); }
     void write(const char* p, size_t n) override { target.append(p, n); }
     size_t write(const uint8_t* p, size_t n) override {
         target.append(reinterpret_cast<const char*>(p), n);

@@ -110,7 +110,7 @@ struct Monitor {
 
 class MonitoredConsole : public Console {
 public:
-    MonitoredConsole(const Monitor& m, std::string keys) : monitor(m), keys(std::move(keys)) {}
+    MonitoredConsole(const Monitor& m, std::string script) : monitor(m), keys(std::move(script)) {}
     void clearScreen() override {}
     void moveTo(int, int) override {}
     void out(const char*, size_t) override { monitor.check(); }
@@ -142,8 +142,8 @@ private:
 // An include or source file whose every character read is counted.
 class CountedText : public MemoryTextIn {
 public:
-    CountedText(const std::string& text, uint64_t id, Monitor& m)
-        : MemoryTextIn(std::string_view(text), id, true), m(m) {}
+    CountedText(const std::string& content, uint64_t fileId, Monitor& counter)
+        : MemoryTextIn(std::string_view(content), fileId, true), m(counter) {}
     size_t readLine(char* buf, int max) override {
         size_t before = consumed();
         size_t n = MemoryTextIn::readLine(buf, max);

@@ -10,7 +10,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 build=${PGMC_FUZZ_BUILD:-build-fuzz}
 if [ ! -x "$build/fuzz/pgmc_fuzz" ] || [ -n "${PGMC_FUZZ_REBUILD:-}" ]; then
-  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPGMC_FUZZ=ON -DPGMC_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPGMC_FUZZ=ON -DPGMC_TESTS=OFF -DPGMC_WERROR=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target pgmc_fuzz >/dev/null
 mkdir -p "$build/corpus" "$build/findings"

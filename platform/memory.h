@@ -12,9 +12,9 @@ namespace pgmc {
 class MemoryTextIn : public TextIn {
 public:
     // Reads a copy of text.
-    MemoryTextIn(std::string text, uint64_t id) : owned(std::move(text)), text(owned), id(id) {}
+    MemoryTextIn(std::string copied, uint64_t fileId) : owned(std::move(copied)), text(owned), id(fileId) {}
     // Reads text in place; it must outlive the reader.
-    MemoryTextIn(std::string_view text, uint64_t id, bool /*inPlace*/) : text(text), id(id) {}
+    MemoryTextIn(std::string_view inPlace, uint64_t fileId, bool /*inPlace*/) : text(inPlace), id(fileId) {}
 
     // At most max - 1 characters up to and including the line end; CR LF
     // reads as LF.

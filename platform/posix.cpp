@@ -121,7 +121,7 @@ void handle(int sig, void (*handler)(int)) {
 
 class FdTextIn : public TextIn {
 public:
-    FdTextIn(int fd, uint64_t dev, uint64_t ino) : fd(fd), dev(dev), ino(ino) {}
+    FdTextIn(int file, uint64_t device, uint64_t inode) : fd(file), dev(device), ino(inode) {}
     ~FdTextIn() override { ::close(fd); }
 
     // Copies whole runs up to the line end (or a CR, to look behind it).
@@ -183,7 +183,7 @@ private:
 // finish().
 class FdTextOut : public TextOut {
 public:
-    explicit FdTextOut(int fd) : fd(fd) { liveListing = this; }
+    explicit FdTextOut(int file) : fd(file) { liveListing = this; }
     ~FdTextOut() override { finish(); }
     void write(const char* text, size_t n) override {
         listingBusy = 1;
@@ -225,7 +225,7 @@ void writeListingNow() {
 
 class FdBinaryOut : public BinaryOut {
 public:
-    explicit FdBinaryOut(int fd) : fd(fd) {}
+    explicit FdBinaryOut(int file) : fd(file) {}
     ~FdBinaryOut() override { ::close(fd); }
     size_t write(const uint8_t* p, size_t n) override {
         ssize_t w;

@@ -27,7 +27,7 @@ std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 // a report loop shows up as a failure instead of a hang.
 class EnterConsole : public ScriptConsole {
 public:
-    explicit EnterConsole(long limit) : limit(limit) {}
+    explicit EnterConsole(long pauses) : limit(pauses) {}
     int readKey() override {
         ++keyReads;
         return keyReads > limit ? 27 : 13;

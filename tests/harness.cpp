@@ -39,7 +39,7 @@ namespace {
 
 class MemTextOut : public TextOut {
 public:
-    explicit MemTextOut(std::string& target) : target(target) { target.clear(); }
+    explicit MemTextOut(std::string& into) : target(into) { target.clear(); }
     void write(const char* p, size_t n) override { target.append(p, n); }
 
 private:
@@ -48,7 +48,7 @@ private:
 
 class MemBinaryOut : public BinaryOut {
 public:
-    MemBinaryOut(std::string& target, bool shortWrite) : target(target), shortWrite(shortWrite) {
+    MemBinaryOut(std::string& into, bool stopShort) : target(into), shortWrite(stopShort) {
         target.clear();
     }
     size_t write(const uint8_t* p, size_t n) override {

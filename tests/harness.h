@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 // `afterScript` (-1: no key can ever come).
 class ScriptConsole : public Console {
 public:
-    explicit ScriptConsole(std::string input = "", int afterScript = -1)
-        : input(std::move(input)), afterScript(afterScript) {}
+    explicit ScriptConsole(std::string keys = "", int whenUsedUp = -1)
+        : input(std::move(keys)), afterScript(whenUsedUp) {}
     void clearScreen() override { ++clears; }
     void moveTo(int col, int row) override { moves.push_back({col, row}); }
     void out(const char* text, size_t n) override { stdoutText.append(text, n); }
