@@ -673,23 +673,22 @@ std::string formatListing(const Disassembly& d, const std::string& title) {
     return out;
 }
 
-std::string objectDiff(const Bytes& expected, const Bytes& actual) {
-    if (expected == actual) return "";
-    std::vector<std::string> a = splitLines(formatListing(disassemble(expected)));
-    std::vector<std::string> b = splitLines(formatListing(disassemble(actual)));
-    std::vector<std::string> ka, kb;
-    for (const std::string& l : a) ka.push_back(diffKey(l));
-    for (const std::string& l : b) kb.push_back(diffKey(l));
+namespace {
 
-    // the edit script: ' ' a line of both, '-' of expected only, '+' of actual only
+// The edit script that turns lines ka into lines kb: ' ' a line of both,
+// '-' of the first only, '+' of the second only. A common prefix and
+// suffix are taken as they are; the middle by its longest common
+// subsequence, unless that table would be too large.
+std::vector<char> editScript(const std::vector<std::string>& ka, const std::vector<std::string>& kb) {
     size_t pre = 0;
-    while (pre < a.size() && pre < b.size() && ka[pre] == kb[pre]) ++pre;
+    while (pre < ka.size() && pre < kb.size() && ka[pre] == kb[pre]) ++pre;
     size_t suf = 0;
-    while (suf < a.size() - pre && suf < b.size() - pre && ka[a.size() - 1 - suf] == kb[b.size() - 1 - suf]) ++suf;
-    size_t n = a.size() - pre - suf, m = b.size() - pre - suf;
+    while (suf < ka.size() - pre && suf < kb.size() - pre &&
+           ka[ka.size() - 1 - suf] == kb[kb.size() - 1 - suf])
+        ++suf;
+    size_t n = ka.size() - pre - suf, m = kb.size() - pre - suf;
     std::vector<char> script(pre, ' ');
     if (n * m <= 4000000) {
-        // longest common subsequence of the middle parts
         std::vector<uint16_t> len((n + 1) * (m + 1), 0);
         auto at = [&](size_t i, size_t j) -> uint16_t& { return len[i * (m + 1) + j]; };
         for (size_t i = n; i-- > 0;)
@@ -715,9 +714,17 @@ std::string objectDiff(const Bytes& expected, const Bytes& actual) {
         script.insert(script.end(), m, '+');
     }
     script.insert(script.end(), suf, ' ');
+    return script;
+}
 
-    // the lines of each entry of the script, then hunks with 3 lines of context
-    struct Row { char op; size_t ia, ib; };
+// The script's changes as hunks with 3 lines of context, lines of a for
+// ' ' and '-', of b for '+'.
+std::string formatHunks(const std::vector<char>& script, const std::vector<std::string>& a,
+                        const std::vector<std::string>& b) {
+    struct Row {
+        char op;
+        size_t ia, ib;
+    };
     std::vector<Row> rows;
     size_t ia = 0, ib = 0;
     for (char op : script) {
@@ -725,9 +732,8 @@ std::string objectDiff(const Bytes& expected, const Bytes& actual) {
         if (op != '+') ++ia;
         if (op != '-') ++ib;
     }
-    std::string out = "--- expected: " + number(static_cast<long long>(expected.size())) + " bytes\n" +
-                      "+++ actual: " + number(static_cast<long long>(actual.size())) + " bytes\n";
     const size_t context = 3;
+    std::string out;
     size_t r = 0;
     while (r < rows.size()) {
         if (rows[r].op == ' ') {
@@ -757,8 +763,10 @@ std::string objectDiff(const Bytes& expected, const Bytes& actual) {
             if (rows[q].op != '+') ++countA;
             if (rows[q].op != '-') ++countB;
         }
-        out += "@@ -" + number(static_cast<long long>(rows[first].ia + 1)) + "," + number(static_cast<long long>(countA)) +
-               " +" + number(static_cast<long long>(rows[first].ib + 1)) + "," + number(static_cast<long long>(countB)) + " @@\n";
+        out += "@@ -" + number(static_cast<long long>(rows[first].ia + 1)) + "," +
+               number(static_cast<long long>(countA)) + " +" +
+               number(static_cast<long long>(rows[first].ib + 1)) + "," +
+               number(static_cast<long long>(countB)) + " @@\n";
         for (size_t q = first; q < end; ++q) {
             const Row& row = rows[q];
             out += row.op;
@@ -768,6 +776,20 @@ std::string objectDiff(const Bytes& expected, const Bytes& actual) {
         r = end;
     }
     return out;
+}
+
+} // namespace
+
+std::string objectDiff(const Bytes& expected, const Bytes& actual) {
+    if (expected == actual) return "";
+    std::vector<std::string> a = splitLines(formatListing(disassemble(expected)));
+    std::vector<std::string> b = splitLines(formatListing(disassemble(actual)));
+    std::vector<std::string> ka, kb;
+    for (const std::string& l : a) ka.push_back(diffKey(l));
+    for (const std::string& l : b) kb.push_back(diffKey(l));
+    return "--- expected: " + number(static_cast<long long>(expected.size())) + " bytes\n" +
+           "+++ actual: " + number(static_cast<long long>(actual.size())) + " bytes\n" +
+           formatHunks(editScript(ka, kb), a, b);
 }
 
 } // namespace pgmc::dis
