@@ -6,6 +6,20 @@
 
 namespace pgmc {
 
+namespace {
+
+// One name of a group, entered as a variable.
+void enterVariableId(int level) {
+    if (sym == ident) {
+        enterId(idName, ik_variable, level);
+        nextSymbol();
+    } else {
+        reportError(2);
+    }
+}
+
+} // namespace
+
 void parseNameGroup(int level) {
     enterVariableId(level);
     while (sym == comma) {

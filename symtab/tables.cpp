@@ -2,7 +2,6 @@
 
 #include "codegen/code.h"
 #include "driver/errors.h"
-#include "lexer/scanner.h"
 
 #include <cstring>
 
@@ -141,15 +140,6 @@ int lookupId(const char* name, int level) {
     }
     reportError(33);
     return 0;
-}
-
-void enterVariableId(int level) {
-    if (sym == ident) {
-        enterId(idName, ik_variable, level);
-        nextSymbol();
-    } else {
-        reportError(2);
-    }
 }
 
 } // namespace pgmc

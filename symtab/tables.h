@@ -76,7 +76,6 @@ void enterBlock();
 int enterId(const char* name, uint8_t kind, int level);
 // Index of the innermost visible declaration, or 0 (error 33 reported).
 int lookupId(const char* name, int level);
-void enterVariableId(int level);
 
 void enterStandardIds();
 // The name of the standard function or procedure that a number in the code
