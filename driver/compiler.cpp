@@ -5,6 +5,7 @@
 #include "driver/console.h"
 #include "driver/dump.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "lexer/symsets.h"
@@ -213,6 +214,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         objectFile.reset();
         if (batchMode && objectCreated) fileSystem().removeFile(objectPath);
     }
+    if (compilerObserver) compilerObserver->runEnded();
     closeCompiler();
     batchMode = false;
     return status;

@@ -1,6 +1,7 @@
 #include "driver/errors.h"
 
 #include "driver/console.h"
+#include "driver/observer.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
 
@@ -102,6 +103,10 @@ void reportBatchError(int n, int column) {
     conError(line.c_str());
 }
 
+// The column (from 0) of the caret that a report at this moment shows: the
+// start of the current symbol, or behind the last caret of this line.
+int caretColumn() { return linePos > errPos && errPos == 0 ? symStart : errPos; }
+
 } // namespace
 
 void resetErrors() {
@@ -116,7 +121,8 @@ const char* errorText(int n) {
 void reportError(int n) {
     ++errorCount;
     bool caret = linePos > errPos;
-    int column = caret ? (errPos == 0 ? symStart : errPos) : errPos;
+    int column = caretColumn();
+    if (compilerObserver) compilerObserver->errorReported(n, placeInLine(column));
     if (batchMode) {
         if (caret) errPos = linePos;
         reportBatchError(n, column);
@@ -160,6 +166,11 @@ void fatalWriteError(const char* extension) {
 }
 
 void fatalStop(const char* message) {
+    if (compilerObserver) {
+        std::string text = message;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        compilerObserver->fatalStopped(text, placeInLine(caretColumn()));
+    }
     conFatal(message);
     throw FatalStop{1};
 }

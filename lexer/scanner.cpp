@@ -1,6 +1,7 @@
 #include "lexer/scanner.h"
 
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "driver/reader.h"
 
 #include <cstdlib>
@@ -61,6 +62,7 @@ int hexValue(char c) {
 }
 
 void scanIdentifier() {
+    if (compilerObserver) noteIdentifierStart();
     int n = 0;
     while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
         if (curChar != '_' && n < 9) {

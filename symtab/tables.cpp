@@ -2,6 +2,7 @@
 
 #include "codegen/code.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 
 #include <cstring>
 
@@ -128,6 +129,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     e.level = static_cast<uint8_t>(level);
     e.address = 0;
     btbl[b].lastId = static_cast<uint16_t>(idTop);
+    if (compilerObserver) compilerObserver->nameEntered(idTop, b, identifierPlace());
     return idTop;
 }
 
@@ -136,9 +138,13 @@ int lookupId(const char* name, int level) {
     storeName(idtbl[0].name, wanted);
     for (int l = level; l >= 0; --l) {
         int i = searchBlock(display[l], wanted);
-        if (i != 0) return i;
+        if (i != 0) {
+            if (compilerObserver) compilerObserver->nameLookedUp(i, display[level], identifierPlace());
+            return i;
+        }
     }
     reportError(33);
+    if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
     return 0;
 }
 

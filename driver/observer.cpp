@@ -1,0 +1,21 @@
+#include "driver/observer.h"
+
+#include "driver/reader.h"
+
+namespace pgmc {
+
+CompilerObserver* compilerObserver;
+
+namespace {
+SourcePlace identStart;
+}
+
+SourcePlace placeInLine(int index) {
+    return SourcePlace{&lineFileName(), fileLineNo(), fileColumnBase() + index + 1};
+}
+
+void noteIdentifierStart() { identStart = placeInLine(linePos - 1); }
+
+const SourcePlace& identifierPlace() { return identStart; }
+
+} // namespace pgmc

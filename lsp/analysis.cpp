@@ -1,0 +1,326 @@
+#include "lsp/analysis.h"
+
+#include "codegen/code.h"
+#include "driver/compiler.h"
+#include "driver/errors.h"
+#include "driver/observer.h"
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace pgmc::lsp {
+
+namespace {
+
+// The program name given to the compiler: it reads "the document.src".
+// A name from an include directive never holds a blank, so it can never
+// stand for the document.
+const std::string documentName = "the document";
+const std::string documentSource = documentName + ".src";
+
+const size_t maxIncludeSize = 64u << 20;
+
+// Identities of texts that are not files on disk, for the include-cycle
+// test: a device number no file system uses.
+const uint64_t memoryDevice = ~uint64_t{0};
+
+class QuietConsole : public Console {
+public:
+    void clearScreen() override {}
+    void moveTo(int, int) override {}
+    void out(const char*, size_t) override {}
+    void err(const char*, size_t) override {}
+    int readKey() override { return -1; }
+    bool readLine(char*, int) override { return false; }
+};
+
+class Discard : public BinaryOut {
+public:
+    size_t write(const uint8_t*, size_t n) override { return n; }
+};
+
+class SharedTextIn : public TextIn {
+public:
+    SharedTextIn(Text text, uint64_t dev, uint64_t ino)
+        : text(std::move(text)), reader(*this->text, 0, true), dev(dev), ino(ino) {}
+    bool readLine(char* buf, int max) override { return reader.readLine(buf, max); }
+    void identity(uint64_t& d, uint64_t& i) const override {
+        d = dev;
+        i = ino;
+    }
+
+private:
+    Text text;
+    MemoryTextIn reader;
+    uint64_t dev, ino;
+};
+
+bool fileIdentity(const std::string& path, uint64_t& dev, uint64_t& ino, bool& regular) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    dev = static_cast<uint64_t>(st.st_dev);
+    ino = static_cast<uint64_t>(st.st_ino);
+    regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The files of one run: the document under its fixed name, include files
+// from the editor's open documents or from disk, no object file kept.
+class AnalysisFiles : public FileSystem {
+public:
+    AnalysisFiles(Analysis& a, const OpenTexts& openTexts, std::string dir)
+        : a(a), openTexts(openTexts), dir(std::move(dir)) {}
+
+    std::unique_ptr<TextIn> openText(const std::string& name) override {
+        if (name == documentSource) return reader(a.files[0], 0);
+        std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
+        uint64_t dev = 0, ino = 0;
+        bool regular = false;
+        bool onDisk = fileIdentity(path, dev, ino, regular);
+        Text text = openTexts ? openTexts(path) : nullptr;
+        if (!text) {
+            if (!onDisk || !regular) return nullptr;
+            text = readFile(path);
+            if (!text) return nullptr;
+        }
+        SourceFile f;
+        f.name = name;
+        f.path = path;
+        f.uri = pathToUri(path);
+        f.text = text;
+        f.lines = LineIndex(*text);
+        a.files.push_back(std::move(f));
+        if (!onDisk) {
+            dev = memoryDevice;
+            ino = std::hash<std::string>{}(path);
+        }
+        return std::make_unique<SharedTextIn>(text, dev, ino);
+    }
+    std::unique_ptr<TextOut> createText(const std::string&) override { return nullptr; }
+    std::unique_ptr<BinaryOut> createBinary(const std::string&) override {
+        return std::make_unique<Discard>();
+    }
+    bool removeFile(const std::string&) override { return true; }
+
+private:
+    std::unique_ptr<TextIn> reader(const SourceFile& f, int) {
+        uint64_t dev = memoryDevice, ino = 0;
+        bool regular = false;
+        fileIdentity(f.path, dev, ino, regular);
+        return std::make_unique<SharedTextIn>(f.text, dev, ino);
+    }
+
+    static Text readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        std::string data;
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            data.append(buf, static_cast<size_t>(in.gcount()));
+            if (data.size() > maxIncludeSize) return nullptr;
+        }
+        return std::make_shared<const std::string>(std::move(data));
+    }
+
+    Analysis& a;
+    const OpenTexts& openTexts;
+    std::string dir;
+};
+
+// Records what the compiler reports, with the files named by index.
+class Recorder : public CompilerObserver {
+public:
+    explicit Recorder(Analysis& a) : a(a) {}
+
+    void errorReported(int number, const SourcePlace& at) override {
+        const char* text = errorText(number);
+        a.problems.push_back(
+            {place(at), number, text ? text : "Unknown error " + std::to_string(number)});
+    }
+    void fatalStopped(const std::string& message, const SourcePlace& at) override {
+        a.fatal = true;
+        a.problems.push_back({place(at), 0, message});
+    }
+    void nameEntered(int entry, int block, const SourcePlace& at) override {
+        a.entered.push_back({entry, block, place(at)});
+    }
+    void nameLookedUp(int entry, int block, const SourcePlace& at) override {
+        Place p = place(at);
+        // a name looked up twice in a row at one place (a FILE argument
+        // tried first, then compiled as an expression) is one use
+        if (!a.lookups.empty() && a.lookups.back().at == p) {
+            a.lookups.back() = {entry, block, p};
+            return;
+        }
+        a.lookups.push_back({entry, block, p});
+    }
+    void runEnded() override {
+        int top = std::max<int>(idTop, -1);
+        a.ids.assign(idtbl, idtbl + top + 1);
+        a.blocks.assign(btbl, btbl + std::clamp<int>(blockCount, 0, maxBlocks));
+        a.arrays.assign(arrayTable, arrayTable + std::clamp<int>(arrayCount, 0, maxArrays));
+        a.strings.assign(stringTable, stringTable + std::clamp<int>(stringCount, 0, maxStrings));
+        a.constantValue.assign(a.ids.size(), 0);
+        for (size_t i = 0; i < a.ids.size(); ++i) a.constantValue[i] = constantOf(a.ids[i]);
+    }
+
+private:
+    // The value as an expression of the program reads it: small INTEGER
+    // constants, FALSE, TRUE and enumeration values in the entry, the others
+    // in the code where they were declared.
+    static int32_t constantOf(const IdEntry& c) {
+        if (c.kind == ik_shortconst) return c.address;
+        if (c.kind != ik_constant) return 0;
+        if (c.level == 0 || (c.type == ty_enum && c.typeRef != 0)) return c.address;
+        if (!codeBuffer) return 0;
+        switch (c.type) {
+        case ty_integer: return static_cast<int16_t>(codeWord(c.address));
+        case ty_long:
+        case ty_real: return static_cast<int32_t>(codeLong(c.address));
+        case ty_char:
+        case ty_boolean:
+        case ty_enum: return c.address < codeBufferSize ? codeBuffer[c.address] : 0;
+        default: return 0;
+        }
+    }
+
+    Place place(const SourcePlace& at) {
+        Place p;
+        p.line = at.line;
+        p.column = at.column;
+        p.file = 0;
+        if (at.file && !at.file->empty() && *at.file != documentSource) {
+            if (lastName != *at.file) {
+                lastName = *at.file;
+                lastFile = 0;
+                // the most recent file of that name: the include being read
+                for (int i = static_cast<int>(a.files.size()) - 1; i > 0; --i)
+                    if (a.files[static_cast<size_t>(i)].name == lastName) {
+                        lastFile = i;
+                        break;
+                    }
+            }
+            p.file = lastFile;
+        }
+        return p;
+    }
+
+    Analysis& a;
+    std::string lastName;
+    int lastFile = 0;
+};
+
+// PROGRAM name: the heading's identifier, which the compiler skips.
+std::string headingName(const std::string& text, size_t& at) {
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        for (;;) {
+            while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+            if (i < text.size() && text[i] == '{') {
+                size_t close = text.find('}', i + 1);
+                i = close == std::string::npos ? text.size() : close + 1;
+                continue;
+            }
+            return;
+        }
+    };
+    skipBlanks();
+    size_t e = identifierEnd(text, i);
+    std::string word = text.substr(i, e - i);
+    for (char& c : word) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (word != "PROGRAM") return "";
+    i = e;
+    skipBlanks();
+    e = identifierEnd(text, i);
+    at = i;
+    return text.substr(i, e - i);
+}
+
+} // namespace
+
+int Analysis::entryAt(const Place& at) const {
+    auto it = std::lower_bound(byPlace.begin(), byPlace.end(), std::make_pair(at, -1),
+                               [](const auto& x, const auto& y) { return x.first < y.first; });
+    if (it == byPlace.end() || !(it->first == at)) return -1;
+    return it->second;
+}
+
+std::vector<int> Analysis::blockOwners() const {
+    std::vector<int> owner(blocks.size(), -1);
+    if (owner.size() > 1) owner[1] = programEntry;
+    // a block's first entry follows the entry whose declaration opened it
+    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+        int b = entryBlock[static_cast<size_t>(e)];
+        if (b <= 1 || b >= static_cast<int>(owner.size()) || owner[static_cast<size_t>(b)] >= 0)
+            continue;
+        int before = e - 1;
+        while (before >= standardEntries && entryBlock[static_cast<size_t>(before)] == b) --before;
+        owner[static_cast<size_t>(b)] = before;
+    }
+    // a routine owns its block even without entries of its own
+    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+        const IdEntry& id = ids[static_cast<size_t>(e)];
+        if ((id.kind == ik_procedure || id.kind == ik_function) && id.typeRef > 1 &&
+            id.typeRef < owner.size() && owner[id.typeRef] < 0)
+            owner[id.typeRef] = e;
+    }
+    return owner;
+}
+
+std::string Analysis::entryName(int entry) const {
+    if (entry < 0 || entry >= static_cast<int>(ids.size())) return "";
+    const char* n = ids[static_cast<size_t>(entry)].name;
+    return std::string(n, strnlen(n, sizeof ids[0].name));
+}
+
+int Analysis::fileOf(const std::string& uri) const {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].uri == uri) return static_cast<int>(i);
+    return -1;
+}
+
+std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& path, Text text,
+                                  const OpenTexts& openTexts) {
+    auto a = std::make_shared<Analysis>();
+    SourceFile doc;
+    doc.name = documentSource;
+    doc.path = path;
+    doc.uri = uri;
+    doc.text = text;
+    doc.lines = LineIndex(*text);
+    a->files.push_back(std::move(doc));
+    a->programName = headingName(*text, a->programNameAt);
+
+    AnalysisFiles files(*a, openTexts, directoryOf(path));
+    QuietConsole con;
+    Recorder recorder(*a);
+    compilerObserver = &recorder;
+    a->status = runCompiler({"--batch", documentName}, con, files);
+    compilerObserver = nullptr;
+
+    a->entryBlock.assign(a->ids.size(), 0);
+    a->declaredAt.assign(a->ids.size(), -1);
+    for (size_t i = 0; i < a->entered.size(); ++i) {
+        size_t e = static_cast<size_t>(a->entered[i].entry);
+        if (e >= a->ids.size()) continue;
+        a->entryBlock[e] = a->entered[i].block;
+        a->declaredAt[e] = static_cast<int>(i);
+    }
+    for (const NameEvent& n : a->entered) a->byPlace.emplace_back(n.at, n.entry);
+    for (const NameEvent& n : a->lookups) a->byPlace.emplace_back(n.at, n.entry);
+    std::stable_sort(a->byPlace.begin(), a->byPlace.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    return a;
+}
+
+} // namespace pgmc::lsp

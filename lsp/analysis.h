@@ -1,0 +1,96 @@
+// One analysis of a document: the compiler run in process on the editor's
+// text, in batch mode, with what its observer reported and the tables it
+// left.
+#pragma once
+
+#include "lsp/text.h"
+#include "symtab/tables.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pgmc::lsp {
+
+using Text = std::shared_ptr<const std::string>;
+
+// A file the run read: the document itself (file 0) or an include file.
+struct SourceFile {
+    std::string name;   // as the compiler names it
+    std::string path;   // where it was found; empty for a document without one
+    std::string uri;
+    Text text;
+    LineIndex lines;
+};
+
+// A place in a file of the analysis; line and column count from 1, the
+// column in bytes as the compiler counts characters.
+struct Place {
+    int file = 0;
+    long line = 1;
+    long column = 1;
+    bool operator==(const Place&) const = default;
+    bool operator<(const Place& o) const {
+        if (file != o.file) return file < o.file;
+        if (line != o.line) return line < o.line;
+        return column < o.column;
+    }
+};
+
+struct Problem {
+    Place at;
+    int number = 0;        // 0 for a fatal stop
+    std::string message;   // the compiler's text
+};
+
+struct NameEvent {
+    int entry = 0;   // idtbl index; 0 for an undeclared name
+    int block = 0;
+    Place at;
+};
+
+// The open documents the analysis reads include files from, by path.
+using OpenTexts = std::function<Text(const std::string& path)>;
+
+const int standardEntries = 108;    // idtbl 0 .. 107 before the program's names
+const int programEntry = 107;       // the main program's own (nameless) entry
+
+struct Analysis {
+    int status = -1;        // runCompiler's exit status
+    bool fatal = false;     // ended by a fatal stop
+    std::vector<SourceFile> files;
+    std::vector<Problem> problems;
+    std::vector<NameEvent> entered;      // in the order made
+    std::vector<NameEvent> lookups;      // in the order made; one a place
+    std::vector<IdEntry> ids;            // idtbl 0 .. idTop
+    std::vector<BlockEntry> blocks;
+    std::vector<ArrayEntry> arrays;
+    std::vector<StringEntry> strings;
+    std::vector<int> entryBlock;         // the block of each entry (standard ones 0)
+    std::vector<int> declaredAt;         // index into `entered`, -1 for none
+    std::vector<int32_t> constantValue;  // a constant's value as the compiler reads it
+    std::string programName;             // from the heading, empty without one
+    size_t programNameAt = 0;            // its offset in the document
+    std::vector<std::pair<Place, int>> byPlace;   // every name event's place and entry, sorted
+
+    // The entry recorded for the name at `at` (entered or looked up there),
+    // or -1.
+    int entryAt(const Place& at) const;
+    // Each block's owner: the entry whose declaration made it (a routine, or
+    // the entry a record type was declared for); -1 for none.
+    std::vector<int> blockOwners() const;
+    std::string entryName(int entry) const;
+    // the file index of a URI, -1 when the analysis did not read it
+    int fileOf(const std::string& uri) const;
+};
+
+// Compiles `text`, the document at `uri` (its path when it has one), with
+// include files named relative to the document's directory, taken from
+// the editor where open and from disk otherwise.
+std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& path, Text text,
+                                  const OpenTexts& openTexts);
+
+} // namespace pgmc::lsp

@@ -1,0 +1,50 @@
+// pgmc-lsp: the language server, on standard input and output.
+#include "lsp/framing.h"
+#include "lsp/server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(const std::string& s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    while (n > 0) {
+        ssize_t w = ::write(1, p, n);
+        if (w < 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << "usage: pgmc-lsp\n"
+                     "A language server for the dialect of pgmc: it speaks the Language Server\n"
+                     "Protocol on standard input and output. Start it from an editor.\n";
+        return 0;
+    }
+    signal(SIGPIPE, SIG_IGN);   // a client gone shows as a failed write
+    std::ios::sync_with_stdio(false);
+    bool outputFailed = false;
+    pgmc::lsp::Server server([&](const std::string& body) {
+        if (!outputFailed && !writeAll(pgmc::lsp::frame(body))) outputFailed = true;
+    });
+    pgmc::lsp::MessageReader reader(std::cin);
+    std::string body, problem;
+    while (!server.finished() && !outputFailed) {
+        auto r = reader.next(body, problem);
+        if (r == pgmc::lsp::MessageReader::end) return server.exitStatus();
+        if (r == pgmc::lsp::MessageReader::malformed)
+            server.malformed(problem);
+        else
+            server.receive(body);
+    }
+    return server.finished() ? server.exitStatus() : 1;
+}

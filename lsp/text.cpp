@@ -1,0 +1,126 @@
+#include "lsp/text.h"
+
+#include <algorithm>
+
+namespace pgmc::lsp {
+
+LineIndex::LineIndex(std::string_view text) : starts{0} {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+}
+
+std::string_view LineIndex::line(std::string_view text, size_t n) const {
+    if (n >= starts.size()) return {};
+    size_t b = std::min(starts[n], text.size());
+    size_t e = n + 1 < starts.size() ? starts[n + 1] - 1 : text.size();
+    if (e > b && text[e - 1] == '\r' && e < text.size() && text[e] == '\n') --e;
+    return text.substr(b, e - b);
+}
+
+size_t LineIndex::lineOf(size_t offset) const {
+    auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    return static_cast<size_t>(it - starts.begin()) - 1;
+}
+
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+size_t unitsOfLead(unsigned char c, Encoding enc) {
+    if (enc == Encoding::utf8) return 1;
+    if (isContinuation(c)) return 0;
+    return c >= 0xF0 ? 2 : 1;
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+size_t unitsOf(std::string_view bytes, Encoding enc) {
+    if (enc == Encoding::utf8) return bytes.size();
+    size_t n = 0;
+    for (char c : bytes) n += unitsOfLead(static_cast<unsigned char>(c), enc);
+    return n;
+}
+
+size_t bytesForUnits(std::string_view line, size_t units, Encoding enc) {
+    if (enc == Encoding::utf8) return std::min(units, line.size());
+    size_t i = 0, n = 0;
+    while (i < line.size()) {
+        size_t u = unitsOfLead(static_cast<unsigned char>(line[i]), enc);
+        if (n + u > units) break;
+        n += u;
+        ++i;
+        while (i < line.size() && isContinuation(static_cast<unsigned char>(line[i]))) ++i;
+    }
+    return i;
+}
+
+size_t identifierEnd(std::string_view text, size_t offset) {
+    size_t e = offset;
+    while (e < text.size() && isNameChar(text[e])) ++e;
+    return e;
+}
+
+Span identifierAt(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t b = offset;
+    while (b > 0 && isNameChar(text[b - 1])) --b;
+    size_t e = identifierEnd(text, offset);
+    while (b < e && !isLetter(text[b])) ++b;   // the digits of a number before it
+    if (b >= e || offset < b) return {};
+    return Span{b, e};
+}
+
+bool uriToPath(const std::string& uri, std::string& path) {
+    static const std::string scheme = "file://";
+    if (uri.compare(0, scheme.size(), scheme) != 0) return false;
+    size_t start = scheme.size();
+    // file://host/path: only an empty host or localhost
+    size_t slash = uri.find('/', start);
+    if (slash == std::string::npos) return false;
+    std::string host = uri.substr(start, slash - start);
+    if (!host.empty() && host != "localhost") return false;
+    path.clear();
+    for (size_t i = slash; i < uri.size(); ++i) {
+        char c = uri[i];
+        if (c == '%' && i + 2 < uri.size() && hexDigit(uri[i + 1]) >= 0 && hexDigit(uri[i + 2]) >= 0) {
+            path += static_cast<char>(hexDigit(uri[i + 1]) * 16 + hexDigit(uri[i + 2]));
+            i += 2;
+        } else if (c == '?' || c == '#') {
+            break;
+        } else {
+            path += c;
+        }
+    }
+    return path.find('\0') == std::string::npos;
+}
+
+std::string pathToUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (char ch : path) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (isNameChar(ch) || c == '/' || c == '-' || c == '.' || c == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+} // namespace pgmc::lsp
