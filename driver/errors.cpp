@@ -103,10 +103,6 @@ void reportBatchError(int n, int column) {
     conError(line.c_str());
 }
 
-// The column (from 0) of the caret that a report at this moment shows: the
-// start of the current symbol, or behind the last caret of this line.
-int caretColumn() { return linePos > errPos && errPos == 0 ? symStart : errPos; }
-
 } // namespace
 
 void resetErrors() {
@@ -121,7 +117,7 @@ const char* errorText(int n) {
 void reportError(int n) {
     ++errorCount;
     bool caret = linePos > errPos;
-    int column = caretColumn();
+    int column = caret ? (errPos == 0 ? symStart : errPos) : errPos;
     if (compilerObserver) compilerObserver->errorReported(n, placeInLine(column));
     if (batchMode) {
         if (caret) errPos = linePos;
@@ -169,7 +165,7 @@ void fatalStop(const char* message) {
     if (compilerObserver) {
         std::string text = message;
         if (!text.empty() && text.back() == '\n') text.pop_back();
-        compilerObserver->fatalStopped(text, placeInLine(caretColumn()));
+        compilerObserver->fatalStopped(text, placeInLine(linePos > 0 ? linePos - 1 : 0));   // the look-ahead
     }
     conFatal(message);
     throw FatalStop{1};

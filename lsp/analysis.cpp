@@ -93,6 +93,17 @@ public:
             text = readFile(path);
             if (!text) return nullptr;
         }
+        bool known = false;
+        for (const SourceFile& seen : a.files) known = known || (seen.name == name && seen.path == path);
+        if (!known) addFile(name, path, text);
+        if (!onDisk) {
+            dev = memoryDevice;
+            ino = std::hash<std::string>{}(path);
+        }
+        return std::make_unique<SharedTextIn>(text, dev, ino);
+    }
+
+    void addFile(const std::string& name, const std::string& path, const Text& text) {
         SourceFile f;
         f.name = name;
         f.path = path;
@@ -100,11 +111,6 @@ public:
         f.text = text;
         f.lines = LineIndex(*text);
         a.files.push_back(std::move(f));
-        if (!onDisk) {
-            dev = memoryDevice;
-            ino = std::hash<std::string>{}(path);
-        }
-        return std::make_unique<SharedTextIn>(text, dev, ino);
     }
     std::unique_ptr<TextOut> createText(const std::string&) override { return nullptr; }
     std::unique_ptr<BinaryOut> createBinary(const std::string&) override {

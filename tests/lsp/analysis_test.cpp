@@ -1,0 +1,221 @@
+// The compiler observed in process: names entered and looked up, errors and
+// fatal stops, each at its place; runs that leave nothing to the next.
+#include "lsp/analysis.h"
+
+#include "driver/compiler.h"
+#include "driver/observer.h"
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace pgmc::lsp {
+namespace {
+
+std::shared_ptr<Analysis> run(const std::string& text, const OpenTexts& open = nullptr,
+                              const std::string& path = "") {
+    return analyse("file:///T.src", path, std::make_shared<const std::string>(text), open);
+}
+
+struct Event {
+    int entry, block, file;
+    long line, column;
+    bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> events(const std::vector<NameEvent>& list) {
+    std::vector<Event> out;
+    for (const NameEvent& n : list) out.push_back({n.entry, n.block, n.at.file, n.at.line, n.at.column});
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{" << e.entry << " b" << e.block << " f" << e.file << " " << e.line << ":" << e.column << "}";
+}
+
+// Line 2 "VAR A, B: INTEGER;": A at column 5, B at 8, INTEGER at 11. Line 4
+// "  A := B + C": A at 3, B at 8, C at 12. The program's names are entries
+// 108 and 109 of block 1; INTEGER is standard entry 7.
+const char* const smallProgram = "PROGRAM P;\nVAR A, B: INTEGER;\nBEGIN\n  A := B + C\nEND.\n";
+
+TEST(Analysis, RecordsEachNameEnteredAndLookedUpAtItsPlace) {
+    auto a = run(smallProgram);
+    EXPECT_EQ(events(a->entered), (std::vector<Event>{{108, 1, 0, 2, 5}, {109, 1, 0, 2, 8}}));
+    EXPECT_EQ(events(a->lookups),
+              (std::vector<Event>{{7, 1, 0, 2, 11}, {108, 1, 0, 4, 3}, {109, 1, 0, 4, 8}, {0, 1, 0, 4, 12}}));
+    ASSERT_FALSE(a->problems.empty());
+    // the caret of error 33 stands under C: the "+" and one blank before it
+    EXPECT_EQ(a->problems[0].number, 33);
+    EXPECT_EQ(a->problems[0].message, "Undeclared identifier");
+    EXPECT_EQ(a->problems[0].at, (Place{0, 4, 12}));
+    EXPECT_EQ(a->entryName(108), "A");
+    EXPECT_EQ(a->entryAt(Place{0, 4, 8}), 109);
+    EXPECT_EQ(a->entryAt(Place{0, 4, 9}), -1);
+    EXPECT_EQ(a->programName, "P");
+    EXPECT_EQ(compilerObserver, nullptr);
+}
+
+TEST(Analysis, CrLfLineEndsGiveTheSamePlaces) {
+    std::string text = smallProgram;
+    for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 2)) text.insert(p, "\r");
+    auto a = run(text), b = run(smallProgram);
+    EXPECT_EQ(events(a->entered), events(b->entered));
+    EXPECT_EQ(events(a->lookups), events(b->lookups));
+}
+
+TEST(Analysis, ColumnsOfALongLineCountOnAcrossItsPieces) {
+    // "VAR", 233 blanks, then LONGNAME at index 236 (column 237): the
+    // compiler reads 239 characters a piece, so the name is cut after "LON"
+    std::string line = "VAR" + std::string(233, ' ') + "LONGNAME: INTEGER;";
+    auto a = run("PROGRAM P;\n" + line + "\nBEGIN\nEND.\n");
+    EXPECT_EQ(events(a->entered), (std::vector<Event>{{108, 1, 0, 2, 237}}));
+    // INTEGER after "LONGNAME: ": index 246, column 247
+    EXPECT_EQ(events(a->lookups), (std::vector<Event>{{7, 1, 0, 2, 247}}));
+    EXPECT_TRUE(a->problems.empty());
+}
+
+TEST(Analysis, NamesOfARoutineBelongToItsBlock) {
+    // PROCEDURE Q at line 2 column 11 in block 1; its parameter N (line 2,
+    // column 13) and local L (line 3, column 5) in block 2
+    auto a = run("PROGRAM P;\nPROCEDURE Q(N: INTEGER);\nVAR L: CHAR;\nBEGIN L := 'X' END;\nBEGIN Q(1) END.\n");
+    EXPECT_EQ(events(a->entered), (std::vector<Event>{{108, 1, 0, 2, 11}, {109, 2, 0, 2, 13}, {110, 2, 0, 3, 5}}));
+    // L looked up at line 4 column 7 from block 2, Q at line 5 column 7 from block 1
+    EXPECT_EQ(a->entryAt(Place{0, 4, 7}), 110);
+    EXPECT_EQ(a->entryAt(Place{0, 5, 7}), 108);
+    EXPECT_EQ(a->lookups.back().block, 1);
+    auto owners = a->blockOwners();
+    ASSERT_GE(owners.size(), 3u);
+    EXPECT_EQ(owners[1], programEntry);
+    EXPECT_EQ(owners[2], 108);
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << text;
+    }
+    std::string path;
+};
+
+TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
+    TempDir dir;
+    dir.write("INC.INC", "X := Y;\n");
+    // line 4 of the document includes INC.INC; Y at column 6 of its line 1
+    std::string doc = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I INC.INC}\nEND.\n";
+    auto a = run(doc, nullptr, dir.path + "/T.src");
+    ASSERT_EQ(a->files.size(), 2u);
+    EXPECT_EQ(a->files[1].name, "INC.INC");
+    EXPECT_EQ(a->files[1].path, dir.path + "/INC.INC");
+    EXPECT_EQ(a->files[1].uri, "file://" + dir.path + "/INC.INC");
+    ASSERT_EQ(a->problems.size(), 1u);
+    EXPECT_EQ(a->problems[0].number, 33);
+    EXPECT_EQ(a->problems[0].at, (Place{1, 1, 6}));
+    EXPECT_EQ(a->entryAt(Place{1, 1, 1}), 108);
+
+    // open in the editor with other text: "X := 1 + Z;", Z at column 10;
+    // INTEGER + an undeclared name is then a type conflict, reported when
+    // ";" has been read, at the place reading had reached at the first
+    // caret of the line (behind Z: column 12)
+    auto fromEditor = [&](const std::string& path) -> Text {
+        if (path == dir.path + "/INC.INC") return std::make_shared<const std::string>("X := 1 + Z;\n");
+        return nullptr;
+    };
+    auto b = run(doc, fromEditor, dir.path + "/T.src");
+    ASSERT_EQ(b->problems.size(), 2u);
+    EXPECT_EQ(b->problems[0].number, 33);
+    EXPECT_EQ(b->problems[0].at, (Place{1, 1, 10}));
+    EXPECT_EQ(b->problems[1].number, 44);
+    EXPECT_EQ(b->problems[1].at, (Place{1, 1, 12}));
+
+    // an include file that is not there: error 59, in the document
+    auto c = run("PROGRAM P;\nBEGIN\n{$I NONE.INC}\nEND.\n", nullptr, dir.path + "/T.src");
+    ASSERT_FALSE(c->problems.empty());
+    EXPECT_EQ(c->problems[0].number, 59);
+    EXPECT_EQ(c->problems[0].at.file, 0);
+    EXPECT_EQ(c->problems[0].at.line, 3);
+}
+
+TEST(Analysis, AnIncludeFileThatIncludesItselfEnds) {
+    // read from the editor, with no file on disk: its identity still
+    // tells the compiler that it is already being read
+    auto self = [](const std::string& path) -> Text {
+        if (path == "SELF.INC") return std::make_shared<const std::string>("{$I SELF.INC}\n");
+        return nullptr;
+    };
+    auto a = run("PROGRAM P;\nBEGIN\n{$I SELF.INC}\nEND.\n", self);
+    ASSERT_FALSE(a->problems.empty());
+    EXPECT_EQ(a->problems[0].number, 58);
+    EXPECT_EQ(a->problems[0].at.file, 1);
+}
+
+std::string manyNames(int n) {
+    std::string text = "PROGRAM P;\nVAR\n";
+    for (int i = 1; i <= n; ++i) text += "  V" + std::to_string(i) + ": INTEGER;\n";
+    return text + "BEGIN\nEND.\n";
+}
+
+TEST(Analysis, AFullTableIsAFatalStopAtItsPlace) {
+    // 643 names fit; the 644th, V644 on line 646, stops the run while the
+    // scanner looks at the ":" after it (column 7)
+    auto fits = run(manyNames(643));
+    EXPECT_FALSE(fits->fatal);
+    EXPECT_TRUE(fits->problems.empty());
+    auto a = run(manyNames(644));
+    EXPECT_TRUE(a->fatal);
+    EXPECT_EQ(a->status, 1);
+    ASSERT_EQ(a->problems.size(), 1u);
+    EXPECT_EQ(a->problems[0].number, 0);
+    EXPECT_EQ(a->problems[0].message, "Identifier table is too small.");
+    EXPECT_EQ(a->problems[0].at, (Place{0, 646, 7}));
+    EXPECT_EQ(a->ids.size(), 751u);
+}
+
+TEST(Analysis, AFullCodeBufferIsAFatalStop) {
+    // each "A := 1;" takes at least 6 bytes of code: 10000 of them overflow
+    // the 60000-byte buffer, on one line of 80 KB
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += "A := 1; ";
+    auto a = run("PROGRAM P; VAR A: INTEGER; BEGIN " + line + "END.\n");
+    EXPECT_TRUE(a->fatal);
+    ASSERT_FALSE(a->problems.empty());
+    EXPECT_EQ(a->problems.back().message, "Buffer full");
+    EXPECT_EQ(a->problems.back().at.line, 1);
+    EXPECT_GT(a->problems.back().at.column, 33 + 6 * 8000);
+}
+
+TEST(Analysis, RunsLeaveNothingToTheNext) {
+    auto first = run(smallProgram);
+    auto big = run(manyNames(644));   // a fatal stop in between
+    auto clean = run("PROGRAM Q;\nVAR Z: REAL;\nBEGIN Z := 1.5 END.\n");
+    EXPECT_TRUE(clean->problems.empty());
+    EXPECT_EQ(events(clean->entered), (std::vector<Event>{{108, 1, 0, 2, 5}}));
+    EXPECT_EQ(clean->ids.size(), 109u);
+    auto again = run(smallProgram);
+    EXPECT_EQ(events(again->entered), events(first->entered));
+    EXPECT_EQ(events(again->lookups), events(first->lookups));
+    ASSERT_EQ(again->problems.size(), first->problems.size());
+    for (size_t i = 0; i < first->problems.size(); ++i) {
+        EXPECT_EQ(again->problems[i].at, first->problems[i].at);
+        EXPECT_EQ(again->problems[i].number, first->problems[i].number);
+    }
+}
+
+TEST(Analysis, TheCommandLineCompilerIsNotWatched) {
+    run(smallProgram);
+    // batch mode after an analysis: the same one line for error 33 at 4:12
+    auto r = test::compile(smallProgram, "", {"--batch", "T"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "T.src:4:12: error 33: Undeclared identifier\n");
+    EXPECT_EQ(compilerObserver, nullptr);
+}
+
+} // namespace
+} // namespace pgmc::lsp
