@@ -271,40 +271,31 @@ void Server::close(const json& params) {
 }
 
 void Server::analyseDocument(const std::string& uri) {
-    const Document& d = documents.at(uri);
     OpenTexts openTexts = [this](const std::string& path) -> Text {
         auto p = openPaths.find(path);
         if (p == openPaths.end()) return nullptr;
         auto doc = documents.find(p->second);
         return doc == documents.end() ? nullptr : doc->second.text;
     };
-    auto a = analyse(uri, d.path, d.text, openTexts);
-    Record& rec = records[uri];
-    std::set<std::string> touched = rec.uris;
-    rec.latest = a;
-    if (!a->fatal || !rec.good) rec.good = a;
-    rec.uris.clear();
-    for (const SourceFile& f : a->files) rec.uris.insert(f.uri);
-    touched.insert(rec.uris.begin(), rec.uris.end());
-    publishAround(touched, uri);
+    std::set<std::string> touched;
+    auto reanalyse = [&](const std::string& root) {
+        const Document& d = documents.at(root);
+        auto a = analyse(root, d.path, d.text, openTexts);
+        Record& rec = records[root];
+        touched.insert(rec.uris.begin(), rec.uris.end());
+        rec.latest = a;
+        if (!a->fatal || !rec.good) rec.good = a;
+        rec.uris.clear();
+        for (const SourceFile& f : a->files) rec.uris.insert(f.uri);
+        touched.insert(rec.uris.begin(), rec.uris.end());
+    };
+    reanalyse(uri);
     // the open documents that include this one see its new text
     std::vector<std::string> includers;
     for (const auto& [root, other] : records)
-        if (root != uri && other.uris.count(uri)) includers.push_back(root);
-    for (const std::string& root : includers) {
-        if (!documents.count(root)) continue;
-        const Document& rd = documents.at(root);
-        auto ra = analyse(root, rd.path, rd.text, openTexts);
-        Record& r = records[root];
-        std::set<std::string> t = r.uris;
-        r.latest = ra;
-        if (!ra->fatal || !r.good) r.good = ra;
-        r.uris.clear();
-        for (const SourceFile& f : ra->files) r.uris.insert(f.uri);
-        t.insert(r.uris.begin(), r.uris.end());
-        t.erase(uri);
-        publishAround(t, root);
-    }
+        if (root != uri && other.uris.count(uri) && documents.count(root)) includers.push_back(root);
+    for (const std::string& root : includers) reanalyse(root);
+    publishAround(touched, uri);
 }
 
 json Server::diagnosticsFor(const std::string& uri) const {
