@@ -81,7 +81,7 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
         return malformed;
     }
     if (bad && !sawLength) return malformed;
-    if (length > maxMessageSize) {
+    if (length > limit) {
         in.ignore(static_cast<std::streamsize>(length));
         problem = "message too long";
         return in.eof() ? end : malformed;

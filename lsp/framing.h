@@ -7,12 +7,12 @@
 
 namespace pgmc::lsp {
 
-const size_t maxMessageSize = 256u << 20;   // a megabyte document of NULs takes 6
+const size_t maxMessageSize = 64u << 20;   // a megabyte document of NULs takes 6
 const size_t maxHeaderLine = 8192;
 
 class MessageReader {
 public:
-    explicit MessageReader(std::istream& in) : in(in) {}
+    explicit MessageReader(std::istream& in, size_t limit = maxMessageSize) : in(in), limit(limit) {}
     enum Result { message, malformed, end };
     // The next message's content; `malformed` when its header is unusable
     // (its content, if any could be found, is skipped), `end` at the end of
@@ -21,6 +21,7 @@ public:
 
 private:
     std::istream& in;
+    size_t limit;   // longer contents are skipped
 };
 
 std::string frame(const std::string& body);

@@ -21,9 +21,9 @@ void Session::notify(const std::string& method, json params) {
     server.receive(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
 }
 
-bool Session::stream(const std::string& bytes) {
+bool Session::stream(const std::string& bytes, size_t limit) {
     std::istringstream in(bytes);
-    MessageReader reader(in);
+    MessageReader reader(in, limit);
     std::string body, problem;
     while (!server.finished()) {
         auto r = reader.next(body, problem);

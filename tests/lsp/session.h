@@ -1,6 +1,7 @@
 // A language server in process, driven by scripted JSON-RPC messages.
 #pragma once
 
+#include "lsp/framing.h"
 #include "lsp/server.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ public:
     void receive(const std::string& body) { server.receive(body); }
     // Bytes of the base protocol, headers and all, read as pgmc-lsp reads
     // its standard input; false when the server asked to end.
-    bool stream(const std::string& bytes);
+    bool stream(const std::string& bytes, size_t limit = maxMessageSize);
 
     // initialize (with the client capabilities given) and initialized
     json start(json capabilities = json::object());

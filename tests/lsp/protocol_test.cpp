@@ -1,0 +1,297 @@
+// The protocol's answers to everything a client may send, good or bad; the
+// server never ends but by exit or the end of its input.
+#include "tests/lsp/session.h"
+
+#include "lsp/framing.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+namespace pgmc::lsp::test {
+namespace {
+
+const std::string uri = "file:///work/T.src";
+// line 3 "  A := 1": A at characters 2..3
+const std::string program = "PROGRAM P;\nVAR A: INTEGER;\nBEGIN\n  A := 1\nEND.\n";
+
+std::string framed(const std::string& body) { return frame(body); }
+
+int errorCode(const json& reply) { return reply.contains("error") ? reply["error"]["code"].get<int>() : 0; }
+
+// The server still answers: a hover on A.
+void expectAlive(Session& s) {
+    json r = s.hover(uri, 3, 2);
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    ASSERT_FALSE(r["result"].is_null());
+    EXPECT_EQ(r["result"]["contents"]["value"], "VAR A: INTEGER\nlevel 1, frame offset 8");
+}
+
+class Protocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.start();
+        s.open(uri, program);
+    }
+    json last() const { return s.sent.empty() ? json() : s.sent.back(); }
+    Session s;
+};
+
+TEST(Lifecycle, RequestsBeforeInitializeAreRefused) {
+    Session s;
+    json r = s.hover(uri, 0, 0);
+    EXPECT_EQ(errorCode(r), serverNotInitialized);
+    EXPECT_EQ(r["id"], 1);
+    // a notification before initialize is dropped: nothing published
+    s.open(uri, program);
+    EXPECT_TRUE(s.sent.size() == 1);
+    s.start();
+    EXPECT_TRUE(s.hover(uri, 3, 2)["result"].is_null());   // the document was never opened
+    EXPECT_EQ(errorCode(s.request("initialize", {{"capabilities", json::object()}})), invalidRequest);
+}
+
+TEST(Lifecycle, ShutdownThenExitEndsWithStatusZero) {
+    Session s;
+    s.start();
+    json r = s.request("shutdown");
+    EXPECT_TRUE(r.contains("result"));
+    EXPECT_TRUE(r["result"].is_null());
+    EXPECT_FALSE(s.server.finished());
+    EXPECT_EQ(errorCode(s.hover(uri, 0, 0)), invalidRequest);   // nothing but exit now
+    s.notify("exit");
+    EXPECT_TRUE(s.server.finished());
+    EXPECT_EQ(s.server.exitStatus(), 0);
+}
+
+TEST(Lifecycle, ExitWithoutShutdownEndsWithStatusOne) {
+    Session s;
+    s.start();
+    s.notify("exit");
+    EXPECT_TRUE(s.server.finished());
+    EXPECT_EQ(s.server.exitStatus(), 1);
+}
+
+TEST(Lifecycle, TheEndOfInputEndsTheStream) {
+    Session s;
+    // a message cut short by the end of input is not read
+    EXPECT_TRUE(s.stream(framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                         "Content-Length: 50\r\n\r\n{\"jsonrpc\""));
+    EXPECT_EQ(s.sent.size(), 1u);
+    EXPECT_FALSE(s.server.finished());
+    EXPECT_TRUE(s.stream(""));
+}
+
+TEST_F(Protocol, MalformedJsonIsAParseError) {
+    for (std::string body : {"{", "{\"jsonrpc\":\"2.0\",\"id\":1,", "not json", "", "\xff\xfe{}"}) {
+        s.receive(body);
+        EXPECT_EQ(errorCode(last()), parseError) << body;
+        EXPECT_TRUE(last()["id"].is_null());
+    }
+    expectAlive(s);
+}
+
+TEST_F(Protocol, MessagesThatAreNoRequestsAreInvalid) {
+    struct Case {
+        std::string body;
+        json id;
+    } cases[] = {
+        {"[1, 2]", nullptr},
+        {"42", nullptr},
+        {R"({"jsonrpc":"2.0","id":7})", 7},
+        {R"({"jsonrpc":"2.0","id":8,"method":5})", 8},
+        {R"({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})", nullptr},
+    };
+    for (const Case& c : cases) {
+        s.receive(c.body);
+        EXPECT_EQ(errorCode(last()), invalidRequest) << c.body;
+        EXPECT_EQ(last()["id"], c.id) << c.body;
+    }
+    // a response from the client is taken quietly
+    size_t before = s.sent.size();
+    s.receive(R"({"jsonrpc":"2.0","id":3,"result":null})");
+    EXPECT_EQ(s.sent.size(), before);
+    expectAlive(s);
+}
+
+TEST_F(Protocol, UnknownMethodsAreNotFound) {
+    json r = s.request("textDocument/rename", {{"textDocument", {{"uri", uri}}}});
+    EXPECT_EQ(errorCode(r), methodNotFound);
+    // string ids are echoed as they came
+    s.receive(R"({"jsonrpc":"2.0","id":"abc","method":"no/such"})");
+    EXPECT_EQ(last()["id"], "abc");
+    EXPECT_EQ(errorCode(last()), methodNotFound);
+    // unknown notifications get no answer
+    size_t before = s.sent.size();
+    s.notify("$/cancelRequest", {{"id", 1}});
+    s.notify("workspace/didChangeConfiguration", {{"settings", nullptr}});
+    EXPECT_EQ(s.sent.size(), before);
+    expectAlive(s);
+}
+
+TEST_F(Protocol, BadParamsAreInvalidParams) {
+    EXPECT_EQ(errorCode(s.request("textDocument/hover", json::object())), invalidParams);
+    EXPECT_EQ(errorCode(s.request("textDocument/hover", {{"textDocument", {{"uri", 5}}}})), invalidParams);
+    EXPECT_EQ(errorCode(s.at("textDocument/hover", uri, -1, 0)), invalidParams);
+    EXPECT_EQ(errorCode(s.request("textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                                         {"position", {{"line", "3"}, {"character", 0}}}})),
+              invalidParams);
+    EXPECT_EQ(errorCode(s.request("textDocument/definition", {{"textDocument", {{"uri", uri}}},
+                                                              {"position", {{"line", 1e12}, {"character", 0}}}})),
+              invalidParams);
+    s.receive(R"({"jsonrpc":"2.0","id":99,"method":"textDocument/hover","params":17})");
+    EXPECT_EQ(errorCode(last()), invalidParams);
+    // a bad notification is dropped
+    size_t before = s.sent.size();
+    s.notify("textDocument/didOpen", {{"textDocument", {{"uri", 1}}}});
+    s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}}}, {"contentChanges", 3}});
+    EXPECT_EQ(s.sent.size(), before);
+    expectAlive(s);
+}
+
+TEST_F(Protocol, PositionsOutsideTheDocument) {
+    // beyond the last line: no answer; beyond a line's end: its end
+    EXPECT_TRUE(s.hover(uri, 500, 0)["result"].is_null());
+    EXPECT_TRUE(s.at("textDocument/definition", uri, 6, 0)["result"].is_null());
+    EXPECT_EQ(s.at("textDocument/references", uri, 500, 0)["result"], json::array());
+    EXPECT_TRUE(s.at("textDocument/completion", uri, 500, 0)["result"].is_null());
+    // line 1 "VAR A: INTEGER;" ends with ";": nothing there
+    EXPECT_TRUE(s.hover(uri, 1, 100000)["result"].is_null());
+    // line 3 "  A := 1" ends with the number; "VAR A" (line 1) at 4 clamps nothing
+    EXPECT_EQ(s.hover(uri, 1, 5)["result"]["contents"]["value"], "VAR A: INTEGER\nlevel 1, frame offset 8");
+    // an unknown document
+    EXPECT_TRUE(s.hover("file:///elsewhere.src", 0, 0)["result"].is_null());
+    EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", "untitled:1"}}}})["result"],
+              json::array());
+}
+
+TEST_F(Protocol, AMegabyteDocumentOrLine) {
+    // a megabyte of comment lines, then a megabyte on one line
+    std::string lines = "PROGRAM P;\nVAR A: INTEGER;\n";
+    while (lines.size() < (1u << 20)) lines += "{ a comment line of some length, again and again }\n";
+    s.change(uri, lines + "BEGIN\n  A := B\nEND.\n");
+    json d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    size_t errorLine = std::count(lines.begin(), lines.end(), '\n') + 1;
+    EXPECT_EQ(d[0]["range"]["start"]["line"], errorLine);
+    EXPECT_EQ(d[0]["range"]["start"]["character"], 7);
+    std::string one = "PROGRAM P; VAR A: INTEGER; BEGIN {" + std::string(1u << 20, 'x') + "} A := B END.";
+    s.change(uri, one);
+    d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    // B after "} A := ": 34 + 2^20 + 7 bytes into the line
+    EXPECT_EQ(d[0]["range"]["start"], (json{{"line", 0}, {"character", 34 + (1 << 20) + 7}}));
+    EXPECT_EQ(s.hover(uri, 0, 34 + (1 << 20) + 2)["result"]["contents"]["value"],
+              "VAR A: INTEGER\nlevel 1, frame offset 8");
+    s.change(uri, program);
+    expectAlive(s);
+}
+
+TEST_F(Protocol, BinaryBytesAndNul) {
+    std::string bytes = "PROGRAM P;\nVAR A: INTEGER;\n{";
+    for (int c = 0; c < 256; ++c)
+        if (c != '}') bytes += static_cast<char>(c);
+    bytes += "}\nBEGIN\n  A := 1\nEND.\n";
+    // raw bytes that are no UTF-8 cannot be JSON text: a parse error
+    s.receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+              R"("},"contentChanges":[{"text":")" + std::string("\x80\xff\x00", 3) + "\"}]}}");
+    EXPECT_EQ(errorCode(last()), parseError);
+    // the same bytes as characters U+0000 .. U+00FF
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    s.change(uri, text);
+    EXPECT_TRUE(s.diagnostics(uri).is_array());
+    // a NUL in a statement line: the compiler reads the line up to it
+    s.change(uri, std::string("PROGRAM P;\nVAR A: INTEGER;\nBEGIN\n  A := 1\0 junk\nEND.\n", 46));
+    EXPECT_TRUE(s.diagnostics(uri).is_array());
+    s.change(uri, program);
+    expectAlive(s);
+}
+
+TEST_F(Protocol, IncrementalChangesAreAppliedToo) {
+    // replace "1" (line 3, characters 7..8) by "B"
+    s.notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", 3}}},
+              {"contentChanges", json::array({{{"range", {{"start", {{"line", 3}, {"character", 7}}},
+                                                           {"end", {{"line", 3}, {"character", 8}}}}},
+                                               {"text", "B"}}})}});
+    json d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"]["start"], (json{{"line", 3}, {"character", 7}}));
+}
+
+TEST_F(Protocol, CloseClearsTheDiagnostics) {
+    s.change(uri, "PROGRAM P;\nBEGIN\n  A := 1\nEND.\n");
+    EXPECT_FALSE(s.diagnostics(uri).empty());
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+    EXPECT_EQ(s.diagnostics(uri), json::array());
+    EXPECT_TRUE(s.hover(uri, 2, 2)["result"].is_null());
+}
+
+TEST(Framing, HeadersAndBodies) {
+    Session s;
+    std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
+    std::string shutdown = R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})";
+    std::string input =
+        // a Content-Type header and a lower-case name are fine
+        "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\ncontent-length: " +
+        std::to_string(init.size()) + "\r\n\r\n" + init +
+        // no Content-Length at all
+        "X-Other: 1\r\n\r\n" +
+        // a length that is no number
+        "Content-Length: twelve\r\n\r\n" +
+        // a header line without a colon, then a usable message
+        "garbage\r\n\r\n" + framed(shutdown) +
+        // LF alone ends header lines too
+        "Content-Length: 33\n\n" + R"({"jsonrpc":"2.0","method":"exit"})";
+    EXPECT_FALSE(s.stream(input));   // ended by exit
+    ASSERT_EQ(s.sent.size(), 5u);
+    EXPECT_EQ(s.sent[0]["id"], 1);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(errorCode(s.sent[static_cast<size_t>(i)]), parseError) << i;
+    EXPECT_EQ(s.sent[4]["id"], 2);
+    EXPECT_EQ(s.server.exitStatus(), 0);
+}
+
+TEST(Framing, AnOverlongMessageIsSkipped) {
+    Session s;
+    // with a limit of 1000 bytes: 1001 are skipped, the next message is read
+    std::string input = "Content-Length: 1001\r\n\r\n" + std::string(1001, ' ') +
+                        framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    EXPECT_TRUE(s.stream(input, 1000));
+    ASSERT_EQ(s.sent.size(), 2u);
+    EXPECT_EQ(errorCode(s.sent[0]), parseError);
+    EXPECT_EQ(s.sent[1]["id"], 1);
+}
+
+TEST(Framing, FramesCarryTheBodysLengthInBytes) {
+    EXPECT_EQ(frame("{\"a\":\"\xc3\xa9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}");
+}
+
+TEST(Memory, StaysFlatAcrossThousandsOfChanges) {
+    Session s;
+    s.start();
+    std::string a = program, b = "PROGRAM P;\nVAR A, C: INTEGER;\nBEGIN\n  A := C + X\nEND.\n";
+    s.open(uri, a);
+    auto inUse = [] { return mallinfo2().uordblks; };
+    for (int i = 0; i < 200; ++i) s.change(uri, i % 2 ? a : b);
+    s.sent.clear();
+    size_t warm = inUse();
+    if (warm == 0) GTEST_SKIP() << "no heap figures from this allocator";
+    for (int i = 0; i < 3000; ++i) {
+        s.change(uri, i % 2 ? a : b);
+        s.hover(uri, 3, 2);
+        s.sent.clear();
+    }
+    // nothing of a run stays behind but the last record
+    EXPECT_LT(inUse(), warm + 64 * 1024) << "from " << warm;
+}
+
+} // namespace
+} // namespace pgmc::lsp::test
