@@ -149,6 +149,10 @@ public:
     explicit Recorder(Analysis& a) : a(a) {}
 
     void errorReported(int number, const SourcePlace& at) override {
+        if (a.problems.size() >= maxProblems) {
+            ++a.problemsNotKept;
+            return;
+        }
         const char* text = errorText(number);
         a.problems.push_back(
             {place(at), number, text ? text : "Unknown error " + std::to_string(number)});

@@ -58,11 +58,16 @@ using OpenTexts = std::function<Text(const std::string& path)>;
 const int standardEntries = 108;    // idtbl 0 .. 107 before the program's names
 const int programEntry = 107;       // the main program's own (nameless) entry
 
+// Error reports kept of one run; the rest are only counted. A fatal stop
+// is always kept.
+const size_t maxProblems = 1000;
+
 struct Analysis {
     int status = -1;        // runCompiler's exit status
     bool fatal = false;     // ended by a fatal stop
     std::vector<SourceFile> files;
     std::vector<Problem> problems;
+    long problemsNotKept = 0;
     std::vector<NameEvent> entered;      // in the order made
     std::vector<NameEvent> lookups;      // in the order made; one a place
     std::vector<IdEntry> ids;            // idtbl 0 .. idTop

@@ -70,7 +70,13 @@ json Features::position(int file, size_t offset) const {
     offset = std::min(offset, text.size());
     size_t line = f.lines.lineOf(offset);
     size_t start = f.lines.lineStart(line);
-    return json{{"line", line}, {"character", unitsOf(text.substr(start, offset - start), enc)}};
+    size_t units;
+    if (last.file == file && last.line == line && last.offset <= offset)
+        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), enc);
+    else
+        units = unitsOf(text.substr(start, offset - start), enc);
+    last = Counted{file, line, offset, units};
+    return json{{"line", line}, {"character", units}};
 }
 
 json Features::range(int file, size_t begin, size_t end) const {

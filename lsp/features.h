@@ -47,6 +47,12 @@ private:
 
     const Analysis& a;
     Encoding enc;
+    // the last position worked out, to count on from along a long line
+    struct Counted {
+        int file = -1;
+        size_t line = 0, offset = 0, units = 0;
+    };
+    mutable Counted last;
 };
 
 } // namespace pgmc::lsp
