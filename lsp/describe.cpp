@@ -41,7 +41,12 @@ std::string realText(int32_t bits) {
 }
 
 std::string charText(int v) {
-    if (v >= 32 && v < 127) return v == '\'' ? "''''" : "'" + std::string(1, static_cast<char>(v)) + "'";
+    if (v == '\'') return "''''";
+    if (v >= 32 && v < 127) {
+        std::string s(3, '\'');
+        s[1] = static_cast<char>(v);
+        return s;
+    }
     return "CHR(" + std::to_string(v) + ")";
 }
 
