@@ -46,9 +46,9 @@ public:
 
 class SharedTextIn : public TextIn {
 public:
-    SharedTextIn(Text text, uint64_t dev, uint64_t ino)
-        : text(std::move(text)), reader(*this->text, 0, true), dev(dev), ino(ino) {}
-    bool readLine(char* buf, int max) override { return reader.readLine(buf, max); }
+    SharedTextIn(Text shared, uint64_t device, uint64_t inode)
+        : text(std::move(shared)), reader(*text, 0, true), dev(device), ino(inode) {}
+    size_t readLine(char* buf, int max) override { return reader.readLine(buf, max); }
     void identity(uint64_t& d, uint64_t& i) const override {
         d = dev;
         i = ino;
@@ -78,8 +78,8 @@ std::string directoryOf(const std::string& path) {
 // from the editor's open documents or from disk, no object file kept.
 class AnalysisFiles : public FileSystem {
 public:
-    AnalysisFiles(Analysis& a, const OpenTexts& openTexts, std::string dir)
-        : a(a), openTexts(openTexts), dir(std::move(dir)) {}
+    AnalysisFiles(Analysis& into, const OpenTexts& editorTexts, std::string documentDir)
+        : a(into), openTexts(editorTexts), dir(std::move(documentDir)) {}
 
     std::unique_ptr<TextIn> openText(const std::string& name) override {
         if (name == documentSource) return reader(a.files[0], 0);
@@ -146,7 +146,7 @@ private:
 // Records what the compiler reports, with the files named by index.
 class Recorder : public CompilerObserver {
 public:
-    explicit Recorder(Analysis& a) : a(a) {}
+    explicit Recorder(Analysis& into) : a(into) {}
 
     void errorReported(int number, const SourcePlace& at) override {
         if (a.problems.size() >= maxProblems) {

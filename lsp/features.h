@@ -21,7 +21,7 @@ struct At {
 
 class Features {
 public:
-    Features(const Analysis& a, Encoding enc) : a(a), enc(enc) {}
+    Features(const Analysis& analysis, Encoding encoding) : a(analysis), enc(encoding) {}
 
     // line and character as the editor counts them; none beyond the last line
     std::optional<At> locate(int file, long line, long character) const;

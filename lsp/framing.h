@@ -12,7 +12,8 @@ const size_t maxHeaderLine = 8192;
 
 class MessageReader {
 public:
-    explicit MessageReader(std::istream& in, size_t limit = maxMessageSize) : in(in), limit(limit) {}
+    explicit MessageReader(std::istream& input, size_t maxContent = maxMessageSize)
+        : in(input), limit(maxContent) {}
     enum Result { message, malformed, end };
     // The next message's content; `malformed` when its header is unusable
     // (its content, if any could be found, is skipped), `end` at the end of

@@ -21,7 +21,7 @@ bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '
 
 class Tokens {
 public:
-    explicit Tokens(std::string_view text, size_t pos = 0) : t(text), pos(pos) {}
+    explicit Tokens(std::string_view text, size_t from = 0) : t(text), pos(from) {}
 
     Token next() {
         for (;;) {
@@ -80,7 +80,7 @@ const int maxNesting = 32;
 
 class Scan {
 public:
-    Scan(std::string_view text, std::map<size_t, Extent>& out) : ts(text), out(out) {}
+    Scan(std::string_view text, std::map<size_t, Extent>& extents) : ts(text), out(extents) {}
 
     // declarations (routines nested), then BEGIN ... END: the end offset
     size_t body(int depth) {

@@ -30,7 +30,7 @@ enum ErrorCode {
 class Server {
 public:
     using Send = std::function<void(const std::string& body)>;
-    explicit Server(Send send) : send(std::move(send)) {}
+    explicit Server(Send sender) : send(std::move(sender)) {}
 
     // One message's content.
     void receive(const std::string& body);
