@@ -103,9 +103,8 @@ int main(int argc, char** argv) {
     double total = std::chrono::duration<double>(Clock::now() - start).count();
     size_t heapEnd = mallinfo2().uordblks;
     long rssEnd = statusKb("VmRSS:");
-    printf("%d changes of BIGCODE in %.1f s: heap in use %.2f MB -> %.2f MB, resident %.1f MB -> %.1f MB "
-           "(peak %.1f MB)\n",
-           changes, total, heapWarm / 1048576.0, heapEnd / 1048576.0, rssWarm / 1024.0, rssEnd / 1024.0,
-           statusKb("VmHWM:") / 1024.0);
+    printf("%d changes of BIGCODE in %.1f s: heap in use %zu KB -> %zu KB, resident %ld KB -> %ld KB "
+           "(peak %ld KB)\n",
+           changes, total, heapWarm / 1024, heapEnd / 1024, rssWarm, rssEnd, statusKb("VmHWM:"));
     return 0;
 }
