@@ -151,6 +151,7 @@ void fatalTableFull(int table) {
 }
 
 void reportBufferFull() {
+    if (compilerObserver) compilerObserver->warningReported("Buffer full", readingPlace());
     conFatal("Buffer full\n");
     if (!batchMode) readConsoleKey();
 }
@@ -165,7 +166,7 @@ void fatalStop(const char* message) {
     if (compilerObserver) {
         std::string text = message;
         if (!text.empty() && text.back() == '\n') text.pop_back();
-        compilerObserver->fatalStopped(text, placeInLine(linePos > 0 ? linePos - 1 : 0));   // the look-ahead
+        compilerObserver->fatalStopped(text, readingPlace());
     }
     conFatal(message);
     throw FatalStop{1};

@@ -14,6 +14,8 @@ SourcePlace placeInLine(int index) {
     return SourcePlace{&lineFileName(), fileLineNo(), fileColumnBase() + index + 1};
 }
 
+SourcePlace readingPlace() { return placeInLine(linePos > 0 ? linePos - 1 : 0); }
+
 void noteIdentifierStart() { identStart = placeInLine(linePos - 1); }
 
 const SourcePlace& identifierPlace() { return identStart; }

@@ -26,6 +26,9 @@ public:
     // A fatal stop (a full table, "Buffer full", a file that cannot be
     // opened): its message without the line end, where reading stood.
     virtual void fatalStopped(const std::string& message, const SourcePlace& at) = 0;
+    // A report without a number that does not stop the run ("Buffer full"
+    // when the last byte of the code fills the buffer), where reading stood.
+    virtual void warningReported(const std::string& message, const SourcePlace& at) = 0;
     // A new idtbl entry for the name at `at`, in block `block` of btbl.
     virtual void nameEntered(int entry, int block, const SourcePlace& at) = 0;
     // A lookup from block `block` of the name at `at`; entry 0: undeclared.
@@ -37,8 +40,9 @@ public:
 // Null while nobody watches.
 extern CompilerObserver* compilerObserver;
 
-// The place of lineBuf[index] of the line being read.
+// The place of lineBuf[index] of the line being read, and of the look-ahead.
 SourcePlace placeInLine(int index);
+SourcePlace readingPlace();
 // Notes where the identifier being scanned begins (only while an observer
 // watches); identifierPlace() gives it while the identifier is the current
 // symbol.

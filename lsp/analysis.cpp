@@ -161,6 +161,9 @@ public:
         a.fatal = true;
         a.problems.push_back({place(at), 0, message});
     }
+    void warningReported(const std::string& message, const SourcePlace& at) override {
+        a.problems.push_back({place(at), 0, message, true});
+    }
     void nameEntered(int entry, int block, const SourcePlace& at) override {
         a.entered.push_back({entry, block, place(at)});
     }

@@ -42,8 +42,9 @@ struct Place {
 
 struct Problem {
     Place at;
-    int number = 0;        // 0 for a fatal stop
+    int number = 0;        // 0 for a fatal stop or a warning
     std::string message;   // the compiler's text
+    bool warning = false;
 };
 
 struct NameEvent {

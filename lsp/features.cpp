@@ -113,7 +113,8 @@ json Features::diagnostics(int file) const {
                 while (e < f.lines.lineStart(line) + l.size() && ((*f.text)[e] & 0xC0) == 0x80) ++e;
             }
         }
-        json d{{"range", range(file, b, e)}, {"severity", 1}, {"source", "pgmc"}, {"message", p.message}};
+        // DiagnosticSeverity: 1 error, 2 warning
+        json d{{"range", range(file, b, e)}, {"severity", p.warning ? 2 : 1}, {"source", "pgmc"}, {"message", p.message}};
         if (p.number != 0) d["code"] = p.number;
         list.push_back(std::move(d));
     }

@@ -1,6 +1,7 @@
 // The compiler observed in process: names entered and looked up, errors and
 // fatal stops, each at its place; runs that leave nothing to the next.
 #include "lsp/analysis.h"
+#include "lsp/features.h"
 
 #include "driver/compiler.h"
 #include "driver/observer.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -189,6 +191,45 @@ TEST(Analysis, AFullCodeBufferIsAFatalStop) {
     EXPECT_EQ(a->problems.back().message, "Buffer full");
     EXPECT_EQ(a->problems.back().at.line, 1);
     EXPECT_GT(a->problems.back().at.column, 33 + 6 * 8000);
+}
+
+// Char constants take one byte of code each, "A := 1;" a fixed number.
+std::string filling(int statements, int constants) {
+    std::string text = "PROGRAM P;\n";
+    if (constants > 0) text += "CONST\n";
+    for (int i = 0; i < constants; ++i) text += "  C" + std::to_string(i) + " = 'A';\n";
+    text += "VAR A: INTEGER;\nBEGIN\n";
+    for (int i = 0; i < statements; ++i) text += "  A := 1;\n";
+    return text + "END.\n";
+}
+
+TEST(Analysis, ACodeBufferFilledByItsLastByteIsAWarning) {
+    auto size = [](int statements, int constants) {
+        return static_cast<int>(test::compile(filling(statements, constants), "", {"--batch", "T"}).pgm.size());
+    };
+    int base = size(0, 0), each = size(1, 0) - base;
+    int statements = (60000 - base - 300) / each;
+    int constants = 60000 - size(statements, 0);
+    ASSERT_GE(constants, 0);
+    ASSERT_LE(constants, 600);
+    std::string text = filling(statements, constants);
+    ASSERT_EQ(size(statements, constants), 60000);
+    // the run ends normally; "Buffer full" is shown after the final byte,
+    // while the scanner looks at the line end after "END." (column 5)
+    auto a = run(text);
+    EXPECT_FALSE(a->fatal);
+    EXPECT_EQ(a->status, 0);
+    ASSERT_EQ(a->problems.size(), 1u);
+    EXPECT_TRUE(a->problems[0].warning);
+    EXPECT_EQ(a->problems[0].message, "Buffer full");
+    long lastLine = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(a->problems[0].at, (Place{0, lastLine, 5}));
+    // published as a warning (severity 2), without a number
+    auto d = Features(*a, Encoding::utf16).diagnostics(0);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["severity"], 2);
+    EXPECT_EQ(d[0]["message"], "Buffer full");
+    EXPECT_FALSE(d[0].contains("code"));
 }
 
 TEST(Analysis, RunsLeaveNothingToTheNext) {
