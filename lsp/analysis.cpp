@@ -329,7 +329,9 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
         a->entryBlock[e] = a->entered[i].block;
         a->declaredAt[e] = static_cast<int>(i);
     }
-    for (const NameEvent& n : a->entered) a->byPlace.emplace_back(n.at, n.entry);
+    // a routine without a name is entered nameless, at no place of its own
+    for (const NameEvent& n : a->entered)
+        if (!a->entryName(n.entry).empty()) a->byPlace.emplace_back(n.at, n.entry);
     for (const NameEvent& n : a->lookups) a->byPlace.emplace_back(n.at, n.entry);
     std::stable_sort(a->byPlace.begin(), a->byPlace.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });

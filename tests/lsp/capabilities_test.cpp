@@ -137,6 +137,18 @@ TEST_F(Capabilities, HoverOnNoNameIsNull) {
     EXPECT_TRUE(s.hover(uri, 0, 9)["result"].is_null());     // the program's name: never entered
 }
 
+TEST_F(Capabilities, ARoutineWithoutANameHidesNoOtherName) {
+    // "PROCEDURE ;" enters a nameless routine (error 2) where the scanner
+    // last saw a word: the keyword PROCEDURE, which stays no name
+    s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nPROCEDURE ;\nBEGIN END;\nBEGIN END.\n");
+    EXPECT_EQ(s.diagnostics(uri)[0]["code"], 2);
+    EXPECT_TRUE(s.hover(uri, 2, 3)["result"].is_null());
+    EXPECT_EQ(hoverText(1, 8), "TYPE INTEGER\nstandard type, 2 bytes");
+    json program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
+    ASSERT_EQ(program["children"].size(), 1u);
+    EXPECT_EQ(program["children"][0]["name"], "X");
+}
+
 TEST_F(Capabilities, HoverDescribesConstantsTypesAndStandardNames) {
     // 5 and 'B' are held in their entries; 640, 0.5 and 100000 in the code
     std::string text =
