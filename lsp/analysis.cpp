@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -84,10 +85,12 @@ public:
     std::unique_ptr<TextIn> openText(const std::string& name) override {
         if (name == documentSource) return reader(a.files[0], 0);
         std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
+        path = std::filesystem::path(path).lexically_normal().string();
         uint64_t dev = 0, ino = 0;
         bool regular = false;
         bool onDisk = fileIdentity(path, dev, ino, regular);
-        Text text = openTexts ? openTexts(path) : nullptr;
+        std::string uri = pathToUri(path);
+        Text text = openTexts ? openTexts(path, uri) : nullptr;
         if (!text) {
             if (!onDisk || !regular) return nullptr;
             text = readFile(path);
@@ -95,7 +98,7 @@ public:
         }
         bool known = false;
         for (const SourceFile& seen : a.files) known = known || (seen.name == name && seen.path == path);
-        if (!known) addFile(name, path, text);
+        if (!known) addFile(name, path, uri, text);
         if (!onDisk) {
             dev = memoryDevice;
             ino = std::hash<std::string>{}(path);
@@ -103,11 +106,11 @@ public:
         return std::make_unique<SharedTextIn>(text, dev, ino);
     }
 
-    void addFile(const std::string& name, const std::string& path, const Text& text) {
+    void addFile(const std::string& name, const std::string& path, const std::string& uri, const Text& text) {
         SourceFile f;
         f.name = name;
         f.path = path;
-        f.uri = pathToUri(path);
+        f.uri = uri;
         f.text = text;
         f.lines = LineIndex(*text);
         a.files.push_back(std::move(f));

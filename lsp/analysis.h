@@ -53,8 +53,9 @@ struct NameEvent {
     Place at;
 };
 
-// The open documents the analysis reads include files from, by path.
-using OpenTexts = std::function<Text(const std::string& path)>;
+// The open documents the analysis reads include files from: the text of
+// the one at `path` (null when none is open there), its URI set.
+using OpenTexts = std::function<Text(const std::string& path, std::string& uri)>;
 
 const int standardEntries = 108;    // idtbl 0 .. 107 before the program's names
 const int programEntry = 107;       // the main program's own (nameless) entry

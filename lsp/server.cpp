@@ -4,6 +4,7 @@
 #include "lsp/features.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace pgmc::lsp {
 
@@ -222,7 +223,10 @@ void Server::open(const json& params) {
     const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
     const std::string& text = stringAt(params, {"textDocument", "text"}, "textDocument.text");
     Document d;
-    if (!uriToPath(uri, d.path)) d.path.clear();
+    if (uriToPath(uri, d.path))
+        d.path = std::filesystem::path(d.path).lexically_normal().string();
+    else
+        d.path.clear();
     d.text = std::make_shared<const std::string>(text);
     if (!d.path.empty()) openPaths[d.path] = uri;
     documents[uri] = std::move(d);
@@ -254,6 +258,7 @@ void Server::close(const json& params) {
     const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
     auto it = documents.find(uri);
     if (it == documents.end()) return;
+    std::vector<std::string> includers = includersOf(uri);
     if (!it->second.path.empty()) openPaths.erase(it->second.path);
     documents.erase(it);
     std::set<std::string> touched{uri};
@@ -263,19 +268,18 @@ void Server::close(const json& params) {
         records.erase(r);
     }
     // the documents that include it read it from disk now
-    std::vector<std::string> includers;
-    for (const auto& [root, rec] : records)
-        if (rec.uris.count(uri)) includers.push_back(root);
     for (const std::string& root : includers) analyseDocument(root);
     publishAround(touched, "");
 }
 
 void Server::analyseDocument(const std::string& uri) {
-    OpenTexts openTexts = [this](const std::string& path) -> Text {
+    OpenTexts openTexts = [this](const std::string& path, std::string& found) -> Text {
         auto p = openPaths.find(path);
         if (p == openPaths.end()) return nullptr;
         auto doc = documents.find(p->second);
-        return doc == documents.end() ? nullptr : doc->second.text;
+        if (doc == documents.end()) return nullptr;
+        found = doc->first;
+        return doc->second.text;
     };
     std::set<std::string> touched;
     auto reanalyse = [&](const std::string& root) {
@@ -286,16 +290,27 @@ void Server::analyseDocument(const std::string& uri) {
         rec.latest = a;
         if (!a->fatal || !rec.good) rec.good = a;
         rec.uris.clear();
-        for (const SourceFile& f : a->files) rec.uris.insert(f.uri);
+        rec.paths.clear();
+        for (const SourceFile& f : a->files) {
+            rec.uris.insert(f.uri);
+            if (!f.path.empty()) rec.paths.insert(f.path);
+        }
         touched.insert(rec.uris.begin(), rec.uris.end());
     };
     reanalyse(uri);
     // the open documents that include this one see its new text
-    std::vector<std::string> includers;
-    for (const auto& [root, other] : records)
-        if (root != uri && other.uris.count(uri) && documents.count(root)) includers.push_back(root);
-    for (const std::string& root : includers) reanalyse(root);
+    for (const std::string& root : includersOf(uri)) reanalyse(root);
     publishAround(touched, uri);
+}
+
+std::vector<std::string> Server::includersOf(const std::string& uri) const {
+    std::vector<std::string> roots;
+    auto d = documents.find(uri);
+    const std::string path = d == documents.end() ? "" : d->second.path;
+    for (const auto& [root, rec] : records)
+        if (root != uri && documents.count(root) && (rec.uris.count(uri) || (!path.empty() && rec.paths.count(path))))
+            roots.push_back(root);
+    return roots;
 }
 
 json Server::diagnosticsFor(const std::string& uri) const {

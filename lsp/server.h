@@ -53,7 +53,10 @@ private:
         std::shared_ptr<Analysis> latest;   // diagnostics
         std::shared_ptr<Analysis> good;     // the last one without a fatal stop
         std::set<std::string> uris;         // the files the latest one read
+        std::set<std::string> paths;        // and those of them on disk
     };
+    // the roots whose latest analysis read the document at `uri`
+    std::vector<std::string> includersOf(const std::string& uri) const;
 
     void request(const json& id, const std::string& method, const json& params);
     void notification(const std::string& method, const json& params);

@@ -126,7 +126,7 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     // INTEGER + an undeclared name is then a type conflict, reported when
     // ";" has been read, at the place reading had reached at the first
     // caret of the line (behind Z: column 12)
-    auto fromEditor = [&](const std::string& path) -> Text {
+    auto fromEditor = [&](const std::string& path, std::string&) -> Text {
         if (path == dir.path + "/INC.INC") return std::make_shared<const std::string>("X := 1 + Z;\n");
         return nullptr;
     };
@@ -148,7 +148,7 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
 TEST(Analysis, AnIncludeFileThatIncludesItselfEnds) {
     // read from the editor, with no file on disk: its identity still
     // tells the compiler that it is already being read
-    auto self = [](const std::string& path) -> Text {
+    auto self = [](const std::string& path, std::string&) -> Text {
         if (path == "SELF.INC") return std::make_shared<const std::string>("{$I SELF.INC}\n");
         return nullptr;
     };

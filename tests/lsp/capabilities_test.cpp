@@ -331,13 +331,16 @@ TEST_F(Capabilities, IncludeFileDiagnosticsGoToThatFile) {
     // definition of X from the include file goes to the document
     EXPECT_EQ(s.at("textDocument/definition", inc, 0, 0)["result"], location(main, 1, 4, 5));
     // opened, the editor's text is compiled: "X := 1 + Z;", Z at character 9,
-    // and the include file is not taken for a program of its own
-    s.open(inc, "X := 1 + Z;\n");
-    ASSERT_EQ(s.diagnostics(inc).size(), 2u);
-    EXPECT_EQ(s.diagnostics(inc)[0]["range"], range(0, 9, 0, 10));
-    EXPECT_EQ(s.diagnostics(inc)[1]["code"], 44);
-    s.change(inc, "X := 2;\n");
+    // and the include file is not taken for a program of its own; its
+    // reports go to the URI as the editor wrote it
+    std::string opened = "file://" + dir + "/INC%2EINC";
+    s.open(opened, "X := 1 + Z;\n");
+    ASSERT_EQ(s.diagnostics(opened).size(), 2u);
+    EXPECT_EQ(s.diagnostics(opened)[0]["range"], range(0, 9, 0, 10));
+    EXPECT_EQ(s.diagnostics(opened)[1]["code"], 44);
     EXPECT_EQ(s.diagnostics(inc), json::array());
+    s.change(opened, "X := 2;\n");
+    EXPECT_EQ(s.diagnostics(opened), json::array());
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
