@@ -4,15 +4,14 @@
 #include "driver/compiler.h"
 #include "driver/errors.h"
 #include "driver/observer.h"
+#include "lsp/outline.h"
 #include "platform/memory.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace pgmc::lsp {
 
@@ -70,6 +69,16 @@ bool fileIdentity(const std::string& path, uint64_t& dev, uint64_t& ino, bool& r
     return true;
 }
 
+SourceFile sourceFile(const std::string& name, const std::string& path, const std::string& uri, const Text& text) {
+    SourceFile f;
+    f.name = name;
+    f.path = path;
+    f.uri = uri;
+    f.text = text;
+    f.lines = LineIndex(*text);
+    return f;
+}
+
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -107,13 +116,7 @@ public:
     }
 
     void addFile(const std::string& name, const std::string& path, const std::string& uri, const Text& text) {
-        SourceFile f;
-        f.name = name;
-        f.path = path;
-        f.uri = uri;
-        f.text = text;
-        f.lines = LineIndex(*text);
-        a.files.push_back(std::move(f));
+        a.files.push_back(sourceFile(name, path, uri, text));
     }
     std::unique_ptr<TextOut> createText(const std::string&) override { return nullptr; }
     std::unique_ptr<BinaryOut> createBinary(const std::string&) override {
@@ -236,32 +239,6 @@ private:
     int lastFile = 0;
 };
 
-// PROGRAM name: the heading's identifier, which the compiler skips.
-std::string headingName(const std::string& text, size_t& at) {
-    size_t i = 0;
-    auto skipBlanks = [&] {
-        for (;;) {
-            while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-            if (i < text.size() && text[i] == '{') {
-                size_t close = text.find('}', i + 1);
-                i = close == std::string::npos ? text.size() : close + 1;
-                continue;
-            }
-            return;
-        }
-    };
-    skipBlanks();
-    size_t e = identifierEnd(text, i);
-    std::string word = text.substr(i, e - i);
-    for (char& c : word) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    if (word != "PROGRAM") return "";
-    i = e;
-    skipBlanks();
-    e = identifierEnd(text, i);
-    at = i;
-    return text.substr(i, e - i);
-}
-
 } // namespace
 
 int Analysis::entryAt(const Place& at) const {
@@ -308,14 +285,8 @@ int Analysis::fileOf(const std::string& uri) const {
 std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& path, Text text,
                                   const OpenTexts& openTexts) {
     auto a = std::make_shared<Analysis>();
-    SourceFile doc;
-    doc.name = documentSource;
-    doc.path = path;
-    doc.uri = uri;
-    doc.text = text;
-    doc.lines = LineIndex(*text);
-    a->files.push_back(std::move(doc));
-    a->programName = headingName(*text, a->programNameAt);
+    a->files.push_back(sourceFile(documentSource, path, uri, text));
+    a->programName = programHeading(*text, a->programNameAt);
 
     AnalysisFiles files(*a, openTexts, directoryOf(path));
     QuietConsole con;

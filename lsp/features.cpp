@@ -9,34 +9,25 @@ namespace pgmc::lsp {
 
 namespace {
 
-// SymbolKind and CompletionItemKind of the protocol
-int symbolKind(const Analysis& a, int e) {
-    switch (kindOf(a, e)) {
-    case NameKind::program: return 2;      // Module
-    case NameKind::routine: return 12;     // Function
-    case NameKind::field: return 8;        // Field
-    case NameKind::constant: return 14;    // Constant
-    case NameKind::enumValue: return 22;   // EnumMember
-    case NameKind::type: {
-        uint8_t t = a.ids[static_cast<size_t>(e)].type;
-        return t == ty_record ? 23 : t == ty_enum ? 10 : 5;   // Struct, Enum, Class
-    }
-    default: return 13;                    // Variable
-    }
-}
+// SymbolKind and CompletionItemKind of the protocol, for each kind of name
+struct Kinds {
+    int symbol, completion;
+};
 
-int completionKind(const Analysis& a, int e) {
+Kinds kindsOf(const Analysis& a, int e) {
     switch (kindOf(a, e)) {
-    case NameKind::program: return 9;      // Module
-    case NameKind::routine: return 3;      // Function
-    case NameKind::field: return 5;        // Field
-    case NameKind::constant: return 21;    // Constant
-    case NameKind::enumValue: return 20;   // EnumMember
+    case NameKind::program: return {2, 9};       // Module
+    case NameKind::routine: return {12, 3};      // Function
+    case NameKind::field: return {8, 5};         // Field
+    case NameKind::constant: return {14, 21};    // Constant
+    case NameKind::enumValue: return {22, 20};   // EnumMember
     case NameKind::type: {
         uint8_t t = a.ids[static_cast<size_t>(e)].type;
-        return t == ty_record ? 22 : t == ty_enum ? 13 : 7;   // Struct, Enum, Class
+        if (t == ty_record) return {23, 22};     // Struct
+        if (t == ty_enum) return {10, 13};       // Enum
+        return {5, 7};                           // Class
     }
-    default: return 6;                     // Variable
+    default: return {13, 6};                     // Variable
     }
 }
 
@@ -183,7 +174,7 @@ json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routi
     }
     json s{{"name", a.entryName(entry)},
            {"detail", declarationText(a, entry)},
-           {"kind", symbolKind(a, entry)},
+           {"kind", kindsOf(a, entry).symbol},
            {"range", range(file, whole.begin, std::max(whole.end, nameEnd))},
            {"selectionRange", range(file, b, nameEnd)}};
     json kids = json::array();
@@ -282,7 +273,7 @@ json Features::completion(const At& at) const {
                     if (p.file == at.file && offsetOf(p) >= at.offset) continue;
                 }
                 seen.insert(name);
-                items.push_back({{"label", name}, {"kind", completionKind(a, e)}, {"detail", declarationText(a, e)}});
+                items.push_back({{"label", name}, {"kind", kindsOf(a, e).completion}, {"detail", declarationText(a, e)}});
             }
         }
     }

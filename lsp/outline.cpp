@@ -175,6 +175,15 @@ size_t declarationEnd(std::string_view text, size_t offset) {
 
 namespace pgmc::lsp {
 
+std::string programHeading(std::string_view text, size_t& at) {
+    Tokens ts(text);
+    if (!ts.next().is("PROGRAM")) return "";
+    Token name = ts.next();
+    if (name.kind != Token::word) return "";
+    at = name.begin;
+    return std::string(text.substr(name.begin, name.end_ - name.begin));
+}
+
 std::string resultTypeName(std::string_view text, size_t offset) {
     Tokens ts(text, offset);
     ts.next();   // the name

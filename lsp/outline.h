@@ -27,6 +27,10 @@ size_t declarationEnd(std::string_view text, size_t offset);
 
 namespace pgmc::lsp {
 
+// PROGRAM name: the heading's identifier (which the compiler skips) as it
+// is written, and its offset; empty without a heading.
+std::string programHeading(std::string_view text, size_t& at);
+
 // The type identifier after the parameter list of the routine named at
 // `offset` (FUNCTION F(...): NAME), upper-cased; empty when there is none.
 std::string resultTypeName(std::string_view text, size_t offset);
