@@ -11,16 +11,21 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
+# the list, with the language server when the build has it
+expected() {
+  { cat "$src/tests/install/files.txt"; [[ ! -x $build/lsp/pgmc-lsp ]] || echo bin/pgmc-lsp; } |
+    LC_ALL=C sort
+}
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-diff <(LC_ALL=C sort "$src/tests/install/files.txt") <(files "$prefix") ||
+diff <(expected) <(files "$prefix") ||
   fail "installed files differ from tests/install/files.txt"
 
 # DESTDIR puts the whole prefix below it, and nothing anywhere else
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/pgmc >/dev/null
 [[ $(cd "$work/stage" && ls) == opt ]] || fail "DESTDIR install wrote outside opt/"
-diff <(LC_ALL=C sort "$src/tests/install/files.txt") <(files "$work/stage/opt/pgmc") ||
+diff <(expected) <(files "$work/stage/opt/pgmc") ||
   fail "DESTDIR install differs"
 
 # the installed compiler on the installed example, from another directory

@@ -39,10 +39,14 @@ for binary in "$build/pgmc" "$build/pgmdis/pgmdis"; do
   done
 done
 
-diff <(sed 's|^|usr/|' "$src/tests/install/files.txt" | LC_ALL=C sort) \
+expected() {
+  { cat "$src/tests/install/files.txt"; [[ ! -x $build/lsp/pgmc-lsp ]] || echo bin/pgmc-lsp; } |
+    sed "s|^|$1|" | LC_ALL=C sort
+}
+diff <(expected usr/) \
   <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort) ||
   fail ".deb contents differ from the installed files"
-diff <(sed "s|^|pgmc-$version-Linux/|" "$src/tests/install/files.txt" | LC_ALL=C sort) \
+diff <(expected "pgmc-$version-Linux/") \
   <(tar -tzf "$tgz" | grep -v '/$' | LC_ALL=C sort) ||
   fail ".tar.gz contents differ from the installed files"
 
