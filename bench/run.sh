@@ -5,7 +5,8 @@
 #      the same file with cat, with wall time and peak memory as ratios.
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
-# (c) LONGSRC with a listing.
+# (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
+# filling the code buffer.
 #
 #   bench/run.sh            RUNS=50 bench/run.sh        (runs per timing)
 #   PGMC_BENCH_BUILD=dir bench/run.sh                   (build directory)
@@ -42,7 +43,7 @@ peak() { /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | sed -n 's/.*Maximum 
 echo
 echo "== whole process: median wall time of $runs runs (min in brackets), peak memory"
 printf '%-22s %9s %17s %17s %7s %11s %11s %6s\n' program "src KB" "cat ms" "pgmc ms" ratio "cat peak KB" "pgmc peak KB" ratio
-for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST"; do
+for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST" "d PROCS"; do
     set -- $case_
     label=$1 name=$2 list=${3:-}
     # the program must compile without a single error: each error pause
