@@ -233,13 +233,51 @@ void scanComment() {
 
 } // namespace
 
+namespace {
+
+// A spelling of at most 15 characters as two words: its bytes NUL-padded to
+// 16, the first byte highest, so that the words order as the spellings do.
+struct SpellingKey {
+    uint64_t first, second;
+    bool operator<(const SpellingKey& o) const {
+        return first != o.first ? first < o.first : second < o.second;
+    }
+    bool operator==(const SpellingKey& o) const = default;
+};
+
+SpellingKey spellingKey(const char* text, size_t n) {
+    unsigned char padded[16] = {};
+    memcpy(padded, text, n);
+    SpellingKey k{0, 0};
+    for (int i = 0; i < 8; ++i) k.first = k.first << 8 | padded[i];
+    for (int i = 8; i < 16; ++i) k.second = k.second << 8 | padded[i];
+    return k;
+}
+
+const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
+
+struct KeywordKeys {
+    SpellingKey key[keywordCount];
+    KeywordKeys() {
+        for (int i = 0; i < keywordCount; ++i)
+            key[i] = spellingKey(keywordTable[i].spelling, strlen(keywordTable[i].spelling));
+    }
+};
+
+const KeywordKeys keywordKeys;
+
+} // namespace
+
 Symbol keywordSymbol(const char* spelling) {
-    int lo = 0, hi = static_cast<int>(sizeof keywordTable / sizeof keywordTable[0]) - 1;
+    size_t n = strnlen(spelling, 10);
+    if (n > 9) return ident;   // no keyword is longer
+    SpellingKey k = spellingKey(spelling, n);
+    int lo = 0, hi = keywordCount - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int c = strcmp(spelling, keywordTable[mid].spelling);
-        if (c == 0) return keywordTable[mid].code;
-        if (c < 0)
+        const SpellingKey& m = keywordKeys.key[mid];
+        if (k == m) return keywordTable[mid].code;
+        if (k < m)
             hi = mid - 1;
         else
             lo = mid + 1;
