@@ -63,16 +63,21 @@ void closeInclude() {
 }
 
 // "%6u  " with codePos and the line, in one write; codePos has at most
-// five digits, so the number always fills its six columns.
+// five digits, so the number always fills its six columns. The columns are
+// formed again only when codePos has moved since the last line.
 void listLine() {
-    char text[8 + lineBufSize];
-    memset(text, ' ', 8);
-    unsigned v = codePos;
-    int i = 5;
-    do {
-        text[i--] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    static unsigned listedPos = ~0u;
+    static char text[8 + lineBufSize];
+    if (codePos != listedPos) {
+        listedPos = codePos;
+        memset(text, ' ', 8);
+        unsigned v = codePos;
+        int i = 5;
+        do {
+            text[i--] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
     size_t n = static_cast<size_t>(lineLen);
     memcpy(text + 8, lineBuf, n);
     listFile->write(text, 8 + n);
@@ -81,8 +86,7 @@ void listLine() {
 void showProgress() {
     if (batchMode) return;
     if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
-    conWrite(".");
-    console().progress();
+    conProgressDot();
 }
 
 } // namespace
@@ -113,16 +117,20 @@ void nextChar() {
         }
         linePos = 0;
         size_t got = 0;   // characters read, NULs included
+        TextIn* from = nullptr;
         if (inInclude) {
             got = includeFile->readLine(lineBuf, lineBufSize);
-            if (got)
+            if (got) {
                 place = &includePlace;
-            else
+                from = includeFile.get();
+            } else {
                 closeInclude();
+            }
         }
         if (!inInclude) {
             got = sourceFile->readLine(lineBuf, lineBufSize);
             place = &sourcePlace;
+            from = sourceFile.get();
             if (!got) {
                 if (lineLen == 0) {
                     ++endOfInputReports;
@@ -131,7 +139,8 @@ void nextChar() {
                 lineBuf[0] = '\0';
             }
         }
-        lineLen = static_cast<int16_t>(strlen(lineBuf));
+        // up to the first NUL, as strlen(lineBuf) counts
+        lineLen = static_cast<int16_t>(got ? from->textLength() : 0);
         ++lineNo;
         place->piece(lineBuf, got);
         if (listFile) listLine();

@@ -534,6 +534,7 @@ Recovered recover(const std::string& source, void (*action)()) {
     sourceFile = fs.openText("S.src");
     nextSymbol();
     action();
+    conFlush();   // what the driver still holds back
     Recovered r{con.stdoutText, sym, curChar};
     closeCompiler();
     return r;
