@@ -3,6 +3,7 @@
 #include "driver/errors.h"
 #include "driver/reader.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,13 +11,16 @@
 namespace pgmc {
 
 Symbol sym;
-char idName[10];
+char idName[idNameSize];
 int32_t intValue;
 float realValue;
 char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
+
+// The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
+Symbol paddedKeywordSymbol(const char* padded);
 
 namespace {
 
@@ -47,6 +51,28 @@ inline void advance() {
     }
 }
 
+bool isBlank(char c);
+
+// Passes over blanks as advance() would, one at a time, but over those of
+// the current line at once.
+void skipBlanks() {
+    while (isBlank(curChar)) {
+        int16_t p = linePos;
+        const int16_t len = lineLen;
+        while (p < len && isBlank(lineBuf[p])) ++p;
+        if (p < len) {
+            curChar = lineBuf[p];
+            linePos = static_cast<int16_t>(p + 1);
+            return;
+        }
+        if (linePos < len) {
+            curChar = lineBuf[len - 1];
+            linePos = len;
+        }
+        nextChar();
+    }
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isHexDigit(char c) {
@@ -60,18 +86,20 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
+// The name is gathered NUL-padded and stored in idName as a whole.
 void scanIdentifier() {
+    char name[idNameSize] = {};
     int n = 0;
     while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
         if (curChar != '_' && n < 9) {
             char c = curChar;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            idName[n++] = c;
+            name[n++] = c;
         }
         advance();
     }
-    idName[n] = '\0';
-    sym = keywordSymbol(idName);
+    memcpy(idName, name, idNameSize);
+    sym = paddedKeywordSymbol(idName);
 }
 
 // Integer values are accumulated modulo 2^32 while the digits are read, so
@@ -245,13 +273,22 @@ struct SpellingKey {
     bool operator==(const SpellingKey& o) const = default;
 };
 
+// A spelling of at most 15 characters, NUL-padded to 16 bytes.
+SpellingKey paddedKey(const char* padded) {
+    uint64_t first, second;
+    memcpy(&first, padded, 8);
+    memcpy(&second, padded + 8, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        first = __builtin_bswap64(first);
+        second = __builtin_bswap64(second);
+    }
+    return SpellingKey{first, second};
+}
+
 SpellingKey spellingKey(const char* text, size_t n) {
-    unsigned char padded[16] = {};
+    char padded[16] = {};
     memcpy(padded, text, n);
-    SpellingKey k{0, 0};
-    for (int i = 0; i < 8; ++i) k.first = k.first << 8 | padded[i];
-    for (int i = 8; i < 16; ++i) k.second = k.second << 8 | padded[i];
-    return k;
+    return paddedKey(padded);
 }
 
 const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
@@ -268,10 +305,8 @@ const KeywordKeys keywordKeys;
 
 } // namespace
 
-Symbol keywordSymbol(const char* spelling) {
-    size_t n = strnlen(spelling, 10);
-    if (n > 9) return ident;   // no keyword is longer
-    SpellingKey k = spellingKey(spelling, n);
+Symbol paddedKeywordSymbol(const char* padded) {
+    SpellingKey k = paddedKey(padded);
     int lo = 0, hi = keywordCount - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
@@ -285,9 +320,17 @@ Symbol keywordSymbol(const char* spelling) {
     return ident;
 }
 
+Symbol keywordSymbol(const char* spelling) {
+    size_t n = strnlen(spelling, 10);
+    if (n > 9) return ident;   // no keyword is longer
+    char padded[16] = {};
+    memcpy(padded, spelling, n);
+    return paddedKeywordSymbol(padded);
+}
+
 void resetScanner() {
     sym = invalid;
-    idName[0] = '\0';
+    memset(idName, 0, sizeof idName);
     intValue = 0;
     realValue = 0.0f;
     charValue = '\0';
@@ -311,7 +354,7 @@ void nextSymbol() {
         switch (c) {
         case '\0': sym = invalid; return;
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-            while (isBlank(curChar)) advance();
+            skipBlanks();
             continue;
         case '\'': scanString(); return;
         case '{': scanComment(); continue;

@@ -33,9 +33,14 @@ struct NameKey {
     uint64_t hi;   // bytes 8 to 15
 };
 
+// The scanner's idName is held padded already.
 NameKey nameKey(const char* name) {
+    static_assert(idNameSize == nameWidth);
     char padded[nameWidth] = {};
-    memcpy(padded, name, strnlen(name, 9));
+    if (name == idName)
+        memcpy(padded, name, nameWidth);
+    else
+        memcpy(padded, name, strnlen(name, 9));
     NameKey k;
     memcpy(&k.lo, padded, 8);
     memcpy(&k.hi, padded + 8, 8);
