@@ -90,7 +90,7 @@ int searchBlock(int block, const NameKey& name) {
         const IdEntry* e = &idtbl[i];
         int below = i - 1;
         while (linksTo(*e, below)) {
-            if (sameName(*e, name)) return below + 1;
+            if (__builtin_expect(sameName(*e, name), 0)) return below + 1;
             --e;
             --below;
         }
