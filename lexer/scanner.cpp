@@ -86,19 +86,24 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-// The name is gathered NUL-padded and stored in idName as a whole.
+// The name is gathered NUL-padded in two words and stored in idName as a
+// whole.
 void scanIdentifier() {
-    char name[idNameSize] = {};
+    uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
     while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
         if (curChar != '_' && n < 9) {
             char c = curChar;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            name[n++] = c;
+            uint64_t b = static_cast<unsigned char>(c);
+            int shift = std::endian::native == std::endian::little ? 8 * (n % 8) : 56 - 8 * (n % 8);
+            (n < 8 ? first : second) |= b << shift;
+            ++n;
         }
         advance();
     }
-    memcpy(idName, name, idNameSize);
+    memcpy(idName, &first, 8);
+    memcpy(idName + 8, &second, 8);
     sym = paddedKeywordSymbol(idName);
 }
 
@@ -292,12 +297,20 @@ SpellingKey spellingKey(const char* text, size_t n) {
 }
 
 const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
+const int keySlots = 32;   // the keywords and, after them, keys above every spelling
+static_assert(keywordCount <= keySlots);
+
+bool keyBefore(const SpellingKey& a, const SpellingKey& b) {
+    return (a.first < b.first) | ((a.first == b.first) & (a.second < b.second));
+}
 
 struct KeywordKeys {
-    SpellingKey key[keywordCount];
+    SpellingKey key[keySlots];
     KeywordKeys() {
-        for (int i = 0; i < keywordCount; ++i)
-            key[i] = spellingKey(keywordTable[i].spelling, strlen(keywordTable[i].spelling));
+        for (int i = 0; i < keySlots; ++i)
+            key[i] = i < keywordCount
+                         ? spellingKey(keywordTable[i].spelling, strlen(keywordTable[i].spelling))
+                         : SpellingKey{~uint64_t{0}, ~uint64_t{0}};
     }
 };
 
@@ -305,19 +318,14 @@ const KeywordKeys keywordKeys;
 
 } // namespace
 
+// A binary search whose steps choose without branching, so that no step
+// waits for a guess about the spelling to be undone.
 Symbol paddedKeywordSymbol(const char* padded) {
     SpellingKey k = paddedKey(padded);
-    int lo = 0, hi = keywordCount - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        const SpellingKey& m = keywordKeys.key[mid];
-        if (k == m) return keywordTable[mid].code;
-        if (k < m)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return ident;
+    int base = 0;
+    for (int half = keySlots / 2; half > 0; half /= 2)
+        base = keyBefore(keywordKeys.key[base + half - 1], k) ? base + half : base;
+    return base < keywordCount && keywordKeys.key[base] == k ? keywordTable[base].code : ident;
 }
 
 Symbol keywordSymbol(const char* spelling) {
