@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pgmc {
 
 Symbol sym;
@@ -224,6 +228,25 @@ bool readInComment() {
     return endOfInputReports == reportsBefore;
 }
 
+// One past the first "}" of lineBuf[from, to), or to when there is none;
+// sixteen characters at a time where lineBuf holds them (the characters
+// from `to` on are not looked at).
+int braceOrEnd(int from, int to) {
+    int k = from;
+#if defined(__SSE2__)
+    const __m128i brace = _mm_set1_epi8('}');
+    for (; k < to && k + 16 <= lineBufSize; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineBuf + k));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
+        if (to - k < 16) hits &= (1u << (to - k)) - 1;
+        if (hits) return k + std::countr_zero(hits) + 1;
+    }
+#endif
+    for (; k < to; ++k)
+        if (lineBuf[k] == '}') return k + 1;
+    return to;
+}
+
 // Reads characters until "}"; the character at hand is not looked at, so
 // "{}" does not close itself. Appends what it reads before the "}", blanks
 // excepted, to name.
@@ -231,10 +254,7 @@ bool readToBrace(std::string* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            const char* from = lineBuf + linePos;
-            auto brace = static_cast<const char*>(
-                memchr(from, '}', static_cast<size_t>(lineLen - linePos)));
-            linePos = brace ? static_cast<int16_t>(brace - lineBuf + 1) : lineLen;
+            linePos = static_cast<int16_t>(braceOrEnd(linePos, lineLen));
             curChar = lineBuf[linePos - 1];
             continue;
         }
@@ -242,6 +262,20 @@ bool readToBrace(std::string* name) {
         if (name && curChar != '}' && curChar != ' ') *name += curChar;
     } while (curChar != '}');
     return true;
+}
+
+void scanComment();
+
+// Blanks and comments, as nextSymbol would pass over them one by one.
+void skipBlanksAndComments() {
+    for (;;) {
+        if (curChar == '{')
+            scanComment();
+        else if (isBlank(curChar))
+            skipBlanks();
+        else
+            return;
+    }
 }
 
 void scanComment() {
@@ -362,10 +396,10 @@ void nextSymbol() {
         switch (c) {
         case '\0': sym = invalid; return;
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-            skipBlanks();
+        case '{':
+            skipBlanksAndComments();
             continue;
         case '\'': scanString(); return;
-        case '{': scanComment(); continue;
         case '(': sym = lparen; break;
         case ')': sym = rparen; break;
         case '*': sym = mpy; break;
