@@ -90,22 +90,50 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
+// The reader's place held in locals while a loop of the scanner reads
+// characters as advance() does: curChar and linePos are written back when
+// a line is used up and by done(), so the loop does not store and reload
+// them for each character.
+struct Cursor {
+    char c = curChar;
+    int16_t pos = linePos;
+    int16_t len = lineLen;
+
+    void next() {
+        if (pos < len) {
+            c = lineBuf[pos++];
+            return;
+        }
+        done();
+        nextChar();
+        c = curChar;
+        pos = linePos;
+        len = lineLen;
+    }
+    void done() const {
+        curChar = c;
+        linePos = pos;
+    }
+};
+
 // The name is gathered NUL-padded in two words and stored in idName as a
 // whole.
 void scanIdentifier() {
     uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
-    while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
-        if (curChar != '_' && n < 9) {
-            char c = curChar;
+    Cursor at;
+    while (isLetter(at.c) || isDigit(at.c) || at.c == '_') {
+        if (at.c != '_' && n < 9) {
+            char c = at.c;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             uint64_t b = static_cast<unsigned char>(c);
             int shift = std::endian::native == std::endian::little ? 8 * (n % 8) : 56 - 8 * (n % 8);
             (n < 8 ? first : second) |= b << shift;
             ++n;
         }
-        advance();
+        at.next();
     }
+    at.done();
     memcpy(idName, &first, 8);
     memcpy(idName + 8, &second, 8);
     sym = paddedKeywordSymbol(idName);
