@@ -62,6 +62,21 @@ void closeInclude() {
     includeChain.clear();
 }
 
+// Right-aligns v in the `width` characters that end at `end`, as "%*d"
+// would, and returns where the number begins (before end - width if it
+// needs more room).
+char* formatNumber(char* end, long v, int width) {
+    char* p = end;
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    while (end - p < width) *--p = ' ';
+    return p;
+}
+
 // "%6u  " with codePos and the line, in one write; codePos has at most
 // five digits, so the number always fills its six columns. The columns are
 // formed again only when codePos has moved since the last line.
@@ -70,22 +85,25 @@ void listLine() {
     static char text[8 + lineBufSize];
     if (codePos != listedPos) {
         listedPos = codePos;
-        memset(text, ' ', 8);
-        unsigned v = codePos;
-        int i = 5;
-        do {
-            text[i--] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
+        formatNumber(text + 6, codePos, 6);
+        text[6] = text[7] = ' ';
     }
     size_t n = static_cast<size_t>(lineLen);
     memcpy(text + 8, lineBuf, n);
     listFile->write(text, 8 + n);
 }
 
+// "\n%6d  " with lineNo before every 50th dot, formatted here.
 void showProgress() {
     if (batchMode) return;
-    if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
+    if (lineNo % 50 == 1) {
+        char text[32];
+        char* end = text + sizeof text - 2;
+        char* start = formatNumber(end, lineNo, 6) - 1;
+        *start = '\n';
+        end[0] = end[1] = ' ';
+        conWrite(start, static_cast<size_t>(end + 2 - start));
+    }
     conProgressDot();
 }
 
