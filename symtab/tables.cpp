@@ -3,6 +3,7 @@
 #include "codegen/code.h"
 #include "driver/errors.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pgmc {
@@ -33,17 +34,15 @@ struct NameKey {
     uint64_t hi;   // bytes 8 to 15
 };
 
-// The scanner's idName is held padded already.
+// The words are gathered in registers, character by character: a name
+// just stored by the scanner is then read without waiting for its stores.
 NameKey nameKey(const char* name) {
-    static_assert(idNameSize == nameWidth);
-    char padded[nameWidth] = {};
-    if (name == idName)
-        memcpy(padded, name, nameWidth);
-    else
-        memcpy(padded, name, strnlen(name, 9));
-    NameKey k;
-    memcpy(&k.lo, padded, 8);
-    memcpy(&k.hi, padded + 8, 8);
+    NameKey k{0, 0};
+    for (int i = 0; i < 9 && name[i] != '\0'; ++i) {
+        uint64_t b = static_cast<unsigned char>(name[i]);
+        int shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
+        (i < 8 ? k.lo : k.hi) |= b << shift;
+    }
     return k;
 }
 

@@ -379,7 +379,7 @@ namespace {
 // progress call, and counts the writes; `live` is its showsProgress().
 class WatchingConsole : public ScriptConsole {
 public:
-    WatchingConsole(std::string keys, bool live) : ScriptConsole(std::move(keys)), live(live) {}
+    WatchingConsole(std::string keys, bool shows) : ScriptConsole(std::move(keys)), live(shows) {}
     bool showsProgress() const override { return live; }
     void progress() override {
         ++progressCalls;
