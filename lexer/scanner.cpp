@@ -90,6 +90,8 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
+bool mayBeKeyword(char first, int length);
+
 // The reader's place held in locals while a loop of the scanner reads
 // characters as advance() does: curChar and linePos are written back when
 // a line is used up and by done(), so the loop does not store and reload
@@ -136,7 +138,7 @@ void scanIdentifier() {
     at.done();
     memcpy(idName, &first, 8);
     memcpy(idName + 8, &second, 8);
-    sym = paddedKeywordSymbol(idName);
+    sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
 }
 
 // Integer values are accumulated modulo 2^32 while the digits are read, so
@@ -368,15 +370,24 @@ bool keyBefore(const SpellingKey& a, const SpellingKey& b) {
 
 struct KeywordKeys {
     SpellingKey key[keySlots];
+    uint16_t lengths[26] = {};   // by first letter: bit n set when a keyword has n letters
     KeywordKeys() {
         for (int i = 0; i < keySlots; ++i)
             key[i] = i < keywordCount
                          ? spellingKey(keywordTable[i].spelling, strlen(keywordTable[i].spelling))
                          : SpellingKey{~uint64_t{0}, ~uint64_t{0}};
+        for (const Keyword& k : keywordTable)
+            lengths[k.spelling[0] - 'A'] |= static_cast<uint16_t>(1u << strlen(k.spelling));
     }
 };
 
 const KeywordKeys keywordKeys;
+
+// Whether some keyword has this first letter and this length: most names
+// are told apart from every keyword at once, without the search.
+bool mayBeKeyword(char first, int length) {
+    return first >= 'A' && first <= 'Z' && (keywordKeys.lengths[first - 'A'] >> length & 1) != 0;
+}
 
 } // namespace
 
