@@ -24,20 +24,16 @@ size_t copyLineRun(const char* data, size_t pos, size_t len, size_t readable, Li
     while (k < most && k + 16 <= wide) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
-        unsigned ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                    _mm_cmpeq_epi8(v, zero));
+        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(hits));
         size_t left = most - k;
-        if (left < 16) {
-            ends &= (1u << left) - 1;
-            nuls &= (1u << left) - 1;
+        if (left < 16) special &= (1u << left) - 1;
+        for (; special != 0; special &= special - 1) {   // line ends, CRs and NULs in turn
+            unsigned at = static_cast<unsigned>(std::countr_zero(special));
+            if (from[k + at] != '\0') return k + at + 1;
+            if (line.nul == std::string::npos) line.nul = line.n + k + at;
         }
-        unsigned endAt = ends ? static_cast<unsigned>(std::countr_zero(ends)) : 16;
-        if (nuls != 0 && line.nul == std::string::npos) {
-            unsigned nulAt = static_cast<unsigned>(std::countr_zero(nuls));
-            if (nulAt < endAt) line.nul = line.n + k + nulAt;
-        }
-        if (ends) return k + endAt + 1;
         if (left <= 16) return most;
         k += 16;
     }
