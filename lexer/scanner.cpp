@@ -309,6 +309,17 @@ void skipBlanksAndComments() {
 }
 
 void scanComment() {
+    // a comment that ends on its line, at once: the character after the
+    // "{" is passed over unseen, as readToBrace leaves the one at hand
+    if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
+        int end = braceOrEnd(linePos + 1, lineLen);
+        if (lineBuf[end - 1] == '}' && end > linePos + 1) {
+            linePos = static_cast<int16_t>(end);
+            curChar = '}';
+            advance();
+            return;
+        }
+    }
     if (!readInComment()) return;
     if (curChar != '$') {
         if (readToBrace(nullptr)) advance();
