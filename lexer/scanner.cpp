@@ -313,7 +313,7 @@ void scanComment() {
     // "{" is passed over unseen, as readToBrace leaves the one at hand
     if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
         int end = braceOrEnd(linePos + 1, lineLen);
-        if (lineBuf[end - 1] == '}' && end > linePos + 1) {
+        if (lineBuf[end - 1] == '}') {
             linePos = static_cast<int16_t>(end);
             curChar = '}';
             advance();
@@ -347,9 +347,6 @@ namespace {
 // 16, the first byte highest, so that the words order as the spellings do.
 struct SpellingKey {
     uint64_t first, second;
-    bool operator<(const SpellingKey& o) const {
-        return first != o.first ? first < o.first : second < o.second;
-    }
     bool operator==(const SpellingKey& o) const = default;
 };
 
@@ -375,6 +372,7 @@ const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
 const int keySlots = 32;   // the keywords and, after them, keys above every spelling
 static_assert(keywordCount <= keySlots);
 
+// a before b as their spellings order
 bool keyBefore(const SpellingKey& a, const SpellingKey& b) {
     return (a.first < b.first) | ((a.first == b.first) & (a.second < b.second));
 }
