@@ -16,6 +16,11 @@ const std::string& bigCode() {
     return text;
 }
 
+const std::string& manyProcedures() {
+    static const std::string text = fittedManyProceduresProgram();
+    return text;
+}
+
 const std::string& longSource() {
     static const std::string text = longSourceProgram();
     return text;
@@ -51,10 +56,14 @@ void BM_longSource(benchmark::State& state) { compileLoop(state, "LONGSRC", long
 void BM_longSourceList(benchmark::State& state) {
     compileLoop(state, "LONGSRC", longSource(), true);
 }
+void BM_manyProcedures(benchmark::State& state) {
+    compileLoop(state, "PROCS", manyProcedures(), false);
+}
 
 BENCHMARK(BM_bigCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_longSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_longSourceList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_manyProcedures)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 

@@ -1,6 +1,7 @@
 // Writes the benchmark sources into a directory:
 //   BIGCODE.src  code close to the 60000-byte buffer, 640 names
 //   LONGSRC.src  200000 lines, mostly comments and empty statements
+//   PROCS.src    many procedures of short statements, code close to the buffer
 #include "bench/programs.h"
 
 #include <cstdio>
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
         const char* name;
         std::string text;
     } items[] = {{"BIGCODE.src", pgmc::bench::fittedBigCodeProgram()},
-                 {"LONGSRC.src", pgmc::bench::longSourceProgram()}};
+                 {"LONGSRC.src", pgmc::bench::longSourceProgram()},
+                 {"PROCS.src", pgmc::bench::fittedManyProceduresProgram()}};
     for (const Item& item : items) {
         std::string path = dir + "/" + item.name;
         std::ofstream out(path, std::ios::binary);

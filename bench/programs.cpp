@@ -327,14 +327,18 @@ std::string bigCodeProgram(int chunks) {
     return out;
 }
 
-std::string fittedBigCodeProgram(int limit) {
-    // the largest chunk count that still fits: code size grows with it
+namespace {
+
+// The largest count n for which make(n) still compiles cleanly to an object
+// file below `limit` bytes: code size grows with n.
+template <typename Make>
+std::string fitted(const char* name, int limit, Make make) {
     int lo = 0, hi = 1;
-    auto fits = [&](int chunks) {
-        std::string text = bigCodeProgram(chunks);
+    auto fits = [&](int n) {
+        std::string text = make(n);
         BenchFiles files;
         CaptureConsole con;
-        BenchRun run = compileInProcess("BIGCODE", text, false, files, con);
+        BenchRun run = compileInProcess(name, text, false, files, con);
         return run.clean && run.objectSize < static_cast<size_t>(limit);
     };
     while (fits(hi)) {
@@ -345,7 +349,82 @@ std::string fittedBigCodeProgram(int limit) {
         int mid = (lo + hi) / 2;
         (fits(mid) ? lo : hi) = mid;
     }
-    return bigCodeProgram(lo);
+    return make(lo);
+}
+
+// One short statement of procedure `p`, over its parameters A, B and C,
+// its locals I, J, K and X, and the globals.
+std::string shortStatement(Random& r, int p) {
+    static const char* const ints[] = {"A", "B", "C", "I", "J", "K"};
+    static const char* const targets[] = {"C", "I", "J", "K"};
+    static const char* const ops[] = {"+", "-", "*", "+", "DIV", "-"};
+    auto v = [&] { return std::string(ints[r.next(6)]); };
+    auto t = [&] { return std::string(targets[r.next(4)]); };
+    auto n = [&] { return fmt("%d", static_cast<int>(r.next(100)) + 1); };
+    auto op = [&] { return std::string(ops[r.next(6)]); };
+    switch (r.next(10)) {
+    case 0: return cat({"IF ", v(), " > ", v(), " THEN ", t(), " := ", v(), " - ", n()});
+    case 1: return cat({"WHILE ", t(), " < ", n(), " DO ", t(), " := ", v(), " + 1"});
+    case 2:
+        if (p > 0)
+            return cat({fmt("Q%02d(", static_cast<int>(r.next(static_cast<unsigned>(p)))), v(),
+                        ", ", v(), " + ", n(), ", ", t(), ")"});
+        return cat({t(), " := ", v(), " + ", n()});
+    case 3: return cat({"X := ", v(), " / ", n(), " + X"});
+    case 4: return cat({g(static_cast<int>(r.next(40))), " := ", v(), " ", op(), " ", v()});
+    case 5: return cat({t(), " := ", g(static_cast<int>(r.next(40))), " ", op(), " ", n()});
+    case 6: return cat({"IF ", v(), " = ", n(), " THEN ", t(), " := 0 ELSE ", t(), " := ", v()});
+    default: return cat({t(), " := ", v(), " ", op(), " ", v(), " ", op(), " ", n()});
+    }
+}
+
+} // namespace
+
+std::string fittedBigCodeProgram(int limit) {
+    return fitted("BIGCODE", limit, bigCodeProgram);
+}
+
+std::string manyProceduresProgram(int procedures) {
+    const int statements = 56;   // per procedure, two a line
+    std::string out;
+    out.reserve(static_cast<size_t>(procedures) * 1000 + 1000);
+    Writer w(out);
+    w.line("PROGRAM PROCS;");
+    w.line("{ Generated for the benchmark: many small procedures of short");
+    w.line("  statements, as much code as the 60000-byte buffer takes. }");
+    w.line("");
+    w.line("VAR");
+    for (int i = 0; i < 40; i += 10) {
+        w.start("  ");
+        for (int j = i; j < i + 10; ++j) w.word(g(j) + (j + 1 < i + 10 ? "," : ":"));
+        w.word("INTEGER;");
+        w.end();
+    }
+    w.line("");
+    Random r;
+    for (int p = 0; p < procedures; ++p) {
+        w.line(fmt("PROCEDURE Q%02d(A, B: INTEGER; VAR C: INTEGER);", p));
+        w.line("VAR I, J, K: INTEGER;");
+        w.line("    X: REAL;");
+        w.line("BEGIN");
+        w.line("  I := A; J := B; K := 0; X := 0;");
+        for (int s = 0; s < statements; s += 2) {
+            std::string text = "  " + shortStatement(r, p);
+            for (int k = s + 1; k < s + 2 && k < statements; ++k) text += "; " + shortStatement(r, p);
+            w.line(text + (s + 2 < statements ? ";" : ""));
+        }
+        w.line("END;");
+        w.line("");
+    }
+    w.line("BEGIN");
+    w.line("  G000 := 1;");
+    if (procedures > 0) w.line(fmt("  Q%02d(G000, 2, G001)", procedures - 1));
+    w.line("END.");
+    return out;
+}
+
+std::string fittedManyProceduresProgram(int limit) {
+    return fitted("PROCS", limit, manyProceduresProgram);
 }
 
 std::string longSourceProgram(int lines) {

@@ -19,6 +19,16 @@ std::string bigCodeProgram(int chunks);
 // `limit` bytes and compiles without any error report.
 std::string fittedBigCodeProgram(int limit = 59900);
 
+// (d) Many procedures of short statements filling the code buffer: each
+// procedure has parameters and a few locals and a body of short
+// assignments, tests, loops and calls of the procedures before it.
+// `procedures` is the number of procedures.
+std::string manyProceduresProgram(int procedures);
+
+// The manyProceduresProgram with the most procedures whose object file still
+// stays below `limit` bytes and compiles without any error report.
+std::string fittedManyProceduresProgram(int limit = 59900);
+
 // (b) A long source of `lines` lines, mostly comments and empty statements,
 // with a short statement now and then.
 std::string longSourceProgram(int lines = 200000);

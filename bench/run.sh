@@ -5,7 +5,8 @@
 #      the same file with cat, with wall time and peak memory as ratios.
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
-# (c) LONGSRC with a listing.
+# (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
+# filling the code buffer.
 #
 #   bench/run.sh            RUNS=50 bench/run.sh        (runs per timing)
 #   PGMC_BENCH_BUILD=dir bench/run.sh                   (build directory)
@@ -41,23 +42,30 @@ peak() { /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | sed -n 's/.*Maximum 
 
 echo
 echo "== whole process: median wall time of $runs runs (min in brackets), peak memory"
-printf '%-22s %9s %17s %17s %7s %11s %11s %6s\n' program "src KB" "cat ms" "pgmc ms" ratio "cat peak KB" "pgmc peak KB" ratio
-for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST"; do
+echo "   pgmc: each run writes NAME.pgm (and NAME.lst) afresh; rewriting: over the files of"
+echo "   the run before, which the file system must first empty"
+printf '%-18s %7s %16s %16s %6s %16s %6s %8s %8s %6s\n' program "src KB" "cat ms" "pgmc ms" ratio \
+    "rewriting ms" ratio "cat KB" "pgmc KB" ratio
+for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST" "d PROCS"; do
     set -- $case_
     label=$1 name=$2 list=${3:-}
+    fresh=(-r "$name.pgm" -r "$name.lst")
     # the program must compile without a single error: each error pause
     # reads the end of standard input, which ends the run with status 1
-    read -r pmin pmed _ pstatus < <("$timer" "$runs" "$pgmc" "$name" $list)
+    read -r pmin pmed _ pstatus < <("$timer" "${fresh[@]}" "$runs" "$pgmc" "$name" $list)
     if [ "$pstatus" != 0 ]; then
         echo "($label) $name did not compile cleanly (exit status $pstatus)" >&2
         exit 1
     fi
+    read -r rmin rmed _ _ < <("$timer" "$runs" "$pgmc" "$name" $list)
     read -r cmin cmed _ _ < <("$timer" "$runs" cat "$name.src")
+    rm -f "$name.pgm" "$name.lst"
     ppeak=$(peak "$pgmc" "$name" $list)
     cpeak=$(peak cat "$name.src")
     size=$(( $(wc -c <"$name.src") / 1024 ))
     awk -v l="($label) $name${list:+ $list}" -v s="$size" -v cmin="$cmin" -v cmed="$cmed" \
-        -v pmin="$pmin" -v pmed="$pmed" -v cp="$cpeak" -v pp="$ppeak" 'BEGIN {
-        printf "%-22s %9d %8.2f [%6.2f] %8.2f [%6.2f] %6.2fx %11d %11d %5.2fx\n",
-               l, s, cmed, cmin, pmed, pmin, pmed / cmed, cp, pp, pp / cp }'
+        -v pmin="$pmin" -v pmed="$pmed" -v rmin="$rmin" -v rmed="$rmed" -v cp="$cpeak" \
+        -v pp="$ppeak" 'BEGIN {
+        printf "%-18s %7d %7.2f [%5.2f] %7.2f [%5.2f] %5.2fx %7.2f [%5.2f] %5.2fx %8d %8d %5.2fx\n",
+               l, s, cmed, cmin, pmed, pmin, pmed / cmed, rmed, rmin, rmed / cmed, cp, pp, pp / cp }'
 done

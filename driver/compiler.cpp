@@ -185,7 +185,7 @@ void closeCompiler() {
 }
 
 int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& fs) {
-    bindPlatform(&con, &fs);
+    PlatformBinding bound(&con, &fs);
     std::vector<std::string> words = args;
     batchMode = false;
     while (!words.empty() && words[0].size() > 1 && words[0][0] == '-') {

@@ -13,11 +13,27 @@ namespace {
 Console* current;
 FileSystem* files;
 bool outLineOpen;   // standard output stands behind text without its line end
+bool liveProgress;  // the console shows each progress dot as it comes
+
+// Standard output is gathered here and handed to the console in large
+// blocks: when the block is full, before anything else reaches the console
+// (standard error, screen control, a key or line read, a progress dot on a
+// live console) and when the run ends.
+char outBlock[65536];
+size_t outUsed;
 
 void out(const char* text, size_t n) {
     if (n == 0) return;
-    current->out(text, n);
     outLineOpen = text[n - 1] != '\n';
+    if (n > sizeof outBlock - outUsed) {
+        conFlush();
+        if (n >= sizeof outBlock) {
+            current->out(text, n);
+            return;
+        }
+    }
+    memcpy(outBlock + outUsed, text, n);
+    outUsed += n;
 }
 } // namespace
 
@@ -25,13 +41,32 @@ void bindPlatform(Console* con, FileSystem* fs) {
     current = con;
     files = fs;
     outLineOpen = false;
+    liveProgress = con->showsProgress();
+    outUsed = 0;
+}
+
+void conFlush() {
+    if (outUsed == 0) return;
+    size_t n = outUsed;
+    outUsed = 0;
+    current->out(outBlock, n);
 }
 
 FileSystem& fileSystem() { return *files; }
 
-Console& console() { return *current; }
+Console& console() {
+    conFlush();
+    return *current;
+}
 
 void conWrite(const char* text, size_t n) { out(text, n); }
+
+void conProgressDot() {
+    if (outUsed == sizeof outBlock) conFlush();
+    outBlock[outUsed++] = '.';
+    outLineOpen = true;
+    if (liveProgress) console().progress();
+}
 
 // Every text formatted here (a source line with its number, a file name)
 // fits the buffer; a longer one would be cut.
@@ -49,16 +84,18 @@ void conPrintf(const char* fmt, ...) {
 // output left open: that line is ended first.
 void conError(const char* text) {
     if (outLineOpen) out("\n", 1);
-    current->err(text, strlen(text));
+    console().err(text, strlen(text));
 }
 
+// The run ends after it: the message and all before it go out at once.
 void conFatal(const char* text) {
     if (batchMode)
         conError(text);
     else
         conWrite(text);
+    conFlush();
 }
 
-int readConsoleKey() { return current->readKey(); }
+int readConsoleKey() { return console().readKey(); }
 
 } // namespace pgmc

@@ -62,27 +62,49 @@ void closeInclude() {
     includeChain.clear();
 }
 
-// "%6u  " with codePos and the line, in one write; codePos has at most
-// five digits, so the number always fills its six columns.
-void listLine() {
-    char text[8 + lineBufSize];
-    memset(text, ' ', 8);
-    unsigned v = codePos;
-    int i = 5;
+// Right-aligns v in the `width` characters that end at `end`, as "%*d"
+// would, and returns where the number begins (before end - width if it
+// needs more room).
+char* formatNumber(char* end, long v, int width) {
+    char* p = end;
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
     do {
-        text[i--] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    while (end - p < width) *--p = ' ';
+    return p;
+}
+
+// "%6u  " with codePos and the line, in one write; codePos has at most
+// five digits, so the number always fills its six columns. The columns are
+// formed again only when codePos has moved since the last line.
+void listLine() {
+    static unsigned listedPos = ~0u;
+    static char text[8 + lineBufSize];
+    if (codePos != listedPos) {
+        listedPos = codePos;
+        formatNumber(text + 6, codePos, 6);
+        text[6] = text[7] = ' ';
+    }
     size_t n = static_cast<size_t>(lineLen);
     memcpy(text + 8, lineBuf, n);
     listFile->write(text, 8 + n);
 }
 
+// "\n%6d  " with lineNo before every 50th dot, formatted here.
 void showProgress() {
     if (batchMode) return;
-    if (lineNo % 50 == 1) conPrintf("\n%6d  ", static_cast<int>(lineNo));
-    conWrite(".");
-    console().progress();
+    if (lineNo % 50 == 1) {
+        char text[32];
+        char* end = text + sizeof text - 2;
+        char* start = formatNumber(end, lineNo, 6) - 1;
+        *start = '\n';
+        end[0] = end[1] = ' ';
+        conWrite(start, static_cast<size_t>(end + 2 - start));
+    }
+    conProgressDot();
 }
 
 } // namespace
@@ -113,16 +135,20 @@ void nextChar() {
         }
         linePos = 0;
         size_t got = 0;   // characters read, NULs included
+        TextIn* from = nullptr;
         if (inInclude) {
             got = includeFile->readLine(lineBuf, lineBufSize);
-            if (got)
+            if (got) {
                 place = &includePlace;
-            else
+                from = includeFile.get();
+            } else {
                 closeInclude();
+            }
         }
         if (!inInclude) {
             got = sourceFile->readLine(lineBuf, lineBufSize);
             place = &sourcePlace;
+            from = sourceFile.get();
             if (!got) {
                 if (lineLen == 0) {
                     ++endOfInputReports;
@@ -131,7 +157,8 @@ void nextChar() {
                 lineBuf[0] = '\0';
             }
         }
-        lineLen = static_cast<int16_t>(strlen(lineBuf));
+        // up to the first NUL, as strlen(lineBuf) counts
+        lineLen = static_cast<int16_t>(got ? from->textLength() : 0);
         ++lineNo;
         place->piece(lineBuf, got);
         if (listFile) listLine();

@@ -4,20 +4,28 @@
 #include "driver/observer.h"
 #include "driver/reader.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pgmc {
 
 Symbol sym;
-char idName[10];
+char idName[idNameSize];
 int32_t intValue;
 float realValue;
 char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
+
+// The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
+Symbol paddedKeywordSymbol(const char* padded);
 
 namespace {
 
@@ -48,6 +56,28 @@ inline void advance() {
     }
 }
 
+bool isBlank(char c);
+
+// Passes over blanks as advance() would, one at a time, but over those of
+// the current line at once.
+void skipBlanks() {
+    while (isBlank(curChar)) {
+        int16_t p = linePos;
+        const int16_t len = lineLen;
+        while (p < len && isBlank(lineBuf[p])) ++p;
+        if (p < len) {
+            curChar = lineBuf[p];
+            linePos = static_cast<int16_t>(p + 1);
+            return;
+        }
+        if (linePos < len) {
+            curChar = lineBuf[len - 1];
+            linePos = len;
+        }
+        nextChar();
+    }
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isHexDigit(char c) {
@@ -61,19 +91,56 @@ int hexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
+bool mayBeKeyword(char first, int length);
+
+// The reader's place held in locals while a loop of the scanner reads
+// characters as advance() does: curChar and linePos are written back when
+// a line is used up and by done(), so the loop does not store and reload
+// them for each character.
+struct Cursor {
+    char c = curChar;
+    int16_t pos = linePos;
+    int16_t len = lineLen;
+
+    void next() {
+        if (pos < len) {
+            c = lineBuf[pos++];
+            return;
+        }
+        done();
+        nextChar();
+        c = curChar;
+        pos = linePos;
+        len = lineLen;
+    }
+    void done() const {
+        curChar = c;
+        linePos = pos;
+    }
+};
+
+// The name is gathered NUL-padded in two words and stored in idName as a
+// whole.
 void scanIdentifier() {
     if (compilerObserver) noteIdentifierStart();
+    uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
-    while (isLetter(curChar) || isDigit(curChar) || curChar == '_') {
-        if (curChar != '_' && n < 9) {
-            char c = curChar;
+    Cursor at;
+    while (isLetter(at.c) || isDigit(at.c) || at.c == '_') {
+        if (at.c != '_' && n < 9) {
+            char c = at.c;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            idName[n++] = c;
+            uint64_t b = static_cast<unsigned char>(c);
+            int shift = std::endian::native == std::endian::little ? 8 * (n % 8) : 56 - 8 * (n % 8);
+            (n < 8 ? first : second) |= b << shift;
+            ++n;
         }
-        advance();
+        at.next();
     }
-    idName[n] = '\0';
-    sym = keywordSymbol(idName);
+    at.done();
+    memcpy(idName, &first, 8);
+    memcpy(idName + 8, &second, 8);
+    sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
 }
 
 // Integer values are accumulated modulo 2^32 while the digits are read, so
@@ -193,6 +260,25 @@ bool readInComment() {
     return endOfInputReports == reportsBefore;
 }
 
+// One past the first "}" of lineBuf[from, to), or to when there is none;
+// sixteen characters at a time where lineBuf holds them (the characters
+// from `to` on are not looked at).
+int braceOrEnd(int from, int to) {
+    int k = from;
+#if defined(__SSE2__)
+    const __m128i brace = _mm_set1_epi8('}');
+    for (; k < to && k + 16 <= lineBufSize; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineBuf + k));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
+        if (to - k < 16) hits &= (1u << (to - k)) - 1;
+        if (hits) return k + std::countr_zero(hits) + 1;
+    }
+#endif
+    for (; k < to; ++k)
+        if (lineBuf[k] == '}') return k + 1;
+    return to;
+}
+
 // Reads characters until "}"; the character at hand is not looked at, so
 // "{}" does not close itself. Appends what it reads before the "}", blanks
 // excepted, to name.
@@ -200,10 +286,7 @@ bool readToBrace(std::string* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            const char* from = lineBuf + linePos;
-            auto brace = static_cast<const char*>(
-                memchr(from, '}', static_cast<size_t>(lineLen - linePos)));
-            linePos = brace ? static_cast<int16_t>(brace - lineBuf + 1) : lineLen;
+            linePos = static_cast<int16_t>(braceOrEnd(linePos, lineLen));
             curChar = lineBuf[linePos - 1];
             continue;
         }
@@ -213,7 +296,32 @@ bool readToBrace(std::string* name) {
     return true;
 }
 
+void scanComment();
+
+// Blanks and comments, as nextSymbol would pass over them one by one.
+void skipBlanksAndComments() {
+    for (;;) {
+        if (curChar == '{')
+            scanComment();
+        else if (isBlank(curChar))
+            skipBlanks();
+        else
+            return;
+    }
+}
+
 void scanComment() {
+    // a comment that ends on its line, at once: the character after the
+    // "{" is passed over unseen, as readToBrace leaves the one at hand
+    if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
+        int end = braceOrEnd(linePos + 1, lineLen);
+        if (lineBuf[end - 1] == '}') {
+            linePos = static_cast<int16_t>(end);
+            curChar = '}';
+            advance();
+            return;
+        }
+    }
     if (!readInComment()) return;
     if (curChar != '$') {
         if (readToBrace(nullptr)) advance();
@@ -235,23 +343,86 @@ void scanComment() {
 
 } // namespace
 
-Symbol keywordSymbol(const char* spelling) {
-    int lo = 0, hi = static_cast<int>(sizeof keywordTable / sizeof keywordTable[0]) - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(spelling, keywordTable[mid].spelling);
-        if (c == 0) return keywordTable[mid].code;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
+namespace {
+
+// A spelling of at most 15 characters as two words: its bytes NUL-padded to
+// 16, the first byte highest, so that the words order as the spellings do.
+struct SpellingKey {
+    uint64_t first, second;
+    bool operator==(const SpellingKey& o) const = default;
+};
+
+// A spelling of at most 15 characters, NUL-padded to 16 bytes.
+SpellingKey paddedKey(const char* padded) {
+    uint64_t first, second;
+    memcpy(&first, padded, 8);
+    memcpy(&second, padded + 8, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        first = __builtin_bswap64(first);
+        second = __builtin_bswap64(second);
     }
-    return ident;
+    return SpellingKey{first, second};
+}
+
+SpellingKey spellingKey(const char* text, size_t n) {
+    char padded[16] = {};
+    memcpy(padded, text, n);
+    return paddedKey(padded);
+}
+
+const int keywordCount = sizeof keywordTable / sizeof keywordTable[0];
+const int keySlots = 32;   // the keywords and, after them, keys above every spelling
+static_assert(keywordCount <= keySlots);
+
+// a before b as their spellings order
+bool keyBefore(const SpellingKey& a, const SpellingKey& b) {
+    return (a.first < b.first) | ((a.first == b.first) & (a.second < b.second));
+}
+
+struct KeywordKeys {
+    SpellingKey key[keySlots];
+    uint16_t lengths[26] = {};   // by first letter: bit n set when a keyword has n letters
+    KeywordKeys() {
+        for (int i = 0; i < keySlots; ++i)
+            key[i] = i < keywordCount
+                         ? spellingKey(keywordTable[i].spelling, strlen(keywordTable[i].spelling))
+                         : SpellingKey{~uint64_t{0}, ~uint64_t{0}};
+        for (const Keyword& k : keywordTable)
+            lengths[k.spelling[0] - 'A'] |= static_cast<uint16_t>(1u << strlen(k.spelling));
+    }
+};
+
+const KeywordKeys keywordKeys;
+
+// Whether some keyword has this first letter and this length: most names
+// are told apart from every keyword at once, without the search.
+bool mayBeKeyword(char first, int length) {
+    return first >= 'A' && first <= 'Z' && (keywordKeys.lengths[first - 'A'] >> length & 1) != 0;
+}
+
+} // namespace
+
+// A binary search whose steps choose without branching, so that no step
+// waits for a guess about the spelling to be undone.
+Symbol paddedKeywordSymbol(const char* padded) {
+    SpellingKey k = paddedKey(padded);
+    int base = 0;
+    for (int half = keySlots / 2; half > 0; half /= 2)
+        base = keyBefore(keywordKeys.key[base + half - 1], k) ? base + half : base;
+    return base < keywordCount && keywordKeys.key[base] == k ? keywordTable[base].code : ident;
+}
+
+Symbol keywordSymbol(const char* spelling) {
+    size_t n = strnlen(spelling, 10);
+    if (n > 9) return ident;   // no keyword is longer
+    char padded[16] = {};
+    memcpy(padded, spelling, n);
+    return paddedKeywordSymbol(padded);
 }
 
 void resetScanner() {
     sym = invalid;
-    idName[0] = '\0';
+    memset(idName, 0, sizeof idName);
     intValue = 0;
     realValue = 0.0f;
     charValue = '\0';
@@ -275,10 +446,10 @@ void nextSymbol() {
         switch (c) {
         case '\0': sym = invalid; return;
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-            while (isBlank(curChar)) advance();
+        case '{':
+            skipBlanksAndComments();
             continue;
         case '\'': scanString(); return;
-        case '{': scanComment(); continue;
         case '(': sym = lparen; break;
         case ')': sym = rparen; break;
         case '*': sym = mpy; break;

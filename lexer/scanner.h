@@ -10,7 +10,10 @@ namespace pgmc {
 const int maxStringLength = 255;    // the length byte of a string literal
 
 extern Symbol sym;
-extern char idName[10];
+// At most 9 characters, NUL-terminated and padded with NUL to all 16 bytes
+// (the width of a stored name).
+const int idNameSize = 16;
+extern char idName[idNameSize];
 extern int32_t intValue;
 extern float realValue;
 extern char charValue;

@@ -10,22 +10,6 @@ SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementSt
 TypeSet simpleTypes;
 bool skipping;
 
-void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b) {
-    for (int i = 0; i < symbolCount; ++i) dest.has[i] = a.has[i] || b.has[i];
-}
-
-SymbolSet setUnion(const SymbolSet& a, const SymbolSet& b) {
-    SymbolSet s;
-    setUnion(s, a, b);
-    return s;
-}
-
-SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> members) {
-    SymbolSet s = a;
-    for (Symbol m : members) s.add(m);
-    return s;
-}
-
 void initSymbolSets() {
     constStarters = {plus, minus, intcon, realcon, charcon, ident, longcon};
     typeStarters = {lparen, ident, arraysy, recordsy, stringsy};

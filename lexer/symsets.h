@@ -30,9 +30,21 @@ struct TypeSet {
     bool contains(uint8_t t) const { return t < typeCodeCount && has[t] != 0; }
 };
 
-void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b);
-SymbolSet setUnion(const SymbolSet& a, const SymbolSet& b);
-SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> members);
+// The flags are 0 or 1, so a union is the bytes' OR.
+inline void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b) {
+    for (int i = 0; i < symbolCount; ++i) dest.has[i] = static_cast<uint8_t>(a.has[i] | b.has[i]);
+}
+inline SymbolSet setUnion(const SymbolSet& a, const SymbolSet& b) {
+    SymbolSet s;
+    setUnion(s, a, b);
+    return s;
+}
+// inline, so that the members of a literal list are set where it is written
+inline SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> members) {
+    SymbolSet s = a;
+    for (Symbol m : members) s.add(m);
+    return s;
+}
 
 extern SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
 extern TypeSet simpleTypes;

@@ -48,7 +48,11 @@ class SharedTextIn : public TextIn {
 public:
     SharedTextIn(Text shared, uint64_t device, uint64_t inode)
         : text(std::move(shared)), reader(*text, 0, true), dev(device), ino(inode) {}
-    size_t readLine(char* buf, int max) override { return reader.readLine(buf, max); }
+    size_t readLine(char* buf, int max) override {
+        size_t n = reader.readLine(buf, max);
+        lastTextLength = reader.textLength();
+        return n;
+    }
     void identity(uint64_t& d, uint64_t& i) const override {
         d = dev;
         i = ino;

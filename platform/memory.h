@@ -29,8 +29,6 @@ private:
     std::string owned;
     std::string_view text;
     size_t pos = 0;
-    size_t crAt = 0;   // the next CR at or after where it was last looked for
-    bool crKnown = false;
     uint64_t id;
 };
 

@@ -18,14 +18,32 @@ struct TextIn {
     virtual size_t readLine(char* buf, int max) = 0;
     // Device and inode of the open file, which tell include cycles.
     virtual void identity(uint64_t& dev, uint64_t& ino) const = 0;
+    // The characters of the line last read before its first NUL: all those
+    // stored when it has none.
+    size_t textLength() const { return lastTextLength; }
+
+protected:
+    size_t lastTextLength = 0;
 };
 
-// Copies the next run of a line from data[pos, len) to buf + n, at most
-// room - n bytes: up to and including the first line end, or up to and
-// including crAt, the position of the next CR (len when there is none).
-// Returns the number of bytes copied; the readers of text files share it.
-size_t copyLineRun(const char* data, size_t pos, size_t len, size_t crAt, char* buf, size_t n,
-                   size_t room);
+// One line being copied by a reader into the caller's buffer: buf holds
+// bufSize bytes, of which the line may take room; n are stored so far; nul
+// is the index of the first NUL stored, npos while there is none.
+struct LineCopy {
+    char* buf;
+    size_t bufSize;
+    size_t room;
+    size_t n = 0;
+    size_t nul = std::string::npos;
+};
+
+// Copies the next run of a line from data[pos, len) to line.buf + line.n,
+// at most line.room - line.n bytes: up to and including the first line end
+// or CR (the caller looks behind a CR). The data may be read up to
+// data[readable - 1] (readable >= len), beyond what is copied. Returns the
+// number of bytes copied, and notes the first NUL in line.nul; the readers
+// of text files share it.
+size_t copyLineRun(const char* data, size_t pos, size_t len, size_t readable, LineCopy& line);
 
 struct TextOut {
     virtual ~TextOut() = default;
@@ -48,6 +66,9 @@ struct Console {
     virtual void out(const char* text, size_t n) = 0;   // standard output
     virtual void err(const char* text, size_t n) = 0;   // standard error
     virtual void progress() {}                   // a progress dot was written
+    // Whether progress() is wanted after each dot: the dots are then handed
+    // over one by one, to be shown as they come (a terminal).
+    virtual bool showsProgress() const { return false; }
     // One key without echo: ENTER 13, ESC 27; -1 when no key can ever come.
     virtual int readKey() = 0;
     // At most max - 1 characters of one line, with its line end; false if

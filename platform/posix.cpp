@@ -1,5 +1,6 @@
 #include "platform/posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -126,18 +127,20 @@ public:
 
     // Copies whole runs up to the line end (or a CR, to look behind it).
     size_t readLine(char* buf, int max) override {
-        size_t n = 0, room = max > 0 ? static_cast<size_t>(max - 1) : 0;
-        while (n < room) {
+        size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
+        LineCopy line{buf, bufSize, bufSize - 1};
+        while (line.n < line.room) {
             if (pos == len && !fill()) break;
-            if (crAt < pos) crAt = findCR(pos);
-            size_t take = copyLineRun(data, pos, len, crAt, buf, n, room);
-            n += take;
+            size_t take = copyLineRun(data, pos, len, sizeof data, line);
+            line.n += take;
             pos += take;
-            if (buf[n - 1] == '\n') break;
-            if (buf[n - 1] == '\r' && peek() == '\n') --n;   // CR LF reads as LF
+            char last = buf[line.n - 1];
+            if (last == '\n') break;
+            if (last == '\r' && peek() == '\n') --line.n;   // CR LF reads as LF
         }
-        buf[n] = '\0';
-        return n;
+        buf[line.n] = '\0';
+        lastTextLength = std::min(line.n, line.nul);
+        return line.n;
     }
 
     void identity(uint64_t& d, uint64_t& i) const override {
@@ -146,14 +149,16 @@ public:
     }
 
 private:
+    // Reads fill at most this much; the bytes behind may be read, not used.
+    static const size_t dataSize = 131072;
+
     bool fill() {
         if (atEnd) return false;
         for (;;) {
-            ssize_t r = ::read(fd, data, sizeof data);
+            ssize_t r = ::read(fd, data, dataSize);
             if (r > 0) {
                 pos = 0;
                 len = static_cast<size_t>(r);
-                crAt = findCR(0);
                 return true;
             }
             if (r < 0 && errno == EINTR) continue;
@@ -165,17 +170,11 @@ private:
         if (pos == len && !fill()) return -1;
         return static_cast<unsigned char>(data[pos]);
     }
-    // The next CR in the data at or after `from`, or len.
-    size_t findCR(size_t from) const {
-        const void* cr = memchr(data + from, '\r', len - from);
-        return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : len;
-    }
 
     int fd;
     uint64_t dev, ino;
-    char data[65536];
+    char data[dataSize + 16];
     size_t pos = 0, len = 0;
-    size_t crAt = 0;   // where findCR found the next CR
     bool atEnd = false;
 };
 
@@ -187,8 +186,13 @@ public:
     ~FdTextOut() override { finish(); }
     void write(const char* text, size_t n) override {
         listingBusy = 1;
-        pending.append(text, n);
-        if (pending.size() >= 65536) writePending();
+        if (n > blockSize - used) writePending();
+        if (n > blockSize) {
+            if (!writeAll(fd, text, n)) failed = true;
+        } else {
+            memcpy(block + used, text, n);
+            used += n;
+        }
         endBusy();
     }
     bool finish() override {
@@ -204,8 +208,8 @@ public:
     }
     // Only write(2): also called from a signal handler, never while busy.
     void writePending() {
-        if (!writeAll(fd, pending.data(), pending.size())) failed = true;
-        pending.clear();
+        if (!writeAll(fd, block, used)) failed = true;
+        used = 0;
     }
 
 private:
@@ -214,8 +218,11 @@ private:
         if (deferredSignal) endBySignal(deferredSignal);
     }
 
+    static const size_t blockSize = 131072;
+
     int fd;
-    std::string pending;
+    char block[blockSize];   // written, not yet in the file
+    size_t used = 0;
     bool failed = false;
 };
 
@@ -281,8 +288,12 @@ void PosixConsole::moveTo(int col, int row) {
 }
 
 void PosixConsole::out(const char* text, size_t n) {
-    pending.append(text, n);
-    if (pending.size() >= 65536) flush();
+    if (pending.size() + n < 65536) {
+        pending.append(text, n);
+        return;
+    }
+    flush();   // a large block goes out as it is
+    writeAll(1, text, n);
 }
 
 void PosixConsole::err(const char* text, size_t n) {

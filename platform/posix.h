@@ -20,6 +20,7 @@ public:
     void out(const char* text, size_t n) override;
     void err(const char* text, size_t n) override;
     void progress() override;
+    bool showsProgress() const override { return outIsTerminal; }
     int readKey() override;
     bool readLine(char* buf, int max) override;
     void flush();

@@ -4,6 +4,7 @@
 #include "driver/errors.h"
 #include "driver/observer.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pgmc {
@@ -25,45 +26,77 @@ uint16_t externCount;
 
 namespace {
 
-// A name as it is stored: its first 9 characters padded with NUL to all 10
-// bytes (the standard identifiers' too: their entries are cleared before
-// they are written), so two names are equal exactly when their 10 bytes
-// are; the key holds those bytes in two words.
+// A name as it is stored: its first 9 characters padded with NUL to all
+// 16 bytes (the standard identifiers' too: their entries are cleared before
+// they are written), so two names are equal exactly when their two words
+// are.
 struct NameKey {
-    uint64_t a8;   // bytes 0 to 7
-    uint16_t a2;   // bytes 8 and 9
+    uint64_t lo;   // bytes 0 to 7
+    uint64_t hi;   // bytes 8 to 15
 };
 
-NameKey storedKey(const char* stored) {
-    NameKey k;
-    memcpy(&k.a8, stored, 8);
-    memcpy(&k.a2, stored + 8, 2);
+// The words are gathered in registers, character by character: a name
+// just stored by the scanner is then read without waiting for its stores.
+NameKey nameKey(const char* name) {
+    NameKey k{0, 0};
+    for (int i = 0; i < 9 && name[i] != '\0'; ++i) {
+        uint64_t b = static_cast<unsigned char>(name[i]);
+        int shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
+        (i < 8 ? k.lo : k.hi) |= b << shift;
+    }
     return k;
 }
 
-NameKey nameKey(const char* name) {
-    char padded[10] = {};
-    memcpy(padded, name, strnlen(name, 9));
-    return storedKey(padded);
-}
-
 void storeName(char* dest, const NameKey& k) {
-    memcpy(dest, &k.a8, 8);
-    memcpy(dest + 8, &k.a2, 2);
+    memcpy(dest, &k.lo, 8);
+    memcpy(dest + 8, &k.hi, 8);
 }
 
-bool sameName(const char* stored, const NameKey& k) {
-    NameKey s = storedKey(stored);
-    return s.a8 == k.a8 && s.a2 == k.a2;
+bool sameName(const IdEntry& e, const NameKey& k) {
+    uint64_t lo, hi;
+    memcpy(&lo, e.name, 8);
+    if (lo != k.lo) return false;
+    memcpy(&hi, e.name + 8, 8);
+    return hi == k.hi;
+}
+
+// Whether an entry's link is `below`. On x86 the comparison is made in an
+// asm, so that where the two are equal the compiler does not learn it and
+// go on from the loaded link instead of the counted index (see below).
+inline bool linksTo(const IdEntry& e, int below) {
+    int link = e.prev;
+#if defined(__x86_64__) || defined(__i386__)
+    bool equal;
+    asm("cmpl %2, %1" : "=@ccz"(equal) : "r"(link), "r"(below));
+    return equal;
+#else
+    return link == below;
+#endif
 }
 
 // Walks a block's chain from its newest entry; the sentinel in entry 0
 // holds the wanted name, so every walk ends there at the latest. Each step
 // is one name comparison and one link.
+//
+// The names of a block are mostly entered one after the other, so a link
+// mostly leads to the entry just below. Along such a run the walk counts
+// down while each link confirms it: the processor reads the next names
+// while the links are still on their way, instead of waiting for each link
+// before the next comparison. The entries visited, and their order, are
+// those of the chain.
 int searchBlock(int block, const NameKey& name) {
     int i = btbl[block].lastId;
-    while (!sameName(idtbl[i].name, name)) i = idtbl[i].prev;
-    return i;
+    for (;;) {
+        const IdEntry* e = &idtbl[i];
+        int below = i - 1;
+        while (linksTo(*e, below)) {
+            if (__builtin_expect(sameName(*e, name), 0)) return below + 1;
+            --e;
+            --below;
+        }
+        if (sameName(*e, name)) return below + 1;
+        i = e->prev;
+    }
 }
 
 } // namespace

@@ -14,8 +14,12 @@ const int maxArrays = 100;
 const int maxStrings = 100;
 const int maxLevel = 7;      // display levels 0 .. 7
 
+const int nameWidth = 16;    // bytes a stored name takes: 9 characters, NUL-padded
+
 struct IdEntry {
-    char name[10];
+    // At most 9 characters, NUL-terminated and padded with NUL to all 16
+    // bytes, so that two names compare as two 64-bit words.
+    alignas(8) char name[nameWidth];
     int16_t prev;
     uint8_t kind;
     uint8_t type;

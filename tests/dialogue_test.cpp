@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace pgmc;
 using namespace pgmc::test;
@@ -369,4 +371,80 @@ TEST(dialogue, truncatedProgramsEnd) {
     // and the final "." (20)
     r = compileEnter("PROGRAM P; CONST K = -");
     EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{35, 6, 14, 6, 17, 14, 13, 6, 20}));
+}
+
+namespace {
+
+// Keeps what had reached standard output at each key read, line read and
+// progress call, and counts the writes; `live` is its showsProgress().
+class WatchingConsole : public ScriptConsole {
+public:
+    WatchingConsole(std::string keys, bool shows) : ScriptConsole(std::move(keys)), live(shows) {}
+    bool showsProgress() const override { return live; }
+    void progress() override {
+        ++progressCalls;
+        if (stdoutText.empty() || stdoutText.back() != '.') ++progressWithoutDot;
+    }
+    void out(const char* text, size_t n) override {
+        ++outCalls;
+        ScriptConsole::out(text, n);
+    }
+    int readKey() override {
+        atKeys.push_back(stdoutText);
+        return ScriptConsole::readKey();
+    }
+    bool readLine(char* buf, int max) override {
+        atLine = stdoutText;
+        return ScriptConsole::readLine(buf, max);
+    }
+    bool live;
+    long progressCalls = 0, progressWithoutDot = 0, outCalls = 0;
+    std::vector<std::string> atKeys;
+    std::string atLine;
+};
+
+// 70005 lines, whose progress line is longer than the console's block; an
+// undeclared Y on the last line but one.
+std::string manyLinesThenAnError() {
+    std::string s = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n";
+    for (int i = 0; i < 70000; ++i) s += "{ c }\n";
+    return s + "X := Y\nEND.\n";
+}
+
+} // namespace
+
+// Standard output goes to the console in large blocks, but the pause's
+// prompt and everything before it have reached the console when the key is
+// read, and the program-name prompt before the name is read.
+TEST(dialogue, outputReachesTheConsoleBeforeEveryRead) {
+    const std::string source = manyLinesThenAnError();
+    MemFiles fs{{"T.src", source}};
+    WatchingConsole con("T\n\r", false);
+    EXPECT_EQ(runCompiler({}, con, fs), 0);
+    EXPECT_EQ(con.atLine, "Enter program name: ");
+    ASSERT_EQ(con.atKeys.size(), 1u);
+    const std::string& atKey = con.atKeys[0];
+    ASSERT_GE(atKey.size(), prompt.size());
+    EXPECT_EQ(atKey.substr(atKey.size() - prompt.size()), prompt);
+    EXPECT_NE(atKey.find("\n 70004 : X := Y\n******* "), std::string::npos);
+    EXPECT_NE(atKey.find("^Undeclared identifier\n" + prompt), std::string::npos);
+    EXPECT_EQ(con.stdoutText.substr(0, atKey.size()), atKey);
+    EXPECT_EQ(con.stdoutText.substr(atKey.size()), "\n.\n (EOF)\n");
+    // about 90 KB in a handful of writes, not one per dot
+    EXPECT_GT(con.stdoutText.size(), 80000u);
+    EXPECT_LE(con.outCalls, 6);
+    EXPECT_EQ(con.progressCalls, 0);
+}
+
+// A console that shows progress gets each dot handed over by itself, with
+// progress() after it: one call for each of the 70005 lines read.
+TEST(dialogue, liveProgressShowsEveryDot) {
+    MemFiles fs{{"T.src", manyLinesThenAnError()}};
+    WatchingConsole con("\r", true);
+    EXPECT_EQ(runCompiler({"T"}, con, fs), 0);
+    EXPECT_EQ(con.progressCalls, 70005);
+    EXPECT_EQ(con.progressWithoutDot, 0);
+    // the dots and the one of "Compiling T.src"
+    const std::string& out = con.stdoutText;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '.'), 70005 + 1);
 }

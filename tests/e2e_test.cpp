@@ -244,6 +244,47 @@ TEST_F(Binary, exitStatusesAtThePause) {
     }
 }
 
+// A listing longer than the blocks it is written in holds every line read
+// when ESC or a fatal stop ends the run. The block's first declaration
+// symbol puts the 0 byte of its empty name list at address 2, so the lines
+// read after that one are listed at 3.
+TEST_F(Binary, longListingOnAStop) {
+    const std::string remark = "{ a comment line, to make the listing long }\n";
+    std::string comments;
+    for (int i = 0; i < 6000; ++i) comments += remark;
+    auto listedAt = [](const char* address, const std::string& lines) {
+        std::string listed;
+        for (size_t from = 0; from < lines.size();) {
+            size_t end = lines.find('\n', from) + 1;
+            listed += address + lines.substr(from, end - from);
+            from = end;
+        }
+        return listed;
+    };
+    std::string types;
+    for (int i = 0; i < 101; ++i) types += "  A" + std::to_string(i) + " = ARRAY [1..2] OF INTEGER;\n";
+    struct Case {
+        std::string source, keys, listed;
+    } cases[] = {
+        // ESC at the undeclared Y
+        {"PROGRAM P;\nVAR X: INTEGER;\n" + comments + "BEGIN X := Y END.\n", "\x1b",
+         "     0  PROGRAM P;\n     2  VAR X: INTEGER;\n" +
+             listedAt("     3  ", comments + "BEGIN X := Y END.\n")},
+        // the 101st array range fills the array table
+        {"PROGRAM P;\n" + comments + "TYPE\n" + types + "BEGIN END.\n", "",
+         "     0  PROGRAM P;\n" + listedAt("     2  ", comments + "TYPE\n") +
+             listedAt("     3  ", types)},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "T.src", c.source);
+        Outcome r = run({"T", "LIST"}, c.keys);
+        EXPECT_EQ(r.status, 1);
+        std::string lst = readFile(dir / "T.lst");
+        EXPECT_GT(lst.size(), 300000u);
+        EXPECT_TRUE(lst == c.listed) << lst.size() << " bytes, not " << c.listed.size();
+    }
+}
+
 TEST_F(Binary, shortObjectWrite) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     writeFile(dir / "T.src", smallSource);

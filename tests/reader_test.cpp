@@ -2,10 +2,19 @@
 // numbers and the end of input.
 #include "tests/harness.h"
 
+#include "platform/memory.h"
+#include "platform/posix.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace pgmc::test;
 
@@ -135,4 +144,88 @@ TEST(reader, includeFileLines) {
     EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{17}));
     EXPECT_NE(r.out.find("\n    4 : ;BEGIN\n******* "), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
+}
+
+namespace {
+
+struct ReadLine {
+    std::string stored;   // the characters readLine stores
+    size_t text;          // textLength(): those before the first NUL
+};
+
+// The lines a text reads as, by the readers' contract worked character by
+// character: at most max - 1 characters up to and including a line end; a
+// CR directly before LF is dropped; the text ends at the first NUL.
+std::vector<ReadLine> linesByContract(const std::string& t, size_t max) {
+    std::vector<ReadLine> out;
+    size_t pos = 0;
+    while (pos < t.size()) {
+        std::string s;
+        while (s.size() < max - 1 && pos < t.size()) {
+            char c = t[pos++];
+            if (c == '\r' && pos < t.size() && t[pos] == '\n') continue;
+            s += c;
+            if (c == '\n') break;
+        }
+        out.push_back({s, std::min(s.size(), s.find('\0'))});
+    }
+    return out;
+}
+
+std::vector<ReadLine> linesRead(pgmc::TextIn& in, int max) {
+    std::vector<ReadLine> out;
+    std::vector<char> buf(static_cast<size_t>(max) + 8, 'x');
+    while (size_t n = in.readLine(buf.data(), max)) {
+        EXPECT_EQ(buf[n], '\0');
+        out.push_back({std::string(buf.data(), n), in.textLength()});
+    }
+    return out;
+}
+
+// Lines of every length from 0 to 80 (the readers copy sixteen characters
+// at a time where they can), with a line end, CR, CR LF or NUL at each of
+// their places, and long enough in all to pass the file reader's buffer.
+std::string readerTortureText() {
+    std::string t;
+    const std::string ends[] = {"\n", "\r\n", "\r", std::string("\0\n", 2),
+                                std::string("\n\0", 2), std::string("\r\0\n", 3)};
+    unsigned seed = 7;
+    while (t.size() < 400000) {
+        for (int len = 0; len <= 80; ++len) {
+            for (int i = 0; i < len; ++i) t += static_cast<char>('a' + (i + len) % 26);
+            seed = seed * 1103515245u + 12345u;
+            t += ends[(seed >> 16) % 6];
+            if ((seed >> 8) % 5 == 0) t += std::string(250, 'L');   // read in pieces
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+// Both text readers split a text into the same lines as the contract does,
+// and tell the text before the first NUL.
+TEST(reader, textReadersKeepTheContract) {
+    const std::string t = readerTortureText();
+    char path[] = "/tmp/pgmc-reader-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, t.data(), t.size()), static_cast<ssize_t>(t.size()));
+    close(fd);
+    for (int max : {240, 17, 2}) {
+        std::vector<ReadLine> expected = linesByContract(t, static_cast<size_t>(max));
+        pgmc::MemoryTextIn mem(t, 1);
+        pgmc::PosixFileSystem files;
+        std::unique_ptr<pgmc::TextIn> file = files.openText(path);
+        ASSERT_TRUE(file);
+        for (pgmc::TextIn* in : {static_cast<pgmc::TextIn*>(&mem), file.get()}) {
+            std::vector<ReadLine> got = linesRead(*in, max);
+            ASSERT_EQ(got.size(), expected.size()) << max;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].stored, expected[i].stored) << max << " line " << i;
+                ASSERT_EQ(got[i].text, expected[i].text) << max << " line " << i;
+            }
+        }
+    }
+    unlink(path);
 }

@@ -333,6 +333,12 @@ TEST(scanner, comments) {
         {"A{$}B}C", {Id("A"), Id("C")}},
         {"{{}X", {Id("X")}},
         {"1{}2}3", {I(1), I(3)}},
+        // closed on the line, on a later line, or by the line's last character
+        {"A{}}B", {Id("A"), Id("B")}},
+        {"A{}\n}B", {Id("A"), Id("B")}},
+        {"A{\n}B", {Id("A"), Id("B")}},
+        {"A{x}\nB", {Id("A"), Id("B")}},
+        {"A{ a long comment, longer than sixteen characters }B", {Id("A"), Id("B")}},
     });
     // a lower-case i makes a plain comment: nothing is opened
     Scanned s = scan("A {$i x} B", {{"x", "Q"}});
@@ -534,6 +540,7 @@ Recovered recover(const std::string& source, void (*action)()) {
     sourceFile = fs.openText("S.src");
     nextSymbol();
     action();
+    conFlush();   // what the driver still holds back
     Recovered r{con.stdoutText, sym, curChar};
     closeCompiler();
     return r;

@@ -255,6 +255,49 @@ TEST_F(Tables, enterAndLookup) {
     EXPECT_EQ(lookupId("X", 0), 0);   // not visible at level 0
 }
 
+// Two blocks whose entries alternate: a walk follows the links, never the
+// entry just below when the link leads elsewhere, and names that agree in
+// their first 8 characters differ by the 9th; stored names are NUL to the
+// end of their 16 bytes.
+TEST_F(Tables, interleavedChains) {
+    openBlock(1);
+    int alpha = enterId("ALPHA", ik_variable, 1);
+    openBlock(2);
+    int beta = enterId("BETA", ik_variable, 2);
+    int nine = enterId("ABCDEFGHI", ik_variable, 1);
+    int other = enterId("ABCDEFGHJ", ik_variable, 2);
+    int gamma = enterId("GAMMA", ik_variable, 1);
+    EXPECT_EQ(idtbl[gamma].prev, nine);
+    EXPECT_EQ(idtbl[nine].prev, alpha);
+    EXPECT_EQ(idtbl[other].prev, beta);
+
+    EXPECT_EQ(lookupId("ABCDEFGHJ", 2), other);
+    EXPECT_EQ(lookupId("ABCDEFGHI", 2), nine);
+    EXPECT_EQ(lookupId("ALPHA", 2), alpha);
+    EXPECT_EQ(lookupId("GAMMA", 1), gamma);
+    EXPECT_TRUE(errorNumbers(con.stdoutText).empty());
+    // entry other lies just below gamma but is not on block 1's chain
+    EXPECT_EQ(lookupId("ABCDEFGHJ", 1), 0);
+    EXPECT_EQ(lookupId("BETA", 1), 0);
+    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{33, 33}));
+
+    // 9 significant characters: a longer name is the 9-character one
+    con.stdoutText.clear();
+    EXPECT_EQ(enterId("ABCDEFGHIZZ", ik_variable, 1), 0);
+    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{30}));
+    EXPECT_EQ(lookupId("ABCDEFGHIQ", 1), nine);
+    int again = enterId("ABCDEFGHJ", ik_variable, 1);   // only block 2 had it
+    EXPECT_EQ(idtbl[again].prev, gamma);
+    EXPECT_EQ(lookupId("ABCDEFGHJ", 2), other);
+    EXPECT_EQ(lookupId("ABCDEFGHJ", 1), again);
+
+    for (int e : {alpha, beta, nine, other, gamma, 0}) {
+        const char* name = idtbl[e].name;
+        for (size_t k = strlen(name); k < sizeof idtbl[e].name; ++k)
+            EXPECT_EQ(name[k], '\0') << e << " byte " << k;
+    }
+}
+
 TEST_F(Tables, externModeEmitsNames) {
     openBlock(1);
     externMode = true;

@@ -27,11 +27,13 @@ tgz=$work/pgmc-$version-Linux.tar.gz
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
 [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "no Description"
 # every shared library the binaries load comes from a package named in
-# Depends (none but libc when they are linked statically)
+# Depends (only libc's with -static-libstdc++ -static-libgcc; fully static
+# binaries load none and depend on nothing)
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* ]] || fail "Depends: '$depends'"
 for binary in "$build/pgmc" "$build/pgmdis/pgmdis"; do
-  for lib in $(ldd "$binary" | awk '$3 ~ /^\// { print $3 }'); do
+  libs=$(ldd "$binary" 2>/dev/null | awk '$3 ~ /^\// { print $3 }') || true
+  [[ -z $libs || $depends == *libc6* ]] || fail "Depends: '$depends'"
+  for lib in $libs; do
     package=$({ dpkg -S "$lib" || dpkg -S "$(readlink -f "$lib")"; } 2>/dev/null | head -n 1 | cut -d: -f1) || true
     [[ -n $package ]] || fail "$lib belongs to no package"
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
