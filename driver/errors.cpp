@@ -92,9 +92,9 @@ void errorMessage(int n) {
 }
 
 // FILE:LINE:COL: error N: MESSAGE on standard error, for build tools.
-void reportBatchError(int n, int column) {
+void reportBatchError(int n, long column) {
     std::string line = lineFileName() + ":" + std::to_string(fileLineNo()) + ":" +
-                       std::to_string(fileColumnBase() + column + 1) + ": error " + std::to_string(n) + ": ";
+                       std::to_string(column + 1) + ": error " + std::to_string(n) + ": ";
     if (const char* text = errorText(n))
         line += text;
     else
@@ -118,10 +118,15 @@ void reportError(int n) {
     ++errorCount;
     bool caret = linePos > errPos;
     int column = caret ? (errPos == 0 ? symStart : errPos) : errPos;
-    if (compilerObserver) compilerObserver->errorReported(n, placeInLine(column));
+    // the file's own column: a symbol that began in the piece before of a
+    // long line counts from that piece
+    bool samePieces = caret && errPos == 0 && symStartPiece >= linePieceStart();
+    long fileColumn = (samePieces ? symStartBase : fileColumnBase()) + column;
+    if (compilerObserver)
+        compilerObserver->errorReported(n, SourcePlace{&lineFileName(), fileLineNo(), fileColumn + 1});
     if (batchMode) {
         if (caret) errPos = linePos;
-        reportBatchError(n, column);
+        reportBatchError(n, fileColumn);
         return;
     }
     if (errPos == 0)

@@ -17,6 +17,7 @@ int16_t linePos;
 char curChar;
 int32_t lineNo;
 bool inInclude;
+long pieceColumnBase;
 long endOfInputReports;
 
 std::unique_ptr<TextIn> sourceFile;
@@ -34,17 +35,21 @@ struct FilePlace {
     long column = 0;        // characters of that line before the current piece
     bool lineDone = true;   // the last piece read ended its line
     int16_t lastLen = 0;
+    // lineNo of the first piece of this line read without a piece of
+    // another file in between
+    int32_t firstPiece = 0;
 
     void reset(const std::string& fileName) { *this = FilePlace{fileName}; }
     // len counts every character read, a NUL among them, so that only the
     // file's own line ends end its lines.
-    void piece(const char* text, size_t len) {
+    void piece(const char* text, size_t len, int32_t number, bool switched) {
         if (lineDone) {
             ++line;
             column = 0;
         } else {
             column += lastLen;
         }
+        if (lineDone || switched) firstPiece = number;
         lastLen = static_cast<int16_t>(len);
         lineDone = len > 0 && text[len - 1] == '\n';
     }
@@ -115,6 +120,7 @@ void resetReader() {
     linePos = 0;
     curChar = ' ';
     lineNo = 0;
+    pieceColumnBase = 0;
     endOfInputReports = 0;
     closeInclude();
     sourceFile.reset();
@@ -136,6 +142,7 @@ void nextChar() {
         linePos = 0;
         size_t got = 0;   // characters read, NULs included
         TextIn* from = nullptr;
+        const FilePlace* before = place;
         if (inInclude) {
             got = includeFile->readLine(lineBuf, lineBufSize);
             if (got) {
@@ -160,7 +167,8 @@ void nextChar() {
         // up to the first NUL, as strlen(lineBuf) counts
         lineLen = static_cast<int16_t>(got ? from->textLength() : 0);
         ++lineNo;
-        place->piece(lineBuf, got);
+        place->piece(lineBuf, got, lineNo, place != before);
+        pieceColumnBase = place->column;
         if (listFile) listLine();
         showProgress();
     }
@@ -199,5 +207,7 @@ const std::string& lineFileName() { return place->name; }
 long fileLineNo() { return place->line > 0 ? place->line : 1; }
 
 long fileColumnBase() { return place->column; }
+
+int32_t linePieceStart() { return place->firstPiece; }
 
 } // namespace pgmc

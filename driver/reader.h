@@ -17,6 +17,7 @@ extern int16_t linePos;                 // characters of lineBuf delivered
 extern char curChar;                    // the look-ahead; NUL at the end of input
 extern int32_t lineNo;                  // lines read, main source and includes in one count
 extern bool inInclude;
+extern long pieceColumnBase;   // the characters of the file's line before the current piece
 extern long endOfInputReports;          // times error 57 was reported
 
 extern std::unique_ptr<TextIn> sourceFile;
@@ -39,5 +40,8 @@ IncludeResult openInclude(const std::string& name);
 const std::string& lineFileName();
 long fileLineNo();
 long fileColumnBase();
+// lineNo of the first piece of the file's line being read, counted since
+// the line began or reading came back to its file.
+int32_t linePieceStart();
 
 } // namespace pgmc

@@ -23,6 +23,8 @@ char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
+int32_t symStartPiece;
+long symStartBase;
 
 // The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
 Symbol paddedKeywordSymbol(const char* padded);
@@ -429,10 +431,14 @@ void resetScanner() {
     strText[0] = '\0';
     strLength = 0;
     symStart = 0;
+    symStartPiece = 0;
+    symStartBase = 0;
 }
 
 void nextSymbol() {
     symStart = linePos;
+    symStartPiece = lineNo;
+    symStartBase = pieceColumnBase;
     for (;;) {
         char c = curChar;
         if (isDigit(c)) {

@@ -20,6 +20,8 @@ extern char charValue;
 extern char strText[maxStringLength + 1];
 extern int strLength;
 extern int16_t symStart;
+extern int32_t symStartPiece;   // lineNo when symStart was taken
+extern long symStartBase;       // pieceColumnBase then
 
 void resetScanner();
 void nextSymbol();

@@ -73,6 +73,25 @@ TEST(batch, aLongLineIsOneLineOfItsFile) {
                                         "T.src:5:8: error 33: Undeclared identifier"}));
 }
 
+// A symbol whose scan began in the piece before counts its column from
+// that piece. The caret stands one past the character after the symbol's
+// predecessor: for X behind BEGIN at column 18, for Y behind the ";" at
+// column 238 at 240, the first column of the second piece, also when Y
+// itself stands further on.
+TEST(batch, aSymbolAfterAPieceBoundary) {
+    const std::string head = "PROGRAM P; BEGIN" + std::string(220, ' ') + "X;";   // ";" at 238
+    for (int blanks : {1, 250}) {
+        SCOPED_TRACE(blanks);
+        BatchRun r;
+        r.fs.files = {{"T.src", head + std::string(static_cast<size_t>(blanks), ' ') + "Y\nEND.\n"}};
+        run(r, {"--batch", "T"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines(r.con.stderrText),
+                  (std::vector<std::string>{"T.src:1:18: error 33: Undeclared identifier",
+                                            "T.src:1:240: error 33: Undeclared identifier"}));
+    }
+}
+
 TEST(batch, shortOptionAndListingWithDumps) {
     BatchRun r;
     r.fs.files = {{"T.src", "PROGRAM P; BEGIN X := 1 END.\n"}};
