@@ -28,8 +28,8 @@ const std::string& longSource() {
 
 void compileLoop(benchmark::State& state, const std::string& name, const std::string& text,
                  bool list) {
-    BenchFiles files;
-    CaptureConsole con;
+    MemFiles files;
+    ScriptConsole con;
     BenchRun run;
     for (auto _ : state) {
         run = compileInProcess(name, text, list, files, con);

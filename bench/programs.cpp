@@ -1,7 +1,6 @@
 #include "bench/programs.h"
 
 #include "driver/compiler.h"
-#include "platform/memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -336,8 +335,8 @@ std::string fitted(const char* name, int limit, Make make) {
     int lo = 0, hi = 1;
     auto fits = [&](int n) {
         std::string text = make(n);
-        BenchFiles files;
-        CaptureConsole con;
+        MemFiles files;
+        ScriptConsole con;
         BenchRun run = compileInProcess(name, text, false, files, con);
         return run.clean && run.objectSize < static_cast<size_t>(limit);
     };
@@ -475,41 +474,10 @@ int countLines(std::string_view text) {
     return n;
 }
 
-namespace {
-
-class StringOut : public TextOut, public BinaryOut {
-public:
-    explicit StringOut(std::string& into) : target(into) { target.clear(); }
-    void write(const char* p, size_t n) override { target.append(p, n); }
-    size_t write(const uint8_t* p, size_t n) override {
-        target.append(reinterpret_cast<const char*>(p), n);
-        return n;
-    }
-
-private:
-    std::string& target;
-};
-
-}   // namespace
-
-std::unique_ptr<TextIn> BenchFiles::openText(const std::string& name) {
-    auto it = sources.find(name);
-    if (it == sources.end()) return nullptr;
-    uint64_t id = static_cast<uint64_t>(std::distance(sources.begin(), it)) + 1;
-    return std::make_unique<MemoryTextIn>(std::string_view(it->second), id, true);
-}
-
-std::unique_ptr<TextOut> BenchFiles::createText(const std::string& name) {
-    return std::make_unique<StringOut>(written[name]);
-}
-
-std::unique_ptr<BinaryOut> BenchFiles::createBinary(const std::string& name) {
-    return std::make_unique<StringOut>(written[name]);
-}
-
 BenchRun compileInProcess(const std::string& name, std::string_view source, bool list,
-                          BenchFiles& files, CaptureConsole& con) {
-    files.sources[name + ".src"] = source;
+                          MemFiles& files, ScriptConsole& con) {
+    files.views[name + ".src"] = source;
+    con.afterScript = 27;
     con.stdoutText.clear();
     con.stderrText.clear();
     std::vector<std::string> args{name};
@@ -520,8 +488,8 @@ BenchRun compileInProcess(const std::string& name, std::string_view source, bool
     run.clean = run.status == 0 && con.stderrText.empty() &&
                 out.find("Press ENTER") == std::string::npos &&
                 out.find("Buffer full") == std::string::npos;
-    run.objectSize = files.written[name + ".pgm"].size();
-    run.listingSize = list ? files.written[name + ".lst"].size() : 0;
+    run.objectSize = files.text(name + ".pgm").size();
+    run.listingSize = list ? files.text(name + ".lst").size() : 0;
     run.consoleSize = out.size();
     return run;
 }

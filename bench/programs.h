@@ -1,8 +1,8 @@
-// Benchmark programs: the largest sources pgmc accepts, generated, and an
-// in-memory file system and console to compile them in process.
+// Benchmark programs: the largest sources pgmc accepts, generated, and
+// their compilation in process with the files in memory.
 #pragma once
 
-#include "platform/platform.h"
+#include "tests/support/memory_files.h"
 
 #include <map>
 #include <string>
@@ -35,31 +35,6 @@ std::string longSourceProgram(int lines = 200000);
 
 int countLines(std::string_view text);
 
-// Files held in memory; sources are read in place, without a copy.
-class BenchFiles : public FileSystem {
-public:
-    std::unique_ptr<TextIn> openText(const std::string& name) override;
-    std::unique_ptr<TextOut> createText(const std::string& name) override;
-    std::unique_ptr<BinaryOut> createBinary(const std::string& name) override;
-    bool removeFile(const std::string& name) override { return written.erase(name) > 0; }
-
-    std::map<std::string, std::string_view> sources;   // not owned
-    std::map<std::string, std::string> written;        // listing and object file
-};
-
-// Captures standard output and standard error; every key read answers ESC.
-class CaptureConsole : public Console {
-public:
-    void clearScreen() override {}
-    void moveTo(int, int) override {}
-    void out(const char* text, size_t n) override { stdoutText.append(text, n); }
-    void err(const char* text, size_t n) override { stderrText.append(text, n); }
-    int readKey() override { return 27; }
-    bool readLine(char*, int) override { return false; }
-
-    std::string stdoutText, stderrText;
-};
-
 struct BenchRun {
     int status = -1;
     bool clean = false;   // status 0 and no error report or fatal message
@@ -68,8 +43,14 @@ struct BenchRun {
     size_t consoleSize = 0;
 };
 
+// Files held in memory, sources read in place; a console whose every key
+// read answers ESC.
+using test::MemFiles;
+using test::ScriptConsole;
+
 // Compiles `source` as NAME.src in process, with LIST when `list` is set.
+// The files and console of the previous run are used again.
 BenchRun compileInProcess(const std::string& name, std::string_view source, bool list,
-                          BenchFiles& files, CaptureConsole& con);
+                          MemFiles& files, ScriptConsole& con);
 
 }   // namespace pgmc::bench

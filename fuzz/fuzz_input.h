@@ -20,15 +20,12 @@
 #include "codegen/code.h"
 #include "driver/compiler.h"
 #include "driver/errors.h"
-#include "platform/memory.h"
 #include "platform/platform.h"
 #include "symtab/tables.h"
+#include "tests/support/memory_files.h"
 
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -89,12 +86,12 @@ struct Violation {
 };
 
 // The limits every run must keep; checked at every pause, every message and
-// at the end. `textRead` counts the characters the compiler read from all
-// files so far (an include file counts each time it is read): the errors
-// reported must stay proportional to it, or some loop reports errors
-// without reading on.
+// at the end. The characters the compiler read from all files so far (an
+// include file counts each time it is read) are counted by the files: the
+// errors reported must stay proportional to them, or some loop reports
+// errors without reading on.
 struct Monitor {
-    size_t textRead = 0;
+    const test::MemFiles& files;
     long errorFactor = 16;
 
     void check() const {
@@ -103,105 +100,43 @@ struct Monitor {
         if (blockCount > maxBlocks) throw Violation{"blockCount beyond btbl"};
         if (arrayCount > maxArrays) throw Violation{"arrayCount beyond the array table"};
         if (stringCount > maxStrings) throw Violation{"stringCount beyond the string table"};
-        if (errorCount > errorFactor * static_cast<long>(textRead + 16))
+        if (errorCount > errorFactor * static_cast<long>(files.charactersRead + 16))
             throw Violation{"errors reported without reading on (a loop without progress)"};
     }
 };
 
-class MonitoredConsole : public Console {
+// The key script, then ENTER for ever; the limits checked at every output
+// and every key read.
+class MonitoredConsole : public test::ScriptConsole {
 public:
-    MonitoredConsole(const Monitor& m, std::string script) : monitor(m), keys(std::move(script)) {}
-    void clearScreen() override {}
-    void moveTo(int, int) override {}
-    void out(const char*, size_t) override { monitor.check(); }
-    void err(const char*, size_t) override { monitor.check(); }
+    MonitoredConsole(const Monitor& m, std::string keys) : ScriptConsole(std::move(keys), 13), monitor(m) {}
+    void out(const char* text, size_t n) override {
+        monitor.check();
+        ScriptConsole::out(text, n);
+    }
+    void err(const char* text, size_t n) override {
+        monitor.check();
+        ScriptConsole::err(text, n);
+    }
     int readKey() override {
         monitor.check();
-        ++keyReads;
-        if (pos < keys.size()) return static_cast<unsigned char>(keys[pos++]);
-        return 13;   // ENTER for ever
+        return ScriptConsole::readKey();
     }
-    bool readLine(char* buf, int max) override {
-        int n = 0;
-        while (n < max - 1 && pos < keys.size()) {
-            char c = keys[pos++];
-            buf[n++] = c;
-            if (c == '\n') break;
-        }
-        buf[n] = '\0';
-        return n > 0;
-    }
-    long keyReads = 0;
 
 private:
     const Monitor& monitor;
-    std::string keys;
-    size_t pos = 0;
 };
 
-// An include or source file whose every character read is counted.
-class CountedText : public MemoryTextIn {
-public:
-    CountedText(const std::string& content, uint64_t fileId, Monitor& counter)
-        : MemoryTextIn(std::string_view(content), fileId, true), m(counter) {}
-    size_t readLine(char* buf, int max) override {
-        size_t before = consumed();
-        size_t n = MemoryTextIn::readLine(buf, max);
-        m.textRead += consumed() - before;
-        return n;
+// The source T.src and the include files of a case.
+inline void addCaseFiles(const Case& c, test::MemFiles& fs) {
+    fs.files["T.src"] = c.source;
+    for (const auto& inc : c.includes) {
+        if (!inc.first.empty() && inc.first.back() == '/')
+            fs.directories.insert(inc.first.substr(0, inc.first.size() - 1));
+        else
+            fs.files.emplace(inc.first, inc.second);
     }
-
-private:
-    Monitor& m;
-};
-
-struct NullText : TextOut {
-    void write(const char*, size_t) override {}
-};
-
-struct ObjectSink : BinaryOut {
-    size_t* written;
-    explicit ObjectSink(size_t* w) : written(w) {}
-    size_t write(const uint8_t*, size_t n) override {
-        *written += n;
-        return n;
-    }
-};
-
-class CaseFiles : public FileSystem {
-public:
-    CaseFiles(const Case& c, Monitor& m) : monitor(m) {
-        files["T.src"] = c.source;
-        for (const auto& inc : c.includes) {
-            if (!inc.first.empty() && inc.first.back() == '/')
-                directories.insert(inc.first.substr(0, inc.first.size() - 1));
-            else
-                files.emplace(inc.first, inc.second);
-        }
-    }
-    std::unique_ptr<TextIn> openText(const std::string& name) override {
-        auto it = files.find(name);
-        if (it == files.end() || directories.count(name)) return nullptr;
-        uint64_t id = static_cast<uint64_t>(std::distance(files.begin(), it)) + 1;
-        return std::make_unique<CountedText>(it->second, id, monitor);
-    }
-    std::unique_ptr<TextOut> createText(const std::string&) override {
-        return std::make_unique<NullText>();
-    }
-    std::unique_ptr<BinaryOut> createBinary(const std::string&) override {
-        ++objectsCreated;
-        return std::make_unique<ObjectSink>(&objectBytes);
-    }
-    bool removeFile(const std::string&) override { return true; }
-
-    size_t objectBytes = 0;
-    int objectsCreated = 0;
-
-private:
-    std::map<std::string, std::string> files;
-    std::set<std::string> directories;
-    Monitor& monitor;
-};
+}
 
 struct Outcome {
     int status = -1;
@@ -212,9 +147,10 @@ struct Outcome {
 
 // Compiles the case in process; throws Violation when a check fails.
 inline Outcome runCase(const Case& c) {
-    Monitor monitor;
+    test::MemFiles fs;
+    addCaseFiles(c, fs);
+    Monitor monitor{fs};
     MonitoredConsole con(monitor, c.keys);
-    CaseFiles fs(c, monitor);
     std::vector<std::string> args;
     if (c.batch) args.push_back("--batch");
     if (!c.prompt) args.push_back("T");
@@ -222,21 +158,81 @@ inline Outcome runCase(const Case& c) {
     Outcome o;
     o.status = runCompiler(args, con, fs);
     o.errors = errorCount;
-    o.textRead = monitor.textRead;
+    o.textRead = fs.charactersRead;
     o.keyReads = con.keyReads;
     monitor.check();
     bool statusOk = o.status == 0 || o.status == 1 || (c.batch && o.status == 2);
     if (!statusOk) throw Violation{"exit status " + std::to_string(o.status)};
     // the object file gets its bytes only after a complete run, all at once
-    if (o.status == 0 && fs.objectsCreated == 1 && fs.objectBytes == 0)
+    if (o.status == 0 && fs.binariesCreated == 1 && fs.binaryBytesWritten == 0)
         throw Violation{"a complete run wrote no object code"};
-    if (o.status != 0 && fs.objectBytes != 0)
+    if (o.status != 0 && fs.binaryBytesWritten != 0)
         throw Violation{"object code written by a run that did not complete"};
     return o;
 }
 
+// A run leaves nothing behind: after any input, a fixed program compiles to
+// the object file, listing and console text of a fresh process. The program
+// calls a procedure before its statement part exists, declares an
+// enumeration, a record and a string array in a routine, reads an include
+// file with an EXTERN section, has a CASE statement and one error,
+// acknowledged with ENTER.
+struct CheckRun {
+    int status = -1;
+    std::string out, err, object, listing;
+    bool operator==(const CheckRun&) const = default;
+};
+
+inline CheckRun compileCheckProgram() {
+    test::MemFiles fs{
+        {"CHECK.src",
+         "PROGRAM C;\n"
+         "{$I CHECK.INC}\n"
+         "PROCEDURE A;\n"
+         "  TYPE COLOR = (RED, GREEN);\n"
+         "    T = ARRAY [1..2] OF STRING[80];\n"
+         "    R = RECORD F: INTEGER; G: REAL END;\n"
+         "  VAR K: COLOR; S: T; Q: R;\n"
+         "  PROCEDURE B;\n"
+         "  BEGIN K := RED; A END;\n"
+         "BEGIN K := GREEN; B; Q.F := N; Q.G := ZZ;\n"
+         "  CASE K OF RED: S[1] := 'X'; GREEN: E := 2 END\n"
+         "END;\n"
+         "BEGIN A; WRITE('DONE', 1.5) END.\n"},
+        {"CHECK.INC", "CONST N = 300;\nEXTERN E: INTEGER;\n"},
+    };
+    test::ScriptConsole con("\r\r\r\r");
+    CheckRun r;
+    r.status = runCompiler({"CHECK", "LIST"}, con, fs);
+    r.out = con.stdoutText;
+    r.err = con.stderrText;
+    r.object = fs.text("CHECK.pgm");
+    r.listing = fs.text("CHECK.lst");
+    return r;
+}
+
+// The fixed program's run in the process as it was before any input: the
+// fuzz target computes it at its start.
+inline const CheckRun& freshCheckRun() {
+    static const CheckRun fresh = compileCheckProgram();
+    return fresh;
+}
+
+inline void checkNothingLeftBehind() {
+    const CheckRun& fresh = freshCheckRun();
+    CheckRun now = compileCheckProgram();
+    if (now.object != fresh.object) throw Violation{"a later run's object file differs from a fresh one"};
+    if (now.listing != fresh.listing) throw Violation{"a later run's listing differs from a fresh one"};
+    if (now.out != fresh.out || now.err != fresh.err)
+        throw Violation{"a later run's console differs from a fresh one"};
+    if (now.status != fresh.status) throw Violation{"a later run's exit status differs from a fresh one"};
+}
+
+// The case, then the fixed program.
 inline Outcome runInput(const uint8_t* data, size_t size) {
-    return runCase(splitInput(data, size));
+    Outcome o = runCase(splitInput(data, size));
+    checkNothingLeftBehind();
+    return o;
 }
 
 inline Outcome runInput(const std::string& input) {

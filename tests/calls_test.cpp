@@ -12,20 +12,6 @@ using namespace pgmc::test;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    Bytes pgm;
-    Bytes code;   // the main statement part
-    std::vector<int> errors;
-    std::string console;
-};
-
-// Every error pause is answered with ENTER.
-Outcome run(const std::string& source) {
-    CompileResult r = compile(source, std::string(400, '\r'));
-    return {r.status, r.pgm, statementPart(r.pgm), errorNumbers(r.out), r.out};
-}
-
 // (line, error number) of every report, in order.
 std::vector<std::pair<int, int>> errorLines(const std::string& console) {
     std::vector<std::pair<int, int>> result;
@@ -71,18 +57,15 @@ struct ArgumentCase {
 void checkArgument(const ArgumentCase& c, bool reference) {
     std::string decl = fixture + "PROCEDURE Q(" + (reference ? "VAR " : "") + "X: " +
                        c.parameterType + "); BEGIN END;";
-    Outcome r = run(program(decl, std::string("Q(") + c.argument + ")"));
     SCOPED_TRACE(std::string(reference ? "VAR " : "") + c.parameterType + " <- " + c.argument);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(hex(r.code), hex(c.code + callQ));
-    EXPECT_EQ(r.errors, c.errors);
+    expectStatement(decl, {std::string("Q(") + c.argument + ")", c.code + callQ, c.errors});
 }
 
 } // namespace
 
 TEST(calls, integerFunctionCallPushesResultSlotAndIsLong) {
     // F: 0 at 3, enter at 4 (paramSize 4 + 2 + 8), ret 110 4 6 0; main at 13.
-    Outcome r = run("PROGRAM P;\nVAR L: LONG;\n"
+    StatementRun r = compileProgram("PROGRAM P;\nVAR L: LONG;\n"
                 "FUNCTION F(X: INTEGER): INTEGER; BEGIN END;\n"
                 "BEGIN L := F(3); WRITE(F(3)) END.\n");
     EXPECT_EQ(r.status, 0);
@@ -172,7 +155,7 @@ TEST(calls, varArgumentsOfEveryStorage) {
     // The name list holds G (EXTERN number 0); R(VAR Y) at 6 (enter 113 12 0 0 0,
     // ret 110 0 4 0); Q at 16 with its VAR parameter X at offset 0 and its value
     // parameter V at 4; main at 37.
-    Outcome r = run("PROGRAM P;\nEXTERN G: INTEGER;\n"
+    StatementRun r = compileProgram("PROGRAM P;\nEXTERN G: INTEGER;\n"
                 "PROCEDURE R(VAR Y: INTEGER); BEGIN END;\n"
                 "PROCEDURE Q(VAR X: INTEGER; V: INTEGER); BEGIN R(X); R(V) END;\n"
                 "BEGIN R(G) END.\n");
@@ -187,7 +170,7 @@ TEST(calls, varArgumentsOfEveryStorage) {
 
 TEST(calls, argumentsInOrderOfParameters) {
     // the first argument lies lowest; each parameter chooses its own code
-    Outcome r = run(program(fixture + "PROCEDURE Q(X: INTEGER; VAR Y: T5; Z: REAL; W: ARR); BEGIN END;",
+    StatementRun r = compileProgram(program(fixture + "PROCEDURE Q(X: INTEGER; VAR Y: T5; Z: REAL; W: ARR); BEGIN END;",
                         "Q(1, S, 2, A)"));
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(hex(r.code), hex(Bytes{116, 1, 117, 79, 20, 0, 116, 2, 4, 79, 32, 0, 115, 6, 0} +
@@ -195,15 +178,10 @@ TEST(calls, argumentsInOrderOfParameters) {
 }
 
 TEST(calls, argumentCount) {
-    struct Case {
-        const char* call;
-        Bytes code;
-        std::vector<int> errors;
-    };
     const std::string decl =
         "PROCEDURE Q; BEGIN END;\nPROCEDURE Q2(A, B: INTEGER); BEGIN END;\n";
     // Q at 4 (enter and ret: 9 bytes), Q2 behind its own 0 byte at 14
-    const Case cases[] = {
+    expectStatements(decl, {
         {"Q", {70, 4, 0}, {}},
         {"Q(1)", {70, 4, 0}, {42, 6}},   // the 1 is skipped
         {"Q(1, 2)", {70, 4, 0}, {42, 6, 42, 6}},
@@ -216,18 +194,11 @@ TEST(calls, argumentCount) {
         {"Q2(1, 2", {116, 1, 117, 116, 2, 117, 70, 14, 0}, {6, 4}},
         // a factor directly after a factor is compiled over it
         {"Q2(1 2)", {116, 1, 116, 2, 117, 70, 14, 0}, {6, 42}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.call);
-        Outcome r = run(program(decl, c.call));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(hex(r.code), hex(c.code));
-        EXPECT_EQ(r.errors, c.errors);
-    }
+    });
 }
 
 TEST(calls, surplusArgumentsReportedAtEachOneTooFewOnceAtTheEnd) {
-    Outcome r = run("PROGRAM P;\n"
+    StatementRun r = compileProgram("PROGRAM P;\n"
                 "PROCEDURE Q(A: INTEGER); BEGIN END;\n"
                 "PROCEDURE Q3(A, B, C: INTEGER); BEGIN END;\n"
                 "BEGIN\n"
@@ -242,14 +213,14 @@ TEST(calls, surplusArgumentsReportedAtEachOneTooFewOnceAtTheEnd) {
 }
 
 TEST(calls, recursionUsesTheOwnEntryAddress) {
-    Outcome r = run("PROGRAM P;\nPROCEDURE A; BEGIN A END;\nBEGIN A END.\n");
+    StatementRun r = compileProgram("PROGRAM P;\nPROCEDURE A; BEGIN A END;\nBEGIN A END.\n");
     EXPECT_OBJECT(r.pgm, Bytes{16, 0, 0, 0, 113, 8, 0, 0, 0, 70, 4, 0, 110, 0, 0, 0,
                                     112, 8, 0, 0, 0, 70, 4, 0, 0});
 }
 
 TEST(calls, callOfAnEnclosingRoutineIsPatchedWithItsEntry) {
     // B, nested in A, calls A twice before A's statement part exists.
-    Outcome r = run("PROGRAM P;\n"
+    StatementRun r = compileProgram("PROGRAM P;\n"
                 "PROCEDURE A;\n"
                 "  PROCEDURE B; BEGIN A; A END;\n"
                 "BEGIN B END;\n"
@@ -264,7 +235,7 @@ TEST(calls, callOfAnEnclosingRoutineIsPatchedWithItsEntry) {
 }
 
 TEST(calls, functionCalledFromItsNestedFunction) {
-    Outcome r = run("PROGRAM P;\nVAR L: LONG;\n"
+    StatementRun r = compileProgram("PROGRAM P;\nVAR L: LONG;\n"
                 "FUNCTION F(N: INTEGER): INTEGER;\n"
                 "  FUNCTION G: INTEGER; BEGIN G := F(1) END;\n"
                 "BEGIN F := G END;\n"
@@ -289,32 +260,32 @@ TEST(calls, functionResultKeepsItsEnumeration) {
     const std::string decl = "TYPE COLOR = (RED, GREEN, BLUE); SHADE = (DARK, LIGHT);\n"
                              "VAR B: BOOLEAN;\n"
                              "FUNCTION G: COLOR; BEGIN END;";
-    Outcome same = run(program(decl, "B := G = BLUE"));
+    StatementRun same = compileProgram(program(decl, "B := G = BLUE"));
     EXPECT_TRUE(same.errors.empty());
     EXPECT_EQ(hex(same.code), hex(Bytes{79, 8, 0, 55, 0, 0, 0, 0, 70, 4, 0, 52, 2, 29, 75}));
     EXPECT_EQ(hex(Bytes(same.pgm.begin() + 4, same.pgm.begin() + 13)),
               hex(Bytes{113, 12, 0, 0, 0, 110, 1, 4, 0}));
 
-    Outcome other = run(program(decl, "B := G = DARK"));
+    StatementRun other = compileProgram(program(decl, "B := G = DARK"));
     EXPECT_EQ(other.errors, std::vector<int>{44});
 }
 
 TEST(calls, succAndPredKeepTheArgumentsEnumeration) {
     const std::string decl =
         "TYPE COLOR = (RED, GREEN, BLUE); SHADE = (DARK, LIGHT);\nVAR E: COLOR; B: BOOLEAN;";
-    Outcome succ = run(program(decl, "B := SUCC(E) = BLUE"));
+    StatementRun succ = compileProgram(program(decl, "B := SUCC(E) = BLUE"));
     EXPECT_TRUE(succ.errors.empty());
     EXPECT_EQ(hex(succ.code), hex(Bytes{79, 9, 0, 85, 8, 0, 67, 8, 52, 2, 29, 75}));
-    Outcome pred = run(program(decl, "B := BLUE <> PRED(E)"));
+    StatementRun pred = compileProgram(program(decl, "B := BLUE <> PRED(E)"));
     EXPECT_TRUE(pred.errors.empty());
     EXPECT_EQ(hex(pred.code), hex(Bytes{79, 9, 0, 52, 2, 85, 8, 0, 67, 10, 30, 75}));
-    Outcome other = run(program(decl, "B := SUCC(E) = LIGHT"));
+    StatementRun other = compileProgram(program(decl, "B := SUCC(E) = LIGHT"));
     EXPECT_EQ(other.errors, std::vector<int>{44});
 
     // a refused SUCC is ty_none with nothing of its argument: it compares
     // with an undeclared name's nothing without a further error (23: both
     // operands count as integer)
-    Outcome refused = run(program("TYPE R = RECORD A: INTEGER END;\nVAR X: R; B: BOOLEAN;",
+    StatementRun refused = compileProgram(program("TYPE R = RECORD A: INTEGER END;\nVAR X: R; B: BOOLEAN;",
                                   "B := SUCC(X) = Y"));
     EXPECT_EQ(refused.errors, (std::vector<int>{41, 33}));
     EXPECT_EQ(hex(refused.code), hex(Bytes{79, 10, 0, 79, 8, 0, 23, 75}));
@@ -395,31 +366,15 @@ TEST(calls, standardFunctions) {
         {"EOF(Z)", Bytes{67, 20}, 3, {33}},
         {"PKIMG(Z)", Bytes{67, 21}, 1, {33}},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.call);
-        Outcome res = run(program(decl, std::string("WRITE(") + k.call + ")"));
-        EXPECT_EQ(res.status, 0);
-        EXPECT_EQ(hex(res.code), hex(Bytes{6} + k.code + Bytes{9, k.type}));
-        EXPECT_EQ(res.errors, k.errors);
-    }
+    for (const Case& k : cases)
+        expectStatement(decl, {std::string("WRITE(") + k.call + ")", Bytes{6} + k.code + Bytes{9, k.type}, k.errors});
 }
 
 TEST(calls, standardFunctionParentheses) {
-    struct Case {
-        const char* statement;
-        Bytes code;
-        std::vector<int> errors;
-    };
-    const Case cases[] = {
+    expectStatements("VAR I: INTEGER; R: REAL;", {
         {"I := ABS I", {79, 8, 0, 91, 8, 0, 67, 0, 76}, {9, 4}},
         {"I := ABS(I", {79, 8, 0, 91, 8, 0, 67, 0, 76}, {4}},
         {"I := ABS(I) + 1", {79, 8, 0, 91, 8, 0, 67, 0, 116, 1, 36, 76}, {}},
         {"I := ORD(R)", {79, 8, 0, 103, 10, 0}, {41}},   // the refused result is ty_none
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        Outcome r = run(program("VAR I: INTEGER; R: REAL;", c.statement));
-        EXPECT_EQ(hex(r.code), hex(c.code));
-        EXPECT_EQ(r.errors, c.errors);
-    }
+    });
 }

@@ -43,6 +43,7 @@ RunResult run(MemFiles& fs, std::vector<std::string> args, const std::string& ke
 } // namespace
 
 TEST(driver, fileNames) {
+    const std::string name79(79, 'N'), name77(77, 'N'), name71(71, 'e');
     struct Case {
         std::vector<std::string> args;
         std::string source, object, listing;   // listing "" when none
@@ -68,6 +69,12 @@ TEST(driver, fileNames) {
         {{"dir.x/DEMO"}, "dir.x/DEMO.src", "DEMO.pgm", ""},
         {{"dir.x/DEMO", "LIST"}, "dir.x/DEMO.src", "DEMO.pgm", "dir.x/DEMO.lst"},
         {{"/abs/DEMO"}, "/abs/DEMO.src", "DEMO.pgm", ""},
+        // the first word may hold 79 characters; the names formed from it
+        // are longer and are used whole
+        {{name79, "LIST"}, name79 + ".src", name79 + ".pgm", name79 + ".lst"},
+        {{"d/" + name77}, "d/" + name77 + ".src", name77 + ".pgm", ""},
+        {{"sub/" + name71 + ".xyz", "LIST"}, "sub/" + name71 + ".src", name71 + ".pgm",
+         "sub/" + name71 + ".lst"},
     };
     for (const Case& c : cases) {
         std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
@@ -176,19 +183,9 @@ TEST(driver, objectFileCannotBeCreated) {
     EXPECT_FALSE(fs.exists("T.pgm"));
 }
 
-TEST(driver, shortObjectWrite) {
-    MemFiles fs{{"T.src", smallSource}};
-    fs.shortWrites.insert("T.pgm");
-    RunResult r = run(fs, {"T", "LIST"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error writing .pgm file\n");
-    EXPECT_EQ(r.out, "<clear><clear>Compiling T.src\n     1  .\n (EOF)\n");
-    EXPECT_EQ(fs.text("T.lst"), "     0  PROGRAM P; BEGIN END.\n");   // no dumps
-}
-
-// A first argument of more than 79 characters is refused before any file
-// is touched; 79 characters are a name like any other.
-TEST(driver, programNameLength) {
+// A first word of more than 79 characters is refused before any file is
+// touched.
+TEST(driver, programNameTooLong) {
     const std::string name80(80, 'N');
     MemFiles fs{{name80 + ".src", smallSource}};
     RunResult r = run(fs, {name80, "LIST"});
@@ -196,21 +193,6 @@ TEST(driver, programNameLength) {
     EXPECT_EQ(r.out, "<clear>Program name too long\n");
     EXPECT_TRUE(fs.opened.empty());
     EXPECT_EQ(fs.files.size(), 1u);
-
-    const std::string name79(79, 'N');
-    MemFiles ok{{name79 + ".src", smallSource}};
-    r = run(ok, {name79, "LIST"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ok.opened, (std::vector<std::string>{name79 + ".src"}));
-    EXPECT_EQ(ok.bytes(name79 + ".pgm"), smallest);
-    EXPECT_TRUE(ok.exists(name79 + ".lst"));
-    EXPECT_EQ(r.out, "<clear><clear>Compiling " + name79 + ".src\n     1  .\n (EOF)\n");
-
-    const std::string deep = "d/" + std::string(77, 'N');
-    MemFiles sub{{deep + ".src", smallSource}};
-    r = run(sub, {deep});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(sub.bytes(std::string(77, 'N') + ".pgm"), smallest);
 }
 
 TEST(driver, helpAndVersion) {

@@ -1,6 +1,7 @@
 // The table dumps at the end of the listing: array table, btbl, idtbl and
 // string table, in their exact formats.
 #include "tests/harness.h"
+#include "tests/contract.h"
 
 #include <gtest/gtest.h>
 
@@ -11,50 +12,13 @@ using namespace pgmc::test;
 
 namespace {
 
-struct Standard {
-    const char* name;
-    int kind, type, address;
-};
-
-// The predeclared identifiers, entries 0 to 106 (107 is the main program's own).
-const Standard standardIds[] = {
-    {"", 2, 0, 0},          {"FALSE", 0, 3, 0},     {"TRUE", 0, 3, 1},      {"FILE", 3, 10, 4},
-    {"REAL", 3, 2, 4},      {"CHAR", 3, 4, 1},      {"BOOLEAN", 3, 3, 1},   {"INTEGER", 3, 1, 2},
-    {"LONG", 3, 11, 4},     {"ABS", 5, 1, 0},       {"SQR", 5, 1, 2},       {"ODD", 5, 3, 4},
-    {"CHR", 5, 4, 5},       {"ORD", 5, 1, 6},       {"SUCC", 5, 1, 7},      {"PRED", 5, 1, 9},
-    {"ROUND", 5, 1, 11},    {"TRUNC", 5, 1, 12},    {"SIN", 5, 2, 13},      {"COS", 5, 2, 14},
-    {"ATAN", 5, 2, 15},     {"EXP", 5, 2, 16},      {"LN", 5, 2, 17},       {"SQRT", 5, 2, 18},
-    {"RANDOM", 5, 2, 19},   {"EOF", 5, 3, 20},      {"PKIMG", 5, 1, 21},    {"UPIMG", 5, 1, 22},
-    {"READ", 4, 0, 1},      {"WRITE", 4, 0, 2},     {"READLN", 4, 0, 3},    {"WRITELN", 4, 0, 4},
-    {"OPEN", 4, 0, 5},      {"CLOSE", 4, 0, 6},     {"CLEAR", 4, 0, 7},     {"FILL", 4, 0, 8},
-    {"CIRCLE", 4, 0, 9},    {"SETCLR", 4, 0, 10},   {"SETFNT", 4, 0, 11},   {"WAIT", 4, 0, 12},
-    {"CURSOR", 4, 0, 13},   {"PLAY", 4, 0, 14},     {"FIND", 4, 0, 15},     {"VIDEO", 4, 0, 16},
-    {"VCMND", 4, 0, 17},    {"MOVGABS", 4, 0, 18},  {"MOVGREL", 4, 0, 19},  {"MOVTABS", 4, 0, 20},
-    {"MOVTREL", 4, 0, 21},  {"LNABS", 4, 0, 22},    {"LNREL", 4, 0, 23},    {"SETPAL", 4, 0, 24},
-    {"SETSP", 4, 0, 25},    {"NOTE", 4, 0, 26},     {"AUDIO", 4, 0, 27},    {"BOX", 4, 0, 28},
-    {"SETTXT", 4, 0, 29},   {"SHAPE", 4, 0, 30},    {"PUTIMAGE", 4, 0, 31}, {"BAR", 4, 0, 32},
-    {"GETIMAGE", 4, 0, 33}, {"ELLIPSE", 4, 0, 34},  {"ARC", 4, 0, 35},      {"DATE", 4, 0, 36},
-    {"TIME", 4, 0, 37},     {"GETFRM", 4, 0, 38},   {"TOUCH", 4, 0, 39},    {"CONCAT", 4, 0, 40},
-    {"INSERT", 4, 0, 41},   {"DELETE", 4, 0, 42},   {"PORTIO", 4, 0, 43},   {"FORK", 4, 0, 44},
-    {"SYSTEM", 4, 0, 45},   {"SEEK", 4, 0, 46},     {"PEEK", 4, 0, 47},     {"POKE", 4, 0, 48},
-    {"ALLOC", 4, 0, 49},    {"FREE", 4, 0, 50},     {"XYDEV", 4, 0, 51},    {"UNLINK", 4, 0, 52},
-    {"ADDRESS", 4, 0, 53},  {"LOADIMAGE", 4, 0, 56}, {"SAVEIMAGE", 4, 0, 57}, {"INT86", 4, 0, 54},
-    {"TELL", 4, 0, 55},     {"PUTIMAGEX", 4, 0, 58}, {"DSPKLIP", 4, 0, 59}, {"PUSHSCR", 4, 0, 60},
-    {"POPSCR", 4, 0, 61},   {"DISSOLVE", 4, 0, 62}, {"SHAPEX", 4, 0, 63},   {"FILLRGB", 4, 0, 64},
-    {"SWITCHSCR", 4, 0, 65}, {"SETMODE", 4, 0, 66}, {"UDATA", 4, 0, 67},    {"SETRGB", 4, 0, 68},
-    {"FILLPAT", 4, 0, 69},  {"SETADPTR", 4, 0, 70}, {"VEXTRA", 4, 0, 71},   {"INT86X", 4, 0, 72},
-    {"DEFMCURS", 4, 0, 73}, {"MCURSOR", 4, 0, 74},  {"POSMCURS", 4, 0, 75}, {"GETPIX", 4, 0, 79},
-    {"PUTPIX", 4, 0, 78},   {"INQGCUR", 4, 0, 80},  {"CHGFLT", 4, 0, 81},
-};
-static_assert(sizeof standardIds / sizeof standardIds[0] == 107);
-
 // "idtbl\n" and the standard entries: entry 0 carries the last searched
 // name, entry 107 the main program's block 1 and its entry address.
 std::string standardDump(const std::string& searched, int mainEntry) {
     std::string s = "idtbl\n";
     char line[80];
     for (int i = 0; i < 107; ++i) {
-        const Standard& e = standardIds[i];
+        const StandardName& e = standardNames[i];
         snprintf(line, sizeof line, "%3d %-9.9s %3d %2d %3d %2d %d %d %5d\n", i,
                  i == 0 ? searched.c_str() : e.name, i - 1, e.kind, e.type, 0, 1, 0, e.address);
         s += line;

@@ -29,26 +29,22 @@ const Bytes smallest{3, 0, 0, 112, 8, 0, 0, 0, 0};
 const std::string smallSource = "PROGRAM P;\nBEGIN\nEND.\n";
 const std::string prompt = "Press ENTER to continue, ESC to quit";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Bytes readBytes(const fs::path& p) {
     std::string s = readFile(p);
     return Bytes(s.begin(), s.end());
 }
 
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
+// Options with one flag set, or another umask.
+BinaryOptions with(bool BinaryOptions::*flag) {
+    BinaryOptions o;
+    o.*flag = true;
+    return o;
+}
+
+BinaryOptions masked(int mask) {
+    BinaryOptions o;
+    o.mask = mask;
+    return o;
 }
 
 // Waits for the child; one that has not ended after 30 seconds hangs, and is
@@ -64,74 +60,27 @@ int waitFor(pid_t pid) {
     return wstatus;
 }
 
-// How the standard descriptors of a run are set up besides the usual pipe
-// and files: closed ones, or standard error into the file of standard output.
-struct Streams {
-    bool closeIn = false, closeOut = false, closeErr = false, merge = false;
-};
-
-// A fresh working directory per test; the captured output lives elsewhere.
+// A fresh working directory per test.
 class Binary : public ::testing::Test {
 protected:
     void SetUp() override {
         char work[] = "/tmp/pgmc-e2e-XXXXXX";
-        char outs[] = "/tmp/pgmc-e2e-out-XXXXXX";
         ASSERT_NE(mkdtemp(work), nullptr);
-        ASSERT_NE(mkdtemp(outs), nullptr);
         dir = work;
-        outDir = outs;
     }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
-        fs::remove_all(outDir, ec);
     }
 
-    // Runs pgmc in `dir` with `input` written into a pipe on standard input.
-    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
-                mode_t mask = 022, Streams streams = {}) {
-        const std::string outPath = (outDir / "stdout").string();
-        const std::string errPath = (outDir / "stderr").string();
-        int pipeFd[2];
-        if (pipe(pipeFd) != 0) return {};
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFd[1]);
-            dup2(pipeFd[0], 0);
-            close(pipeFd[0]);
-            int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, 1);
-            dup2(streams.merge ? o : e, 2);
-            close(o);
-            close(e);
-            if (streams.closeIn) close(0);
-            if (streams.closeOut) close(1);
-            if (streams.closeErr) close(2);
-            umask(mask);
-            if (chdir(dir.c_str()) != 0) _exit(120);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PGMC_BINARY));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PGMC_BINARY, argv.data());
-            _exit(121);
-        }
-        close(pipeFd[0]);
-        signal(SIGPIPE, SIG_IGN);
-        size_t done = 0;
-        while (done < input.size()) {
-            ssize_t w = write(pipeFd[1], input.data() + done, input.size() - done);
-            if (w <= 0) break;   // the compiler ended without reading it all
-            done += static_cast<size_t>(w);
-        }
-        close(pipeFd[1]);
-        int wstatus = waitFor(pid);
-        Outcome r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        r.out = readFile(outPath);
-        r.err = readFile(errPath);
-        return r;
+    // Runs pgmc in `dir` with `input` written into a pipe on standard input,
+    // the descriptors and umask as `o` gives them.
+    BinaryRun run(const std::vector<std::string>& args, const std::string& input = "",
+                  BinaryOptions o = {}) {
+        o.dir = dir.string();
+        o.args = args;
+        o.input = input;
+        return runBinary(o);
     }
 
     std::vector<std::string> listing() const {
@@ -142,14 +91,14 @@ protected:
         return names;
     }
 
-    fs::path dir, outDir;
+    fs::path dir;
 };
 
 } // namespace
 
 TEST_F(Binary, compilesWithListing) {
     writeFile(dir / "DEMO.src", smallSource);
-    Outcome r = run({"DEMO", "LIST"});
+    BinaryRun r = run({"DEMO", "LIST"});
     EXPECT_EQ(r.status, 0);
     // standard output is no terminal: no screen control sequences
     EXPECT_EQ(r.out, "Compiling DEMO.src\n     1  ...\n (EOF)\n");
@@ -162,7 +111,7 @@ TEST_F(Binary, compilesWithListing) {
 
 TEST_F(Binary, fileNaming) {
     writeFile(dir / "DEMO.src", smallSource);
-    Outcome r = run({"DEMO.XYZ"});
+    BinaryRun r = run({"DEMO.XYZ"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Compiling DEMO.src\n     1  ...\n (EOF)\n");
     EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
@@ -190,7 +139,7 @@ TEST_F(Binary, fileNaming) {
 // The prompt's line and the pause keys come from the same pipe, in order.
 TEST_F(Binary, promptFromAPipe) {
     writeFile(dir / "DEMO.src", ";BEGIN END.\n");
-    Outcome r = run({}, "DEMO\n\r");
+    BinaryRun r = run({}, "DEMO\n\r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Enter program name: Compiling DEMO.src\n     1  ."
                      "\n    1 : ;BEGIN END.\n******* ^PROGRAM expected\n" + prompt +
@@ -210,7 +159,7 @@ TEST_F(Binary, promptFromAPipe) {
 TEST_F(Binary, helpAndVersionTouchNoFile) {
     writeFile(dir / "T.src", smallSource);
     for (const char* option : {"--help", "-h", "--version"}) {
-        Outcome r = run({option, "T", "LIST"});
+        BinaryRun r = run({option, "T", "LIST"});
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_FALSE(r.out.empty()) << option;
         EXPECT_EQ(listing(), (std::vector<std::string>{"T.src"})) << option;
@@ -233,7 +182,7 @@ TEST_F(Binary, exitStatusesAtThePause) {
         {"\r\r", 1, false},
     };
     for (const Case& c : cases) {
-        Outcome r = run({"T"}, c.keys);
+        BinaryRun r = run({"T"}, c.keys);
         EXPECT_EQ(r.status, c.status) << c.keys.size();
         EXPECT_EQ(readBytes(dir / "T.pgm"), c.written ? smallest : Bytes{}) << c.keys.size();
         EXPECT_EQ(r.err, "");
@@ -277,35 +226,12 @@ TEST_F(Binary, longListingOnAStop) {
     };
     for (const Case& c : cases) {
         writeFile(dir / "T.src", c.source);
-        Outcome r = run({"T", "LIST"}, c.keys);
+        BinaryRun r = run({"T", "LIST"}, c.keys);
         EXPECT_EQ(r.status, 1);
         std::string lst = readFile(dir / "T.lst");
         EXPECT_GT(lst.size(), 300000u);
         EXPECT_TRUE(lst == c.listed) << lst.size() << " bytes, not " << c.listed.size();
     }
-}
-
-TEST_F(Binary, shortObjectWrite) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    writeFile(dir / "T.src", smallSource);
-    fs::create_symlink("/dev/full", dir / "T.pgm");
-    Outcome r = run({"T", "LIST"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error writing .pgm file\n");
-    EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
-    EXPECT_EQ(readFile(dir / "T.lst"), "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n");   // no dumps
-}
-
-// A listing that cannot be written (a full disk) is reported like the
-// object file's failure, with exit status 1.
-TEST_F(Binary, listingWriteFails) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    writeFile(dir / "T.src", smallSource);
-    fs::create_symlink("/dev/full", dir / "T.lst");
-    Outcome r = run({"T", "LIST"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error writing .lst file\n");
-    EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
 }
 
 // A closed standard descriptor behaves as /dev/null: no file of the run
@@ -321,14 +247,14 @@ TEST_F(Binary, closedStandardDescriptors) {
     source += "{" + std::string(65536 - source.size() - 3, ' ') + "}\n";
     ASSERT_EQ(source.size(), 65536u);
     writeFile(dir / "T.src", source + "; X := 1\r\nEND.\n");
-    Outcome in = run({"T"}, "", 022, Streams{true, false, false, false});
+    BinaryRun in = run({"T"}, "", with(&BinaryOptions::closeIn));
     EXPECT_EQ(in.status, 1);
     EXPECT_NE(in.out.find("^Undeclared identifier\n" + prompt), std::string::npos) << in.out;
     EXPECT_EQ(readBytes(dir / "T.pgm"), Bytes{});
     // no standard output: the listing holds the listing alone, also when a
     // pause has the console's text written out
     writeFile(dir / "T.src", withError);
-    Outcome out = run({"T", "LIST"}, "\r\r", 022, Streams{false, true, false, false});
+    BinaryRun out = run({"T", "LIST"}, "\r\r", with(&BinaryOptions::closeOut));
     EXPECT_EQ(out.status, 0);
     std::string lst = readFile(dir / "T.lst");
     EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  VAR X: INTEGER;\n", 0), 0u) << lst;
@@ -336,7 +262,7 @@ TEST_F(Binary, closedStandardDescriptors) {
     EXPECT_EQ(lst.find(prompt), std::string::npos) << lst;
     // no standard error: batch diagnostics go nowhere, not into the listing
     writeFile(dir / "T.src", withError);
-    Outcome err = run({"--batch", "T", "LIST"}, "", 022, Streams{false, false, true, false});
+    BinaryRun err = run({"--batch", "T", "LIST"}, "", with(&BinaryOptions::closeErr));
     EXPECT_EQ(err.status, 2);
     EXPECT_EQ(err.out, "Compiling T.src\n (EOF)\n");
     lst = readFile(dir / "T.lst");
@@ -349,7 +275,7 @@ TEST_F(Binary, closedStandardDescriptors) {
 // first: behind "Y", 13 characters in.)
 TEST_F(Binary, batchStreamsMerged) {
     writeFile(dir / "T.src", "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y; X := Z\nEND.\n");
-    Outcome r = run({"--batch", "T"}, "", 022, Streams{false, false, false, true});
+    BinaryRun r = run({"--batch", "T"}, "", with(&BinaryOptions::merge));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "Compiling T.src\nT.src:3:12: error 33: Undeclared identifier\n"
                      "T.src:3:14: error 33: Undeclared identifier\n (EOF)\n");
@@ -358,7 +284,7 @@ TEST_F(Binary, batchStreamsMerged) {
 TEST_F(Binary, filesThatCannotBeOpened) {
     // a directory is a source that cannot be opened
     fs::create_directory(dir / "D.src");
-    Outcome r = run({"D"});
+    BinaryRun r = run({"D"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "File D.src not found\n");
     EXPECT_FALSE(fs::exists(dir / "D.pgm"));
@@ -396,19 +322,10 @@ TEST_F(Binary, filesThatCannotBeOpened) {
     EXPECT_EQ(readBytes(dir / "I.pgm"), smallest);
 }
 
-TEST_F(Binary, programNameTooLong) {
-    const std::string name80(80, 'n');
-    writeFile(dir / (name80 + ".src"), smallSource);
-    Outcome r = run({name80, "LIST"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Program name too long\n");
-    EXPECT_EQ(listing(), (std::vector<std::string>{name80 + ".src"}));
-}
-
 // A CR directly before LF is dropped; the listing has "\n" line ends.
 TEST_F(Binary, crLfSource) {
     writeFile(dir / "T.src", "PROGRAM P;\r\nBEGIN\r\nEND.\r\n");
-    Outcome r = run({"T", "LIST"});
+    BinaryRun r = run({"T", "LIST"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
     std::string lst = readFile(dir / "T.lst");
@@ -424,7 +341,7 @@ TEST_F(Binary, crLfSource) {
 
 TEST_F(Binary, objectFileMode) {
     writeFile(dir / "T.src", smallSource);
-    Outcome r = run({"T"}, "", 027);
+    BinaryRun r = run({"T"}, "", masked(027));
     EXPECT_EQ(r.status, 0);
     struct stat st;
     ASSERT_EQ(stat((dir / "T.pgm").c_str(), &st), 0);
@@ -436,7 +353,7 @@ TEST_F(Binary, includeCycleThroughALink) {
     writeFile(dir / "T.src", "PROGRAM P;\n{$I A.INC}\nBEGIN END.\n");
     writeFile(dir / "A.INC", "{ a }\n{$I B.INC}\n");
     fs::create_symlink("A.INC", dir / "B.INC");
-    Outcome r = run({"T"}, "\r\r\r\r");
+    BinaryRun r = run({"T"}, "\r\r\r\r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
     EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
@@ -674,7 +591,7 @@ const std::string errorAtLineThree = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y\
 // all; ENTER then goes on.
 TEST_F(Binary, keySequencesAtThePause) {
     writeFile(dir / "T.src", errorAtLineThree);
-    Outcome enter = run({"T"}, "\r");
+    BinaryRun enter = run({"T"}, "\r");
     ASSERT_EQ(enter.status, 0);
     const Bytes object = readBytes(dir / "T.pgm");
     fs::remove(dir / "T.pgm");
@@ -701,7 +618,7 @@ TEST_F(Binary, keySequencesAtThePause) {
 // restored and the listing as ESC leaves it.
 TEST_F(Binary, interruptAtThePauseKeepsTheListing) {
     writeFile(dir / "T.src", errorAtLineThree);
-    Outcome esc = run({"T", "LIST"}, "\x1b");
+    BinaryRun esc = run({"T", "LIST"}, "\x1b");
     ASSERT_EQ(esc.status, 1);
     const std::string escListing = readFile(dir / "T.lst");
     ASSERT_EQ(escListing.rfind("     0  PROGRAM P;\n", 0), 0u) << escListing;

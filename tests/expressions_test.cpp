@@ -10,22 +10,6 @@ namespace {
 
 const std::string enterKeys(40, '\r');
 
-struct Case {
-    std::string statement;
-    Bytes code;                 // the statement part
-    std::vector<int> errors;
-};
-
-void expectCases(const std::string& decls, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        CompileResult r = compile(program(decls, c.statement), enterKeys);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(errorNumbers(r.out), c.errors);
-        EXPECT_EQ(hex(statementPart(r.pgm)), hex(c.code));
-    }
-}
-
 // I 8, J 10, L 12, M 16, R 20, X 24, B 28, D 29, C 30, K 31, S 32 and T 38
 // (one STRING[5] type), U 44 (STRING[9]), E 54 (COLOR), H 55 (SHADE).
 const std::string decls =
@@ -52,7 +36,7 @@ TEST(expressions, workedEncodingOfAnIncrement) {
 }
 
 TEST(expressions, literals) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"I := 0", cat({aI, {116, 0, 76}}), {}},
         {"I := 255", cat({aI, {116, 255, 76}}), {}},
         {"I := 256", cat({aI, {53, 0, 1, 76}}), {}},
@@ -91,7 +75,7 @@ TEST(expressions, namedConstants) {
     CompileResult layout = compile(program(constDecls, ""));
     EXPECT_OBJECT(layout.pgm, {19, 0, 0, 232, 3, 160, 134, 1, 0, 0, 0, 192, 63, 90, 1, 255, 255,
                                     0, 1, 112, 8, 0, 12, 0, 0});
-    expectCases(constDecls, {
+    expectStatements(constDecls, {
         {"I := K1", {79, 8, 0, 116, 10, 76}, {}},
         {"I := K9", {79, 8, 0, 116, 255, 76}, {}},
         {"I := K10", {79, 8, 0, 57, 17, 0, 76}, {}},
@@ -122,7 +106,7 @@ TEST(expressions, storedEnumerationConstant) {
 }
 
 TEST(expressions, assignmentConversions) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"R := 2", cat({aR, {116, 2, 4, 78}}), {}},
         {"R := L", cat({aR, vL, {4, 78}}), {}},
         {"I := L", cat({aI, vL, {76}}), {}},
@@ -140,7 +124,7 @@ TEST(expressions, assignmentConversions) {
 }
 
 TEST(expressions, arithmetic) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"I := I + J", cat({aI, vI, vJ, {36, 76}}), {}},
         {"I := I - J", cat({aI, vI, vJ, {37, 76}}), {}},
         {"I := I * J", cat({aI, vI, vJ, {41, 76}}), {}},
@@ -186,7 +170,7 @@ TEST(expressions, arithmetic) {
 }
 
 TEST(expressions, booleanOperators) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"B := B AND D", cat({aB, vB, vD, {40, 75}}), {}},
         {"B := B OR D", cat({aB, vB, vD, {35, 75}}), {}},
         {"B := NOT B", cat({aB, vB, {14, 75}}), {}},
@@ -201,7 +185,7 @@ TEST(expressions, booleanOperators) {
 }
 
 TEST(expressions, relationsByOperandClass) {
-    expectCases(decls, {
+    expectStatements(decls, {
         // integer (LONG counts as INTEGER)
         {"B := I = J", cat({aB, vI, vJ, {23, 75}}), {}},
         {"B := I <> J", cat({aB, vI, vJ, {24, 75}}), {}},
@@ -264,7 +248,7 @@ TEST(expressions, relationsByOperandClass) {
 // := inside an expression is reported where the operands would compare;
 // the result is BOOLEAN all the same.
 TEST(expressions, assignmentOperatorInsideAnExpression) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"B := I := J", cat({aB, vI, vJ, {75}}), {60}},
         {"B := C := K", cat({aB, vC, vK, {75}}), {60}},
         {"B := R := X", cat({aB, vR, vX, {75}}), {60}},
@@ -278,7 +262,7 @@ TEST(expressions, assignmentOperatorInsideAnExpression) {
 // Type errors: no code for the failed operator, and an operand already in
 // error (ty_none) raises no further error in NOT, AND, OR, signs and arithmetic.
 TEST(expressions, typeErrorsAndCascades) {
-    expectCases(decls, {
+    expectStatements(decls, {
         {"I := I + C", cat({aI, vI, vC}), {45}},
         {"L := L + C", cat({aL, vL, vC}), {45}},
         {"I := C * 2", cat({aI, vC, {116, 2}}), {45}},
@@ -302,7 +286,7 @@ TEST(expressions, typeErrorsAndCascades) {
 
 TEST(expressions, syntaxErrors) {
     const std::string withProcedure = decls + "\nPROCEDURE PQ; BEGIN END;";
-    expectCases(withProcedure, {
+    expectStatements(withProcedure, {
         // not a factor: skipped to a follower
         {"I := ]", aI, {29}},
         // a factor directly after a factor is compiled over it

@@ -4,170 +4,190 @@
 #include "tests/harness.h"
 
 #include "driver/compiler.h"
+#include "symtab/tables.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+using namespace pgmc;
 using namespace pgmc::test;
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-std::string numbered(const std::string& before, int n, const std::string& after) {
-    std::string r;
-    for (int i = 1; i <= n; ++i) r += before + std::to_string(i) + after;
-    return r;
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// A fatal stop: its message last on the console, status 1, the object file
-// created but left empty.
-void expectFatal(const CompileResult& r, const std::string& message) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(r.out, message)) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
-    EXPECT_TRUE(r.pgmExists);
-    EXPECT_TRUE(r.pgm.empty());
-}
-
 void expectClean(const CompileResult& r) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(errorNumbers(r.out), std::vector<int>{});
-    EXPECT_TRUE(endsWith(r.out, "\n (EOF)\n"));
+    EXPECT_TRUE(r.out.ends_with("\n (EOF)\n"));
 }
 
-uint16_t word(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t wordAt(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// depth procedures, each declared in the one before; innermost goes into the deepest
+std::string nestedRoutines(int depth, const std::string& innermost = "") {
+    return "PROGRAM P;\n" + numbered(depth, "PROCEDURE Q", ";\n") + innermost +
+           repeat("BEGIN END;\n", depth) + "BEGIN END.\n";
+}
+
+// depth RECORDs one inside the other in a type of the main program
+std::string nestedRecords(int depth) {
+    std::string t = "INTEGER";
+    for (int i = 0; i < depth; ++i) t = "RECORD F: " + t + " END";
+    return "PROGRAM P;\nTYPE R = " + t + ";\nVAR X: R;\nBEGIN END.\n";
+}
+
+std::string caseOf(const std::string& labels) {
+    return "PROGRAM P;\nVAR I, J: INTEGER;\nBEGIN\nCASE I OF\n" + labels + "END\nEND.\n";
+}
+
+// "1, 2, ..., n"
+std::string labelList(int n) {
+    std::string s;
+    for (int k = 1; k <= n; ++k) s += (k > 1 ? ", " : "") + std::to_string(k);
+    return s;
+}
+
+// A fixed table at its limit and one entry past it.
+struct Limit {
+    const char* what;
+    std::string fits, past;
+    std::string message;                  // the fatal report of the one past
+    std::vector<int> fitsErrors = {}, pastErrors = {};   // reported before, ENTER at each
+    std::function<void(const CompileResult&)> atLimit = nullptr;   // more of the one that fits
+    std::function<void()> afterStop = nullptr;   // the tables after the stop: nothing past the limit
+};
 
 } // namespace
 
-// 108 standard identifiers leave entries 108 to 750 for the program.
-TEST(limits, identifierTable) {
-    // one CHAR variable per name: the main block's varSize is the count
-    auto fits = compile("PROGRAM P;\nVAR\n" + numbered("V", 642, ",\n") + "V643: CHAR;\nBEGIN END.\n");
-    expectClean(fits);
-    // 643 = 0x283
-    EXPECT_EQ(fits.pgm, (Bytes{3, 0, 0, 112, 8, 0, 0x83, 0x02, 0}));
-
-    auto past = compile("PROGRAM P;\nVAR\n" + numbered("V", 643, ",\n") + "V644: CHAR;\nBEGIN END.\n");
-    expectFatal(past, "Identifier table is too small.\n");
-}
-
-// btbl: entry 0 for the standard identifiers, 1 for the main program,
-// 2 to 199 for 198 procedures.
-TEST(limits, blockTable) {
-    const std::string proc = ";\nBEGIN END;\n";
-    auto fits = compile("PROGRAM P;\n" + numbered("PROCEDURE P", 198, proc) + "BEGIN END.\n");
-    expectClean(fits);
-    // each procedure: its block's 0 byte, enter 113 8 0 0 0, ret 110 0 0 0
-    ASSERT_EQ(fits.pgm.size(), 2u + 1 + 198 * 10 + 5 + 1);
-    EXPECT_EQ(word(fits.pgm, 0), 3 + 198 * 10);
-    EXPECT_EQ(hex(Bytes(fits.pgm.begin() + 3, fits.pgm.begin() + 13)), "0 113 8 0 0 0 110 0 0 0");
-
-    auto past = compile("PROGRAM P;\n" + numbered("PROCEDURE P", 199, proc) + "BEGIN END.\n");
-    expectFatal(past, "Procedures table is too small.\n");
-
-    // a record's field block takes a btbl entry like a procedure
-    const std::string record = "PROGRAM P;\nTYPE R = RECORD A: INTEGER END;\n";
-    expectClean(compile(record + numbered("PROCEDURE P", 197, proc) + "BEGIN END.\n"));
-    expectFatal(compile(record + numbered("PROCEDURE P", 198, proc) + "BEGIN END.\n"),
-                "Procedures table is too small.\n");
-}
-
-TEST(limits, arrayTable) {
-    auto fits = compile("PROGRAM P;\nTYPE\n" + numbered("A", 100, " = ARRAY [1..2] OF CHAR;\n") +
-                        "BEGIN END.\n");
-    expectClean(fits);
-    auto past = compile("PROGRAM P;\nTYPE\n" + numbered("A", 101, " = ARRAY [1..2] OF CHAR;\n") +
-                        "BEGIN END.\n");
-    expectFatal(past, "Arrays table is too small.\n");
-    // one entry per index range: 50 two-range arrays fill the table
-    auto ranges = compile("PROGRAM P;\nTYPE\n" +
-                          numbered("A", 50, " = ARRAY [1..2, 1..3] OF CHAR;\n") +
-                          "B = ARRAY [1..2] OF CHAR;\nBEGIN END.\n");
-    expectFatal(ranges, "Arrays table is too small.\n");
-}
-
-// STRING types have a table of their own, reported under the same name.
-TEST(limits, stringTable) {
-    auto fits = compile("PROGRAM P;\nTYPE\n" + numbered("S", 100, " = STRING[9];\n") +
-                        "A = ARRAY [1..2] OF CHAR;\nBEGIN END.\n");
-    expectClean(fits);
-    auto past = compile("PROGRAM P;\nTYPE\n" + numbered("S", 101, " = STRING[9];\n") +
-                        "BEGIN END.\n");
-    expectFatal(past, "Arrays table is too small.\n");
-}
-
-// Blocks nest down to level 7; error 58 marks each routine whose block lies
-// below level 3, where the instruction set has no opcodes for it.
-TEST(limits, blockLevels) {
-    auto nested = [](int depth) {
-        std::string s = "PROGRAM P;\n";
-        for (int i = 1; i <= depth; ++i) s += "PROCEDURE Q" + std::to_string(i) + ";\n";
-        for (int i = 1; i <= depth; ++i) s += "BEGIN END;\n";
-        return s + "BEGIN END.\n";
+// Every fixed table at its exact limit and one entry past it: what still
+// fits compiles as usual, what does not ends the run with the table's
+// report, exit status 1, an empty object file and a listing without the
+// table dumps.
+TEST(limits, fixedTables) {
+    const std::string procedure = "; BEGIN END;\n";
+    const std::string record = "TYPE R = RECORD A: INTEGER END;\n";
+    const Limit limits[] = {
+        // 107 standard identifiers and the main program's entry leave
+        // entries 108 to 750 for the program
+        {"identifiers: variables", program("VAR\n" + numbered(642, "V", ",\n") + "V643: CHAR;", ""),
+         program("VAR\n" + numbered(643, "V", ",\n") + "V644: CHAR;", ""),
+         "Identifier table is too small.\n", {}, {},
+         [](const CompileResult& r) {
+             // one CHAR variable per name: the main block's varSize is the count, 643 = 0x283
+             EXPECT_EQ(r.pgm, (Bytes{3, 0, 0, 112, 8, 0, 0x83, 0x02, 0}));
+             EXPECT_EQ(idTop, 750);
+         },
+         [] { EXPECT_EQ(idTop, 750); }},
+        {"identifiers: constants", program("CONST\n" + numbered(643, "N", " = 1;\n"), ""),
+         program("CONST\n" + numbered(644, "N", " = 1;\n"), ""), "Identifier table is too small.\n",
+         {}, {}, [](const CompileResult&) { EXPECT_EQ(idTop, 750); }, [] { EXPECT_EQ(idTop, 750); }},
+        // btbl: entry 0 for the standard identifiers, 1 for the main
+        // program, 2 to 199 for records and routines
+        {"blocks: routines", program(numbered(198, "PROCEDURE Q", procedure), ""),
+         program(numbered(199, "PROCEDURE Q", procedure), ""), "Procedures table is too small.\n", {}, {},
+         [](const CompileResult& r) {
+             // each procedure: its block's 0 byte, enter 113 8 0 0 0, ret 110 0 0 0
+             ASSERT_EQ(r.pgm.size(), 2u + 1 + 198 * 10 + 5 + 1);
+             EXPECT_EQ(wordAt(r.pgm, 0), 3 + 198 * 10);
+             EXPECT_EQ(hex(Bytes(r.pgm.begin() + 3, r.pgm.begin() + 13)), "0 113 8 0 0 0 110 0 0 0");
+             EXPECT_EQ(blockCount, 200);
+         },
+         [] { EXPECT_EQ(blockCount, 200); }},
+        {"blocks: records", program("TYPE\n" + numbered(198, "R", " = RECORD END;\n"), ""),
+         program("TYPE\n" + numbered(199, "R", " = RECORD END;\n"), ""), "Procedures table is too small.\n",
+         {}, {}, [](const CompileResult&) { EXPECT_EQ(blockCount, 200); }},
+        // a record's field block takes a btbl entry like a routine
+        {"blocks: a record and routines", program(record + numbered(197, "PROCEDURE Q", procedure), ""),
+         program(record + numbered(198, "PROCEDURE Q", procedure), ""), "Procedures table is too small.\n"},
+        {"arrays", program("TYPE\n" + numbered(100, "A", " = ARRAY [1..2] OF CHAR;\n"), ""),
+         program("TYPE\n" + numbered(101, "A", " = ARRAY [1..2] OF CHAR;\n"), ""),
+         "Arrays table is too small.\n", {}, {},
+         [](const CompileResult&) { EXPECT_EQ(arrayCount, 100); }, [] { EXPECT_EQ(arrayCount, 100); }},
+        // one entry per index range: 50 two-range arrays fill the table
+        {"arrays: an entry per index range",
+         program("TYPE\n" + numbered(50, "M", " = ARRAY [1..2, 1..3] OF CHAR;\n"), ""),
+         program("TYPE\n" + numbered(50, "M", " = ARRAY [1..2, 1..3] OF CHAR;\n") +
+                     "X = ARRAY [1..2] OF CHAR;", ""),
+         "Arrays table is too small.\n", {}, {},
+         [](const CompileResult&) { EXPECT_EQ(arrayCount, 100); }},
+        // STRING types have a table of their own, reported under the same name
+        {"strings", program("TYPE\n" + numbered(100, "S", " = STRING[9];\n") + "A = ARRAY [1..2] OF CHAR;", ""),
+         program("TYPE\n" + numbered(101, "S", " = STRING[1];\n"), ""), "Arrays table is too small.\n", {}, {},
+         [](const CompileResult&) {
+             EXPECT_EQ(stringCount, 100);
+             EXPECT_EQ(arrayCount, 1);
+         },
+         [] { EXPECT_EQ(stringCount, 100); }},
+        // blocks nest down to level 7; error 58 marks each routine whose
+        // block lies below level 3, where the instruction set has no opcodes
+        // for it: six deep, the blocks at levels 4 to 7
+        {"levels: routines", nestedRoutines(6), nestedRoutines(7), "Levels table is too small.\n",
+         std::vector<int>(4, 58), std::vector<int>(5, 58),
+         [](const CompileResult& r) {
+             ASSERT_GE(r.pgm.size(), 15u);
+             EXPECT_STREQ(idtbl[113].name, "Q6");
+             EXPECT_EQ(idtbl[113].address, 9);
+             EXPECT_EQ(r.pgm[9], 118);    // enter at level 7, as the level family gives it
+             EXPECT_EQ(r.pgm[14], 115);   // ret of a routine declared at level 6
+         }},
+        // the k-th RECORD nested in a type of the main program has its
+        // fields at level k + 1
+        {"levels: records", nestedRecords(6), nestedRecords(7), "Levels table is too small.\n", {}, {},
+         [](const CompileResult& r) {
+             // the record of records is 2 bytes, as its innermost INTEGER
+             EXPECT_EQ(r.pgm, (Bytes{3, 0, 0, 112, 8, 0, 2, 0, 0}));
+         }},
+        // a record's fields go one level below the block that declares it
+        {"levels: a record in the deepest routine", nestedRoutines(5, record), nestedRoutines(6, record),
+         "Levels table is too small.\n", std::vector<int>(3, 58), std::vector<int>(4, 58),
+         [](const CompileResult&) {
+             EXPECT_STREQ(idtbl[idTop].name, "A");
+             EXPECT_EQ(idtbl[idTop].level, 7);
+         }},
+        // one CASE statement holds 100 labels; its table follows the elements
+        {"case labels", caseOf(numbered(100, "", ": ;\n")), caseOf(numbered(101, "", ": ;\n")),
+         "Case label table is too small.\n", {}, {},
+         [](const CompileResult& r) {
+             // ldi I; casei with the table address; 100 empty elements, each
+             // 62; then the count and (value, element address) for every
+             // label; the statement part begins at 8
+             Bytes expected = cat({op(91, 8), op(61, 114), Bytes(100, 62), word(100)});
+             for (int i = 1; i <= 100; ++i)
+                 expected = cat({expected, word(static_cast<uint16_t>(i)), word(static_cast<uint16_t>(14 + i - 1))});
+             EXPECT_EQ(hex(statementPart(r.pgm)), hex(expected));
+         }},
+        // labels of one element count alike
+        {"case labels of one element", caseOf(labelList(100) + ": ;\n"),
+         caseOf(numbered(100, "", ",\n") + "101: ;\n"), "Case label table is too small.\n", {}, {},
+         [](const CompileResult& r) {
+             // one element at 14, the table at 15
+             Bytes table = word(100);
+             for (int k = 1; k <= 100; ++k) table = cat({table, word(static_cast<uint16_t>(k)), word(14)});
+             EXPECT_EQ(hex(statementPart(r.pgm)), hex(cat({op(91, 8), op(61, 15), {62}, table})));
+         }},
+        // the limit is per CASE statement, a nested one included
+        {"case labels per statement",
+         caseOf(labelList(60) + ": CASE J OF " + labelList(60) + ": END\n"),
+         caseOf(labelList(60) + ": CASE J OF " + labelList(101) + ": END\n"),
+         "Case label table is too small.\n"},
     };
-    // six deep: blocks at levels 2 to 7, those at 4 to 7 reported
-    auto fits = compile(nested(6), "\r\r\r\r");
-    EXPECT_EQ(fits.status, 0);
-    EXPECT_EQ(errorNumbers(fits.out), (std::vector<int>{58, 58, 58, 58}));
-    EXPECT_FALSE(fits.pgm.empty());
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.what);
+        CompileResult fits = compile(l.fits, std::string(l.fitsErrors.size(), '\r'));
+        EXPECT_EQ(fits.status, 0);
+        EXPECT_EQ(errorNumbers(fits.out), l.fitsErrors);
+        EXPECT_TRUE(fits.out.ends_with("\n (EOF)\n"));
+        EXPECT_EQ(fits.out.find("too small"), std::string::npos);
+        ASSERT_FALSE(fits.pgm.empty());
+        if (l.atLimit) l.atLimit(fits);
 
-    auto past = compile(nested(7), "\r\r\r\r\r");
-    EXPECT_EQ(errorNumbers(past.out), (std::vector<int>{58, 58, 58, 58, 58}));
-    expectFatal(past, "Levels table is too small.\n");
-}
-
-// The k-th RECORD nested in a type of the main program has its fields at
-// level k + 1: six fit, the seventh would put its fields at level 8.
-TEST(limits, recordLevels) {
-    auto nested = [](int depth) {
-        std::string t = "INTEGER";
-        for (int i = 0; i < depth; ++i) t = "RECORD F: " + t + " END";
-        return "PROGRAM P;\nTYPE R = " + t + ";\nVAR X: R;\nBEGIN END.\n";
-    };
-    auto fits = compile(nested(6));
-    expectClean(fits);
-    // the record of records is 2 bytes, as its innermost INTEGER
-    EXPECT_EQ(fits.pgm, (Bytes{3, 0, 0, 112, 8, 0, 2, 0, 0}));
-    expectFatal(compile(nested(7)), "Levels table is too small.\n");
-}
-
-// One CASE statement holds 100 labels; its table follows the elements.
-TEST(limits, caseLabels) {
-    auto program = [](int labels) {
-        return "PROGRAM P;\nVAR I: INTEGER;\nBEGIN\nCASE I OF\n" + numbered("", labels, ": ;\n") +
-               "END\nEND.\n";
-    };
-    auto fits = compile(program(100));
-    expectClean(fits);
-    // ldi I; casei with the table address; 100 empty elements, each 62;
-    // then the count and (value, element address) for every label
-    Bytes expected{91, 8, 0, 61, 114, 0};
-    for (int i = 0; i < 100; ++i) expected.push_back(62);
-    expected.push_back(100);
-    expected.push_back(0);
-    for (int i = 1; i <= 100; ++i) {
-        uint16_t element = static_cast<uint16_t>(14 + i - 1);   // the statement part begins at 8
-        for (uint16_t w : {static_cast<uint16_t>(i), element}) {
-            expected.push_back(static_cast<uint8_t>(w & 0xFF));
-            expected.push_back(static_cast<uint8_t>(w >> 8));
-        }
+        CompileResult past = compile(l.past, std::string(l.pastErrors.size(), '\r'), {"T", "LIST"});
+        EXPECT_EQ(errorNumbers(past.out), l.pastErrors);
+        expectFatal(past, l.message);
+        EXPECT_EQ(past.lst.find("idtbl"), std::string::npos);   // no dumps
+        if (l.afterStop) l.afterStop();
     }
-    EXPECT_EQ(statementPart(fits.pgm), expected);
-
-    expectFatal(compile(program(101)), "Case label table is too small.\n");
-    // labels of one element count alike
-    expectFatal(compile("PROGRAM P;\nVAR I: INTEGER;\nBEGIN\nCASE I OF\n" +
-                        numbered("", 100, ",\n") + "101: ;\nEND\nEND.\n"),
-                "Case label table is too small.\n");
 }
 
 // A program of `sevens` statements X := 1000 (79 8 0; 53 232 3; 76) and
@@ -184,7 +204,7 @@ TEST(limits, codeBuffer) {
     auto full = compile(codeOfSize(8565, 6), "x");
     EXPECT_EQ(full.status, 0);
     EXPECT_EQ(errorNumbers(full.out), std::vector<int>{});
-    EXPECT_TRUE(endsWith(full.out, "Buffer full\n\n (EOF)\n"));
+    EXPECT_TRUE(full.out.ends_with("Buffer full\n\n (EOF)\n"));
     EXPECT_EQ(full.out.find("Buffer full"), full.out.rfind("Buffer full"));
     EXPECT_EQ(full.keyReads, 1);
     ASSERT_EQ(full.pgm.size(), 60000u);
@@ -321,36 +341,4 @@ TEST(limits, includeFileName) {
                      {{name, "VAR X: INTEGER;\n"}});
     expectClean(r);
     EXPECT_EQ(hex(statementPart(r.pgm)), "79 8 0 116 1 76");
-}
-
-// The first argument may hold 79 characters; the file names formed from it
-// are longer and are used whole.
-TEST(limits, programName) {
-    std::string name79(79, 'd');
-    MemFiles fs;
-    fs.files[name79 + ".src"] = "PROGRAM P; BEGIN END.\n";
-    ScriptConsole con;
-    EXPECT_EQ(pgmc::runCompiler({name79}, con, fs), 0);
-    EXPECT_EQ(con.stdoutText, "Compiling " + name79 + ".src\n     1  .\n (EOF)\n");
-    EXPECT_EQ(fs.bytes(name79 + ".pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
-
-    // with a directory and an extension the source path is longer still
-    std::string dotted = "sub/" + std::string(71, 'e') + ".xyz";
-    ASSERT_EQ(dotted.size(), 79u);
-    MemFiles fs2;
-    fs2.files["sub/" + std::string(71, 'e') + ".src"] = "PROGRAM P; BEGIN END.\n";
-    ScriptConsole con2;
-    EXPECT_EQ(pgmc::runCompiler({dotted, "LIST"}, con2, fs2), 0);
-    EXPECT_TRUE(fs2.exists(std::string(71, 'e') + ".pgm"));
-    EXPECT_TRUE(fs2.exists("sub/" + std::string(71, 'e') + ".lst"));
-
-    // 80 characters: refused before any file is opened or created
-    std::string name80(80, 'd');
-    MemFiles fs3;
-    fs3.files[name80 + ".src"] = "PROGRAM P; BEGIN END.\n";
-    ScriptConsole con3;
-    EXPECT_EQ(pgmc::runCompiler({name80, "LIST"}, con3, fs3), 1);
-    EXPECT_EQ(con3.stdoutText, "Program name too long\n");
-    EXPECT_TRUE(fs3.opened.empty());
-    EXPECT_EQ(fs3.files.size(), 1u);
 }

@@ -1,5 +1,6 @@
 // pgmdis: the disassembler of object files.
 #include "tests/harness.h"
+#include "tests/contract.h"
 
 #include "pgmdis/isa.h"
 #include "pgmdis/disasm.h"
@@ -248,17 +249,9 @@ TEST(pgmdisInstructions, everyStraightLineOpcodeAndOperandFormat) {
 
 TEST(pgmdisInstructions, standardProcedureNamesByNumber) {
     // numbers 1 to 81; 76 and 77 belong to no procedure
-    const char* names[] = {
-        "READ", "WRITE", "READLN", "WRITELN", "OPEN", "CLOSE", "CLEAR", "FILL", "CIRCLE", "SETCLR",
-        "SETFNT", "WAIT", "CURSOR", "PLAY", "FIND", "VIDEO", "VCMND", "MOVGABS", "MOVGREL", "MOVTABS",
-        "MOVTREL", "LNABS", "LNREL", "SETPAL", "SETSP", "NOTE", "AUDIO", "BOX", "SETTXT", "SHAPE",
-        "PUTIMAGE", "BAR", "GETIMAGE", "ELLIPSE", "ARC", "DATE", "TIME", "GETFRM", "TOUCH", "CONCAT",
-        "INSERT", "DELETE", "PORTIO", "FORK", "SYSTEM", "SEEK", "PEEK", "POKE", "ALLOC", "FREE",
-        "XYDEV", "UNLINK", "ADDRESS", "INT86", "TELL", "LOADIMAGE", "SAVEIMAGE", "PUTIMAGEX", "DSPKLIP", "PUSHSCR",
-        "POPSCR", "DISSOLVE", "SHAPEX", "FILLRGB", "SWITCHSCR", "SETMODE", "UDATA", "SETRGB", "FILLPAT", "SETADPTR",
-        "VEXTRA", "INT86X", "DEFMCURS", "MCURSOR", "POSMCURS", nullptr, nullptr, "PUTPIX", "GETPIX", "INQGCUR",
-        "CHGFLT",
-    };
+    const char* names[81] = {};
+    for (const StandardName& s : standardNames)
+        if (s.kind == pgmc::ik_procedure) names[s.address - 1] = s.name;
     for (int n = 1; n <= 81; ++n) {
         dis::Disassembly d = dis::disassemble(around({68, static_cast<uint8_t>(n)}));
         const char* name = names[n - 1];

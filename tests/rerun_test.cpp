@@ -34,13 +34,6 @@ const char* const cleanProgram =
     "BEGIN K := GREEN; B END;\n"
     "BEGIN A END.\n";
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 TEST(rerun, aStoppedRunLeavesNothingBehind) {

@@ -1,6 +1,6 @@
-// Inputs that once crashed or hung the compiler, programs written for other
-// Pascal compilers, and files that cannot be read or written: every run
-// ends by itself, with reports, within the compiler's limits.
+// Deep nesting, odd prompt lines, programs written for other Pascal
+// compilers, and files that cannot be read or written: every run ends by
+// itself, with reports, within the compiler's limits.
 #include "tests/harness.h"
 
 #include "driver/compiler.h"
@@ -28,14 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string r;
-    r.reserve(s.size() * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-// Runs one input as the fuzzer does; a broken limit fails the test.
+// Runs one input as the fuzzer does, the fixed program after it; a broken
+// limit or a difference from a fresh run fails the test.
 pgmc::fuzz::Outcome replay(const std::string& input) {
     try {
         return pgmc::fuzz::runInput(input);
@@ -160,24 +154,12 @@ TEST(robustness, promptLineStartingWithNul) {
     ScriptConsole con(std::string("\0T\n", 3));
     EXPECT_EQ(pgmc::runCompiler({}, con, fs), 1);
     EXPECT_EQ(con.stdoutText, "Enter program name: File .src not found\n");
-    // the same through the fuzz input layout (the first finding)
+    // the same through the fuzz input layout
     auto o = replay(std::string("P\0T\n", 4) + "\x01PROGRAM P; BEGIN END.\n");
     EXPECT_EQ(o.status, 1);
 }
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
 
 const std::string smallest("\x03\x00\x00\x70\x08\x00\x00\x00\x00", 9);
 
@@ -222,58 +204,21 @@ protected:
         fs::permissions(dir / name, perms);
     }
 
-    // Runs pgmc in `cwd` (relative to the test directory) with standard
-    // input from `input`; fileLimit > 0 caps the size of every file written
-    // (standard output and error are pipes, which it does not cap).
+    // Runs pgmc in `cwd` (relative to the test directory) with `input` on
+    // standard input; fileLimit > 0 caps the size of every file written
+    // (standard output and error are not capped).
     BinaryRun run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& cwd = ".", long fileLimit = 0) {
-        writeFile(dir / "out" / "stdin", input);
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return {};
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open((dir / "out" / "stdin").c_str(), O_RDONLY);
-            if (in < 0) _exit(120);
-            dup2(in, 0);
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            close(out[0]);
-            close(err[0]);
-            if (chdir((dir / cwd).c_str()) != 0) _exit(121);
-            if (fileLimit > 0) {
-                signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit comes back short
-                struct rlimit rl{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-                setrlimit(RLIMIT_FSIZE, &rl);
-            }
-            if (geteuid() == 0) {
-                if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
-            }
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(123);
-        }
-        close(out[1]);
-        close(err[1]);
-        BinaryRun r;
-        // the outputs here are far below a pipe's capacity: read them after
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-        r.out = drain(out[0]);
-        r.err = drain(err[0]);
+        BinaryOptions o;
+        o.binary = binary.string();
+        o.dir = (dir / cwd).string();
+        o.args = args;
+        o.input = input;
+        o.unprivileged = true;
+        o.fileLimit = fileLimit;
+        BinaryRun r = runBinary(o);
         EXPECT_LT(r.status, 120) << "the binary could not be started";
         return r;
-    }
-
-    static std::string drain(int fd) {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        close(fd);
-        return text;
     }
 
     // Whatever happened, a run that left a short, stale or missing object
@@ -332,26 +277,47 @@ TEST_F(Files, objectInAReadOnlyDirectory) {
 }
 
 // A device that takes nothing, and a file that takes only part of the
-// object: the message on standard error, status 1, no table dumps.
-TEST_F(Files, objectWrittenShort) {
-    const std::string source = "PROGRAM P;\nVAR A, B: INTEGER;\nBEGIN A := 1000; B := A + 2000 END.\n";
-    put("T.src", source);
-    if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", dir / "T.pgm");
-        BinaryRun full = run({"T"});
-        EXPECT_EQ(full.status, 1);
-        EXPECT_EQ(full.err, "Error writing .pgm file\n");
-        EXPECT_EQ(full.out.find("Error writing"), std::string::npos);
+// object: the message on standard error, status 1, a listing without the
+// table dumps.
+TEST_F(Files, writesThatFail) {
+    const std::string small = "PROGRAM P;\nBEGIN\nEND.\n";
+    const std::string small27 = "PROGRAM P;\nVAR A, B: INTEGER;\nBEGIN A := 1000; B := A + 2000 END.\n";
+    const bool full = fs::exists("/dev/full");
+    struct Case {
+        const char* what;
+        std::string source, onDevFull;   // onDevFull: the name that is a link to /dev/full
+        long fileLimit;
+        std::vector<std::string> args;
+        std::string err, listing;   // listing: "" when not checked
+    } cases[] = {
+        {"the object file on a full device", small, "T.pgm", 0, {"T", "LIST"}, "Error writing .pgm file\n",
+         "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n"},
+        {"the listing on a full device", small, "T.lst", 0, {"T", "LIST"}, "Error writing .lst file\n", ""},
+        // the object is 2 + 1 + 5 + 7 + 11 + 1 = 27 bytes; a file may hold 16
+        // (without a listing, which the limit would cut too)
+        {"an object file cut short", small27, "", 16, {"T"}, "Error writing .pgm file\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.onDevFull.empty() && !full) continue;
         fs::remove(dir / "T.pgm");
+        fs::remove(dir / "T.lst");
+        put("T.src", c.source);
+        put("T.pgm", "an old object file, longer than the new one", anyone);
+        if (!c.onDevFull.empty()) {
+            fs::remove(dir / c.onDevFull);
+            fs::create_symlink("/dev/full", dir / c.onDevFull);
+        }
+        BinaryRun r = run(c.args, "", ".", c.fileLimit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
+        if (!c.listing.empty()) {
+            EXPECT_EQ(readFile(dir / "T.lst"), c.listing);
+        }
     }
-    // the object is 2 + 1 + 5 + 7 + 11 + 1 = 27 bytes; a file may hold 16
-    put("T.pgm", "an old object file, longer than the new one", anyone);
-    BinaryRun part = run({"T"}, "", ".", 16);
-    EXPECT_EQ(part.status, 1);
-    EXPECT_EQ(part.err, "Error writing .pgm file\n");
-    std::string object = readFile(dir / "T.pgm");
-    EXPECT_EQ(object, smallestOf27().substr(0, 16));   // the new one, cut
-
+    // cut short: the new object's first 16 bytes, not the old one's
+    EXPECT_EQ(readFile(dir / "T.pgm"), smallestOf27().substr(0, 16));
     BinaryRun whole = run({"T"});
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(readFile(dir / "T.pgm"), smallestOf27());

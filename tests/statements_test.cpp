@@ -14,22 +14,9 @@ namespace {
 
 const std::string enterKeys(40, '\r');
 
-struct Case {
-    const char* statement;
-    Bytes code;                 // the statement part
-    std::vector<int> errors;
-};
-
-void expectCases(const std::string& decls, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        CompileResult r = compile(program(decls, c.statement), enterKeys);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(errorNumbers(r.out), c.errors);
-        ASSERT_GE(r.pgm.size(), 2u);
-        EXPECT_EQ(r.pgm[0] | r.pgm[1] << 8, 3);   // the addresses below assume it
-        EXPECT_EQ(hex(statementPart(r.pgm)), hex(c.code));
-    }
+// The jump targets of the cases are counted from entry address 3.
+void expectCases(const std::string& declarations, const std::vector<StatementCase>& cases) {
+    expectStatements(declarations, cases, 3);
 }
 
 void expectObject(const std::string& source, const Bytes& object,
@@ -223,36 +210,6 @@ TEST(statements, caseLabelsOfConstants) {
     EXPECT_OBJECT(r.pgm, cat({{4, 0, 0, 65, 112, 8, 0, 15, 0}, vC, op(60, 22), setI1, {62},
                                    word(1), word(65), word(15), vI, op(61, 35), {62}, word(1),
                                    word(10), word(34), {0}}));
-}
-
-namespace {
-
-std::string labels(int from, int to) {
-    std::string s;
-    for (int k = from; k <= to; ++k) s += (k > from ? ", " : "") + std::to_string(k);
-    return s;
-}
-
-} // namespace
-
-TEST(statements, caseLabelLimit) {
-    // 100 labels fit: one element at 14, the table at 15
-    CompileResult full = compile(program(decls, "CASE I OF " + labels(1, 100) + ": END"));
-    EXPECT_EQ(full.status, 0);
-    Bytes table = word(100);
-    for (int k = 1; k <= 100; ++k) table = cat({table, word(static_cast<uint16_t>(k)), word(14)});
-    EXPECT_EQ(hex(statementPart(full.pgm)), hex(cat({vI, op(61, 15), {62}, table})));
-
-    // the limit is per CASE statement, a nested one included
-    CompileResult nested = compile(program(
-        decls, "CASE I OF " + labels(1, 60) + ": CASE J OF " + labels(1, 60) + ": END END"));
-    EXPECT_EQ(nested.status, 0);
-    EXPECT_EQ(errorNumbers(nested.out), std::vector<int>{});
-
-    CompileResult over = compile(program(decls, "CASE I OF " + labels(1, 101) + ": END"));
-    EXPECT_EQ(over.status, 1);
-    EXPECT_TRUE(over.out.ends_with("Case label table is too small.\n")) << over.out;
-    EXPECT_TRUE(over.pgm.empty());
 }
 
 TEST(statements, compoundStatementsAndRecovery) {

@@ -1,6 +1,7 @@
 // Standard procedures: READ/WRITE and their file head, the file and string
 // procedures, and every procedure compiled against its argument pattern.
 #include "tests/harness.h"
+#include "tests/contract.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,6 @@ using namespace pgmc::test;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    Bytes pgm;
-    Bytes code;   // the main statement part
-    std::vector<int> errors;
-};
-
-// Every error pause is answered with ENTER.
-Outcome run(const std::string& source) {
-    CompileResult r = compile(source, std::string(400, '\r'));
-    return {r.status, r.pgm, statementPart(r.pgm), errorNumbers(r.out)};
-}
-
-struct StatementCase {
-    const char* statement;
-    Bytes code;
-    std::vector<int> errors;
-};
-
-void checkStatements(const std::string& decl, const std::vector<StatementCase>& cases) {
-    for (const StatementCase& c : cases) {
-        SCOPED_TRACE(c.statement);
-        Outcome r = run(program(decl, c.statement));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(hex(r.code), hex(c.code));
-        EXPECT_EQ(r.errors, c.errors);
-    }
-}
-
 // I 8, L 10, R 14, C 18, B 19, S 20, F 26, A 30, E 36, T 37, SA 47
 const std::string ioDecl = "TYPE COLOR = (RED, GREEN, BLUE);\n"
                            "VAR I: INTEGER; L: LONG; R: REAL; C: CHAR; B: BOOLEAN;\n"
@@ -52,7 +24,7 @@ const std::string ioDecl = "TYPE COLOR = (RED, GREEN, BLUE);\n"
 } // namespace
 
 TEST(stdprocs, readItems) {
-    checkStatements(ioDecl, {
+    expectStatements(ioDecl, {
         {"READ", {}, {}},
         {"READLN", {12}, {}},
         {"READ()", {6}, {2}},
@@ -84,7 +56,7 @@ TEST(stdprocs, readItems) {
 }
 
 TEST(stdprocs, writeItemsAndWidths) {
-    checkStatements(ioDecl, {
+    expectStatements(ioDecl, {
         {"WRITE", {}, {}},
         {"WRITELN", {13}, {}},
         {"WRITE(I)", {6, 91, 8, 0, 9, 1}, {}},
@@ -121,14 +93,14 @@ TEST(stdprocs, writeItemsAndWidths) {
 
 TEST(stdprocs, fileHeadOfEveryStorage) {
     // EXTERN: the name list holds G, main at 5
-    Outcome ext = run("PROGRAM P;\nEXTERN G: FILE;\nVAR I: INTEGER;\n"
+    StatementRun ext = compileProgram("PROGRAM P;\nEXTERN G: FILE;\nVAR I: INTEGER;\n"
                       "BEGIN WRITE(G, 1); READ(G, I) END.\n");
     EXPECT_TRUE(ext.errors.empty());
     EXPECT_OBJECT(ext.pgm, Bytes{5, 0, 'G', 0, 0, 112, 8, 0, 2, 0,
                                       100, 0, 0, 7, 116, 1, 9, 1,
                                       100, 0, 0, 7, 79, 8, 0, 8, 1, 0});
     // parameters: the VAR slot holds the address of the file, the value one the file
-    Outcome par = run("PROGRAM P;\n"
+    StatementRun par = compileProgram("PROGRAM P;\n"
                       "PROCEDURE Q(VAR H: FILE; K: FILE); BEGIN WRITE(H, 1); WRITE(K, 2) END;\n"
                       "BEGIN END.\n");
     EXPECT_TRUE(par.errors.empty());
@@ -139,7 +111,7 @@ TEST(stdprocs, fileHeadOfEveryStorage) {
 }
 
 TEST(stdprocs, fileAndStringProcedures) {
-    checkStatements(ioDecl, {
+    expectStatements(ioDecl, {
         {"OPEN(F, S, I)", {79, 26, 0, 79, 20, 0, 79, 8, 0, 68, 5}, {}},
         {"OPEN(F, T, I)", {79, 26, 0, 79, 37, 0, 79, 8, 0, 68, 5}, {}},   // any length
         // nothing is skipped: every later argument fails on the literal
@@ -167,99 +139,6 @@ TEST(stdprocs, fileAndStringProcedures) {
 
 namespace {
 
-// The kinds of argument a pattern is made of.
-enum Kind { vInt, vReal, vChar, rInt, rLong, rChar, rString, rArray, rFile, rAny };
-
-struct Procedure {
-    const char* name;
-    int number;
-    std::vector<Kind> args;
-};
-
-// The argument patterns, procedure by procedure.
-const std::vector<Procedure>& procedures() {
-    static const std::vector<Kind> i1{vInt}, i2{vInt, vInt}, i3{vInt, vInt, vInt},
-        i4{vInt, vInt, vInt, vInt}, i5{vInt, vInt, vInt, vInt, vInt},
-        i6{vInt, vInt, vInt, vInt, vInt, vInt}, i7{vInt, vInt, vInt, vInt, vInt, vInt, vInt};
-    static const std::vector<Procedure> table{
-        {"OPEN", 5, {rFile, rString, rInt}},
-        {"CLOSE", 6, {rFile}},
-        {"CLEAR", 7, {}},
-        {"FILL", 8, i1},
-        {"CIRCLE", 9, i1},
-        {"SETCLR", 10, i2},
-        {"SETFNT", 11, i1},
-        {"WAIT", 12, i1},
-        {"CURSOR", 13, i1},
-        {"PLAY", 14, i2},
-        {"FIND", 15, i1},
-        {"VIDEO", 16, i1},
-        {"VCMND", 17, i1},
-        {"MOVGABS", 18, i2},
-        {"MOVGREL", 19, i2},
-        {"MOVTABS", 20, i2},
-        {"MOVTREL", 21, i2},
-        {"LNABS", 22, i2},
-        {"LNREL", 23, i2},
-        {"SETPAL", 24, i2},
-        {"SETSP", 25, i3},
-        {"NOTE", 26, i2},
-        {"AUDIO", 27, i2},
-        {"BOX", 28, i4},
-        {"SETTXT", 29, i4},
-        {"SHAPE", 30, i4},
-        {"PUTIMAGE", 31, i4},
-        {"BAR", 32, i5},
-        {"GETIMAGE", 33, i5},
-        {"ELLIPSE", 34, {vInt, vReal}},
-        {"ARC", 35, {vInt, vReal, vReal}},
-        {"DATE", 36, {rInt, rInt, rInt}},
-        {"TIME", 37, {rInt, rInt, rInt, rInt}},
-        {"GETFRM", 38, {rLong}},
-        {"TOUCH", 39, {rInt, rInt, rInt}},
-        {"CONCAT", 40, {rString, rString}},
-        {"INSERT", 41, {rString, rString, vInt}},
-        {"DELETE", 42, {rString, vInt, vInt}},
-        {"PORTIO", 43, {vInt, vInt, rInt}},
-        {"FORK", 44, {rString, rString, rInt}},
-        {"SYSTEM", 45, {rString, rInt}},
-        {"SEEK", 46, {rFile, vInt, vInt}},
-        {"PEEK", 47, {vInt, vInt, rChar}},
-        {"POKE", 48, {vInt, vInt, vChar}},
-        {"ALLOC", 49, {rInt, rInt, vInt}},
-        {"FREE", 50, i2},
-        {"XYDEV", 51, {rInt, rInt, rInt}},
-        {"UNLINK", 52, {rString}},
-        {"ADDRESS", 53, {rInt, rInt, rAny}},
-        {"INT86", 54, {vInt, rArray, rArray}},
-        {"TELL", 55, {rFile, rLong}},
-        {"LOADIMAGE", 56, i2},
-        {"SAVEIMAGE", 57, i2},
-        {"PUTIMAGEX", 58, i7},
-        {"DSPKLIP", 59, {rInt, rInt, rString}},
-        {"PUSHSCR", 60, {}},
-        {"POPSCR", 61, {}},
-        {"DISSOLVE", 62, i6},
-        {"SHAPEX", 63, i7},
-        {"FILLRGB", 64, i4},
-        {"SWITCHSCR", 65, i1},
-        {"SETMODE", 66, i2},
-        {"UDATA", 67, {rString, rInt, rInt, rInt, rInt, rInt, rInt}},
-        {"SETRGB", 68, i4},
-        {"FILLPAT", 69, i3},
-        {"SETADPTR", 70, i1},
-        {"VEXTRA", 71, {rString}},
-        {"INT86X", 72, {vInt, rArray, rArray, rArray}},
-        {"DEFMCURS", 73, {vInt, vInt, rArray}},
-        {"MCURSOR", 74, i1},
-        {"POSMCURS", 75, i2},
-        {"PUTPIX", 78, i2},
-        {"GETPIX", 79, {vInt, vInt, rInt}},
-        {"INQGCUR", 80, {rInt, rInt}},
-        {"CHGFLT", 81, {vChar}},
-    };
-    return table;
-}
 
 // I 8, J 10, L 12, C 16, S 17, A 23, F 29, RC 33, R 35, AC 39
 const std::string mediaDecl = "TYPE REC = RECORD X: INTEGER END;\n"
@@ -274,11 +153,11 @@ struct Argument {
     int error = 0;
 };
 
-bool isValue(Kind k) { return k == vInt || k == vReal || k == vChar; }
+bool isValue(ArgKind k) { return k == vInt || k == vReal || k == vChar; }
 
 // A fitting argument; value arguments carry their position k, so that their
 // order shows in the code.
-Argument good(Kind k, int pos) {
+Argument good(ArgKind k, int pos) {
     uint8_t n = static_cast<uint8_t>(pos);
     switch (k) {
     case vInt: return {std::to_string(pos), {116, n}, {}};
@@ -296,7 +175,7 @@ Argument good(Kind k, int pos) {
 }
 
 // Another fitting argument of the same kind.
-Argument alternative(Kind k) {
+Argument alternative(ArgKind k) {
     switch (k) {
     case vInt: return {"L", {97, 12, 0}, {}};              // LONG: no conversion
     case vReal: return {"R", {103, 35, 0}, {}};
@@ -313,7 +192,7 @@ Argument alternative(Kind k) {
 }
 
 // An argument that does not fit, with its error.
-Argument wrong(Kind k) {
+Argument wrong(ArgKind k) {
     switch (k) {
     case vInt: return {"R", {103, 35, 0}, {}, 7};
     case vReal: return {"C", {85, 16, 0}, {}, 7};
@@ -335,7 +214,7 @@ struct Call {
     std::vector<int> errors;
 };
 
-Call callOf(const Procedure& p, const std::vector<Argument>& args) {
+Call callOf(const StandardName& p, const std::vector<Argument>& args) {
     Call c{p.name, {}, {}};
     if (!args.empty()) {
         c.text += "(";
@@ -347,19 +226,15 @@ Call callOf(const Procedure& p, const std::vector<Argument>& args) {
         }
         c.text += ")";
     }
-    c.code = c.code + Bytes{68, static_cast<uint8_t>(p.number)};
+    c.code = c.code + Bytes{68, static_cast<uint8_t>(p.address)};
     return c;
 }
 
 void checkCall(const Call& c) {
-    SCOPED_TRACE(c.text);
-    Outcome r = run(program(mediaDecl, c.text));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(hex(r.code), hex(c.code));
-    EXPECT_EQ(r.errors, c.errors);
+    expectStatement(mediaDecl, {c.text, c.code, c.errors});
 }
 
-std::vector<Argument> goodArguments(const Procedure& p) {
+std::vector<Argument> goodArguments(const StandardName& p) {
     std::vector<Argument> args;
     for (size_t i = 0; i < p.args.size(); ++i) args.push_back(good(p.args[i], int(i) + 1));
     return args;
@@ -369,21 +244,21 @@ std::vector<Argument> goodArguments(const Procedure& p) {
 
 TEST(stdprocs, patternTableNamesEveryProcedureNumber) {
     std::set<int> numbers;
-    for (const Procedure& p : procedures()) EXPECT_TRUE(numbers.insert(p.number).second) << p.name;
+    for (const StandardName& p : patternProcedures()) EXPECT_TRUE(numbers.insert(p.address).second) << p.name;
     for (int n = 5; n <= 81; ++n) EXPECT_EQ(numbers.count(n), n == 76 || n == 77 ? 0u : 1u) << n;
 }
 
 TEST(stdprocs, everyProcedureCompilesItsArgumentsThenSproc) {
-    for (const Procedure& p : procedures()) {
+    for (const StandardName& p : patternProcedures()) {
         checkCall(callOf(p, goodArguments(p)));
         std::vector<Argument> other;
-        for (Kind k : p.args) other.push_back(alternative(k));
+        for (ArgKind k : p.args) other.push_back(alternative(k));
         checkCall(callOf(p, other));
     }
 }
 
 TEST(stdprocs, everyArgumentOfTheWrongKindIsReported) {
-    for (const Procedure& p : procedures()) {
+    for (const StandardName& p : patternProcedures()) {
         for (size_t i = 0; i < p.args.size(); ++i) {
             std::vector<Argument> args = goodArguments(p);
             args[i] = wrong(p.args[i]);
@@ -393,7 +268,7 @@ TEST(stdprocs, everyArgumentOfTheWrongKindIsReported) {
 }
 
 TEST(stdprocs, withoutParenthesesNoArgumentIsRead) {
-    for (const Procedure& p : procedures()) checkCall({p.name, {68, uint8_t(p.number)}, {}});
+    for (const StandardName& p : patternProcedures()) checkCall({p.name, {68, uint8_t(p.address)}, {}});
     checkCall({"CLEAR()", {68, 7}, {}});
     checkCall({"PUSHSCR()", {68, 60}, {}});
 }
@@ -401,7 +276,7 @@ TEST(stdprocs, withoutParenthesesNoArgumentIsRead) {
 TEST(stdprocs, tooFewArguments) {
     // the comma rule reports 19 after the last argument given, then the
     // missing argument fails on ")"
-    for (const Procedure& p : procedures()) {
+    for (const StandardName& p : patternProcedures()) {
         if (p.args.empty()) continue;
         std::vector<Argument> args = goodArguments(p);
         args.pop_back();
@@ -411,7 +286,7 @@ TEST(stdprocs, tooFewArguments) {
             c.code = c.code + args[i].code + args[i].conversion;
         }
         c.text += ")";
-        c.code = c.code + Bytes{68, uint8_t(p.number)};
+        c.code = c.code + Bytes{68, uint8_t(p.address)};
         if (!args.empty()) c.errors.push_back(19);
         if (isValue(p.args.back()))
             c.errors.insert(c.errors.end(), {29, 7});   // no operand, so no fitting type
@@ -422,7 +297,7 @@ TEST(stdprocs, tooFewArguments) {
 }
 
 TEST(stdprocs, tooManyArguments) {
-    for (const Procedure& p : procedures()) {
+    for (const StandardName& p : patternProcedures()) {
         std::vector<Argument> args = goodArguments(p);
         Call c{std::string(p.name) + "(", {}, {}};
         for (size_t i = 0; i < args.size(); ++i) {
@@ -445,13 +320,13 @@ TEST(stdprocs, tooManyArguments) {
             c.text += ", " + extra.text + ")";
             c.errors = {6};
         }
-        c.code = c.code + Bytes{68, uint8_t(p.number)};
+        c.code = c.code + Bytes{68, uint8_t(p.address)};
         checkCall(c);
     }
 }
 
 TEST(stdprocs, graphicsAndSystemCalls) {
-    checkStatements(mediaDecl, {
+    expectStatements(mediaDecl, {
         {"BOX(I, J, 3, L)", {91, 8, 0, 91, 10, 0, 116, 3, 97, 12, 0, 68, 28}, {}},
         {"GETPIX(I, J, J)", {91, 8, 0, 91, 10, 0, 79, 10, 0, 68, 79}, {}},
         {"ELLIPSE(I, 2)", {91, 8, 0, 116, 2, 4, 68, 34}, {}},

@@ -1,6 +1,7 @@
 // The symbol tables: the standard identifiers, enter and lookup through the
 // display, and the limits of every fixed table.
 #include "tests/harness.h"
+#include "tests/contract.h"
 
 #include "driver/compiler.h"
 
@@ -22,125 +23,6 @@ using namespace pgmc::test;
 
 namespace {
 
-struct Standard {
-    const char* name;
-    uint8_t kind;
-    uint8_t type;
-    uint16_t address;
-};
-
-// Entries 0 to 107 as the language defines them.
-const Standard standardTable[108] = {
-    {"", ik_variable, ty_none, 0},
-    {"FALSE", ik_constant, ty_boolean, 0},
-    {"TRUE", ik_constant, ty_boolean, 1},
-    {"FILE", ik_type, ty_file, 4},
-    {"REAL", ik_type, ty_real, 4},
-    {"CHAR", ik_type, ty_char, 1},
-    {"BOOLEAN", ik_type, ty_boolean, 1},
-    {"INTEGER", ik_type, ty_integer, 2},
-    {"LONG", ik_type, ty_long, 4},
-    {"ABS", ik_function, ty_integer, 0},
-    {"SQR", ik_function, ty_integer, 2},
-    {"ODD", ik_function, ty_boolean, 4},
-    {"CHR", ik_function, ty_char, 5},
-    {"ORD", ik_function, ty_integer, 6},
-    {"SUCC", ik_function, ty_integer, 7},
-    {"PRED", ik_function, ty_integer, 9},
-    {"ROUND", ik_function, ty_integer, 11},
-    {"TRUNC", ik_function, ty_integer, 12},
-    {"SIN", ik_function, ty_real, 13},
-    {"COS", ik_function, ty_real, 14},
-    {"ATAN", ik_function, ty_real, 15},
-    {"EXP", ik_function, ty_real, 16},
-    {"LN", ik_function, ty_real, 17},
-    {"SQRT", ik_function, ty_real, 18},
-    {"RANDOM", ik_function, ty_real, 19},
-    {"EOF", ik_function, ty_boolean, 20},
-    {"PKIMG", ik_function, ty_integer, 21},
-    {"UPIMG", ik_function, ty_integer, 22},
-    {"READ", ik_procedure, ty_none, 1},
-    {"WRITE", ik_procedure, ty_none, 2},
-    {"READLN", ik_procedure, ty_none, 3},
-    {"WRITELN", ik_procedure, ty_none, 4},
-    {"OPEN", ik_procedure, ty_none, 5},
-    {"CLOSE", ik_procedure, ty_none, 6},
-    {"CLEAR", ik_procedure, ty_none, 7},
-    {"FILL", ik_procedure, ty_none, 8},
-    {"CIRCLE", ik_procedure, ty_none, 9},
-    {"SETCLR", ik_procedure, ty_none, 10},
-    {"SETFNT", ik_procedure, ty_none, 11},
-    {"WAIT", ik_procedure, ty_none, 12},
-    {"CURSOR", ik_procedure, ty_none, 13},
-    {"PLAY", ik_procedure, ty_none, 14},
-    {"FIND", ik_procedure, ty_none, 15},
-    {"VIDEO", ik_procedure, ty_none, 16},
-    {"VCMND", ik_procedure, ty_none, 17},
-    {"MOVGABS", ik_procedure, ty_none, 18},
-    {"MOVGREL", ik_procedure, ty_none, 19},
-    {"MOVTABS", ik_procedure, ty_none, 20},
-    {"MOVTREL", ik_procedure, ty_none, 21},
-    {"LNABS", ik_procedure, ty_none, 22},
-    {"LNREL", ik_procedure, ty_none, 23},
-    {"SETPAL", ik_procedure, ty_none, 24},
-    {"SETSP", ik_procedure, ty_none, 25},
-    {"NOTE", ik_procedure, ty_none, 26},
-    {"AUDIO", ik_procedure, ty_none, 27},
-    {"BOX", ik_procedure, ty_none, 28},
-    {"SETTXT", ik_procedure, ty_none, 29},
-    {"SHAPE", ik_procedure, ty_none, 30},
-    {"PUTIMAGE", ik_procedure, ty_none, 31},
-    {"BAR", ik_procedure, ty_none, 32},
-    {"GETIMAGE", ik_procedure, ty_none, 33},
-    {"ELLIPSE", ik_procedure, ty_none, 34},
-    {"ARC", ik_procedure, ty_none, 35},
-    {"DATE", ik_procedure, ty_none, 36},
-    {"TIME", ik_procedure, ty_none, 37},
-    {"GETFRM", ik_procedure, ty_none, 38},
-    {"TOUCH", ik_procedure, ty_none, 39},
-    {"CONCAT", ik_procedure, ty_none, 40},
-    {"INSERT", ik_procedure, ty_none, 41},
-    {"DELETE", ik_procedure, ty_none, 42},
-    {"PORTIO", ik_procedure, ty_none, 43},
-    {"FORK", ik_procedure, ty_none, 44},
-    {"SYSTEM", ik_procedure, ty_none, 45},
-    {"SEEK", ik_procedure, ty_none, 46},
-    {"PEEK", ik_procedure, ty_none, 47},
-    {"POKE", ik_procedure, ty_none, 48},
-    {"ALLOC", ik_procedure, ty_none, 49},
-    {"FREE", ik_procedure, ty_none, 50},
-    {"XYDEV", ik_procedure, ty_none, 51},
-    {"UNLINK", ik_procedure, ty_none, 52},
-    {"ADDRESS", ik_procedure, ty_none, 53},
-    {"LOADIMAGE", ik_procedure, ty_none, 56},
-    {"SAVEIMAGE", ik_procedure, ty_none, 57},
-    {"INT86", ik_procedure, ty_none, 54},
-    {"TELL", ik_procedure, ty_none, 55},
-    {"PUTIMAGEX", ik_procedure, ty_none, 58},
-    {"DSPKLIP", ik_procedure, ty_none, 59},
-    {"PUSHSCR", ik_procedure, ty_none, 60},
-    {"POPSCR", ik_procedure, ty_none, 61},
-    {"DISSOLVE", ik_procedure, ty_none, 62},
-    {"SHAPEX", ik_procedure, ty_none, 63},
-    {"FILLRGB", ik_procedure, ty_none, 64},
-    {"SWITCHSCR", ik_procedure, ty_none, 65},
-    {"SETMODE", ik_procedure, ty_none, 66},
-    {"UDATA", ik_procedure, ty_none, 67},
-    {"SETRGB", ik_procedure, ty_none, 68},
-    {"FILLPAT", ik_procedure, ty_none, 69},
-    {"SETADPTR", ik_procedure, ty_none, 70},
-    {"VEXTRA", ik_procedure, ty_none, 71},
-    {"INT86X", ik_procedure, ty_none, 72},
-    {"DEFMCURS", ik_procedure, ty_none, 73},
-    {"MCURSOR", ik_procedure, ty_none, 74},
-    {"POSMCURS", ik_procedure, ty_none, 75},
-    {"GETPIX", ik_procedure, ty_none, 79},
-    {"PUTPIX", ik_procedure, ty_none, 78},
-    {"INQGCUR", ik_procedure, ty_none, 80},
-    {"CHGFLT", ik_procedure, ty_none, 81},
-    {"", ik_procedure, ty_none, 0},
-};
-
 // The tables with only the standard identifiers, and a console for the
 // reports of enterId and lookupId.
 class Tables : public ::testing::Test {
@@ -158,14 +40,6 @@ protected:
         display[level] = static_cast<int16_t>(blockCount - 1);
         return blockCount - 1;
     }
-    int fatalStatus(void (*action)()) {
-        try {
-            action();
-        } catch (const FatalStop& stop) {
-            return stop.status;
-        }
-        return -1;
-    }
     MemFiles fs;
     ScriptConsole con{std::string(50, '\r')};
 };
@@ -180,7 +54,9 @@ TEST_F(Tables, standardIdentifiers) {
     EXPECT_EQ(idTop, 107);
     for (int i = 0; i < 108; ++i) {
         const IdEntry& e = idtbl[i];
-        const Standard& s = standardTable[i];
+        // entry 107 is the main program's, nameless until its block is made
+        const StandardName s = i < standardEntries ? standardNames[i]
+                                                   : StandardName{"", ik_procedure, ty_none, 0, {}};
         EXPECT_STREQ(e.name, s.name) << i;
         EXPECT_EQ(e.kind, s.kind) << i;
         EXPECT_EQ(e.type, s.type) << i;
@@ -202,9 +78,9 @@ TEST_F(Tables, standardIdentifiers) {
 
 // Every standard name is found from any level through the display.
 TEST_F(Tables, lookupOfStandardNames) {
-    for (int i = 1; i < 107; ++i)
+    for (int i = 1; i < standardEntries; ++i)
         for (int level = 0; level <= 7; ++level)
-            EXPECT_EQ(lookupId(standardTable[i].name, level), i) << standardTable[i].name;
+            EXPECT_EQ(lookupId(standardNames[i].name, level), i) << standardNames[i].name;
     EXPECT_EQ(lookupId("LN", 3), 22);
     EXPECT_TRUE(errorNumbers(con.stdoutText).empty());
 }
@@ -338,33 +214,6 @@ TEST_F(Tables, arrayAndStringEntries) {
     EXPECT_EQ(btbl[b].lastParam, 0);
 }
 
-TEST_F(Tables, directLimits) {
-    for (int i = 0; i < 100; ++i) enterArray(ty_integer, 0, 1);
-    EXPECT_EQ(fatalStatus([] { enterArray(ty_integer, 0, 1); }), 1);
-    EXPECT_EQ(con.stdoutText, "Arrays table is too small.\n");
-    EXPECT_EQ(arrayCount, 100);
-
-    con.stdoutText.clear();
-    for (int i = 0; i < 100; ++i) enterString(ty_integer, 5);
-    EXPECT_EQ(fatalStatus([] { enterString(ty_integer, 5); }), 1);
-    EXPECT_EQ(con.stdoutText, "Arrays table is too small.\n");
-
-    con.stdoutText.clear();
-    while (blockCount < 200) enterBlock();
-    EXPECT_EQ(fatalStatus([] { enterBlock(); }), 1);
-    EXPECT_EQ(con.stdoutText, "Procedures table is too small.\n");
-
-    con.stdoutText.clear();
-    display[1] = 1;
-    for (int i = 0; idTop < 750; ++i) {
-        std::string name = "N" + std::to_string(i);
-        ASSERT_NE(enterId(name.c_str(), ik_variable, 1), 0);
-    }
-    EXPECT_EQ(fatalStatus([] { enterId("LAST", ik_variable, 1); }), 1);
-    EXPECT_EQ(con.stdoutText, "Identifier table is too small.\n");
-    EXPECT_EQ(idTop, 750);
-}
-
 // After the smallest program: the main block and its nameless entry 107.
 TEST(tables, mainBlockAfterCompilation) {
     auto r = compile("PROGRAM P; BEGIN END.\n");
@@ -410,79 +259,4 @@ TEST(tables, namesInPrograms) {
     EXPECT_EQ(idtbl[108].prev, 0);
     EXPECT_EQ(idtbl[108].level, 1);
     EXPECT_EQ(btbl[1].lastId, 108);
-}
-
-namespace {
-
-std::string varNames(int count) {
-    std::string s = "VAR ";
-    for (int i = 0; i < count; ++i) s += (i ? ", V" : "V") + std::to_string(i);
-    return s + ": INTEGER;";
-}
-
-std::string procedures(int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += "PROCEDURE Q" + std::to_string(i) + "; BEGIN END;\n";
-    return s;
-}
-
-std::string arrays(int count) {
-    std::string s = "TYPE";
-    for (int i = 0; i < count; ++i) s += " A" + std::to_string(i) + " = ARRAY[1..2] OF CHAR;\n";
-    return s;
-}
-
-std::string strings(int count) {
-    std::string s = "TYPE";
-    for (int i = 0; i < count; ++i) s += " S" + std::to_string(i) + " = STRING[5];\n";
-    return s;
-}
-
-std::string nested(int depth) {
-    std::string s;
-    for (int i = 0; i < depth; ++i) s += "PROCEDURE Q" + std::to_string(i) + ";\n";
-    for (int i = 0; i < depth; ++i) s += "BEGIN END;\n";
-    return s;
-}
-
-std::string caseLabels(int count) {
-    std::string s = "CASE X OF\n";
-    for (int i = 0; i < count; ++i) s += std::to_string(i) + ": X := 0;\n";
-    return s + "END";
-}
-
-} // namespace
-
-// Each table at its limit compiles; one more ends the run with its report,
-// exit status 1 and an empty object file.
-TEST(tables, limitsInPrograms) {
-    struct Case {
-        std::string fits, full, message;
-        std::vector<int> errors = {};   // of the program that fits
-    } cases[] = {
-        {source(varNames(643)), source(varNames(644)), "Identifier table is too small.\n"},
-        {source(procedures(198)), source(procedures(199)), "Procedures table is too small.\n"},
-        {source(arrays(100)), source(arrays(101)), "Arrays table is too small.\n"},
-        {source(strings(100)), source(strings(101)), "Arrays table is too small.\n"},
-        // blocks at levels 4 to 7 are reported with error 58 and compiled on
-        {source(nested(6)), source(nested(7)), "Levels table is too small.\n", {58, 58, 58, 58}},
-        {source("VAR X: INTEGER;", caseLabels(100)), source("VAR X: INTEGER;", caseLabels(101)),
-         "Case label table is too small.\n"},
-    };
-    for (const Case& c : cases) {
-        const std::string keys(c.errors.size(), '\r');
-        auto ok = compile(c.fits, keys);
-        EXPECT_EQ(ok.status, 0) << c.message;
-        EXPECT_EQ(errorNumbers(ok.out), c.errors) << c.message << ok.out.substr(0, 400);
-        EXPECT_EQ(ok.out.find("too small"), std::string::npos) << c.message;
-        ASSERT_FALSE(ok.pgm.empty()) << c.message;
-
-        auto full = compile(c.full, keys + "\r", {"T", "LIST"});
-        EXPECT_EQ(full.status, 1) << c.message;
-        ASSERT_GE(full.out.size(), c.message.size());
-        EXPECT_EQ(full.out.substr(full.out.size() - c.message.size()), c.message);
-        EXPECT_TRUE(full.pgmExists) << c.message;
-        EXPECT_TRUE(full.pgm.empty()) << c.message;
-        EXPECT_EQ(full.lst.find("idtbl"), std::string::npos) << c.message;   // no dumps
-    }
 }

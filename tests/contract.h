@@ -1,0 +1,33 @@
+// The standard identifiers as the language defines them, written out once
+// for the tests: entries 0 to 106 of idtbl in order, with each standard
+// procedure's argument pattern. The tables, the listing's dump, the
+// disassembler's names and the procedure calls are all checked against it.
+#pragma once
+
+#include "symtab/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pgmc::test {
+
+// The kinds of argument a standard procedure's pattern is made of: a value
+// (v) or a variable (r) of the type named; rAny is a variable of any type.
+enum ArgKind { vInt, vReal, vChar, rInt, rLong, rChar, rString, rArray, rFile, rAny };
+
+struct StandardName {
+    const char* name;
+    uint8_t kind;
+    uint8_t type;
+    uint16_t address;            // a function's or procedure's number
+    std::vector<ArgKind> args;   // procedures 5 to 81: the pattern
+};
+
+// Entry 107, behind them, is each program's own (the main block).
+const int standardEntries = 107;
+extern const StandardName standardNames[standardEntries];
+
+// The procedures compiled against an argument pattern: numbers 5 to 81.
+const std::vector<StandardName>& patternProcedures();
+
+} // namespace pgmc::test
