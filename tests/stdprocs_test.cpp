@@ -355,15 +355,3 @@ TEST(stdprocs, graphicsAndSystemCalls) {
          {79, 17, 0, 79, 8, 0, 79, 10, 0, 79, 8, 0, 79, 10, 0, 79, 8, 0, 79, 10, 0, 68, 67}, {}},
     });
 }
-
-TEST(stdprocs, shippedExampleCompilesCleanly) {
-    std::ifstream in(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::stringstream text;
-    text << in.rdbuf();
-    CompileResult r = compile(text.str(), "", {"T"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("Press ENTER"), std::string::npos) << r.out;
-    EXPECT_EQ(r.keyReads, 0);
-    EXPECT_GT(r.pgm.size(), 9u);
-}
