@@ -1,7 +1,7 @@
 // One fuzz input: how it is split into a source, include files and a key
 // script, and one in-process run of the compiler over it with the checks
 // that no input may break. Shared by the libFuzzer target and by the
-// regression tests, so a finding replays exactly as it was found.
+// tests, so an input replays in a test exactly as the fuzzer ran it.
 //
 // Input layout. Without a byte 0x01 the whole input is the source T.src,
 // and the run is `pgmc T` with ENTER answered at every pause. Otherwise:

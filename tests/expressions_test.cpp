@@ -29,7 +29,7 @@ const Bytes two = {55, 0, 0, 0, 64};   // pshf 2.0
 } // namespace
 
 // X := X + 1 with X the only variable: the complete object file.
-TEST(expressions, workedEncodingOfAnIncrement) {
+TEST(expressions, incrementOfTheOnlyVariableIsTheWholeObjectFile) {
     CompileResult r = compile(program("VAR X: INTEGER;", "X := X + 1"));
     EXPECT_EQ(r.status, 0);
     EXPECT_OBJECT(r.pgm, {3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 91, 8, 0, 116, 1, 36, 76, 0});

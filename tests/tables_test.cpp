@@ -1,5 +1,5 @@
 // The symbol tables: the standard identifiers, enter and lookup through the
-// display, and the limits of every fixed table.
+// display. (Their limits are in limits_test.cpp, with the other tables'.)
 #include "tests/harness.h"
 #include "tests/contract.h"
 

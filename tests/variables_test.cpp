@@ -161,7 +161,7 @@ TEST(variables, referenceParametersAtLevelsTwoAndThree) {
 }
 
 // Value parameters are frame variables like locals; offsets from 0.
-TEST(variables, valueParametersAndTheWorkedLevelTwoEncoding) {
+TEST(variables, valueParametersOfALevelTwoRoutine) {
     Frame f = at(2, types);
     f.params = "(A: INTEGER; C: CHAR; R: REAL; S: TS)";
     f.paramBytes = 18;
@@ -239,7 +239,7 @@ const char* selectorDecls =
 
 TEST(variables, indexSelectors) {
     const SelectorCase cases[] = {
-        // the worked encoding: address of A, I, index low 1 size 1, C, stb
+        // address of A, I, index low 1 size 1, C, stb
         {selectorDecls, "A[I] := C", cat({op(79, 8), op(91, 18), {69, 1, 0, 1, 0}, op(85, 20), {75}}), {}},
         {selectorDecls, "C := A[I]", cat({op(79, 20), op(79, 8), op(91, 18), {69, 1, 0, 1, 0, 71, 75}}), {}},
         // a string element: index 0 is the length byte
