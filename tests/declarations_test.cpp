@@ -577,6 +577,11 @@ TEST(declarations, proceduresAndParameters) {
           {"A", 0, kVar, tNone, 0, sDir, 2, 0},
           {"B", 110, kVar, tInt, 0, sDir, 2, 0}},
          {mainBlock(109, 2), {111, 111, 10, 0}}, {0, 0, 113, 10, 0, 0, 0, 110, 0, 2, 0}, {10}},
+        // a list not closed: the ";" leads to BEGIN, which starts no group
+        // (6), ")" is missing (4), and so is the heading's ";" (14)
+        {"PROCEDURE Q(A: INTEGER; BEGIN END;",
+         {{"Q", 0, kProc, tNone, 2, sDir, 1, 4}, {"A", 0, kVar, tInt, 0, sDir, 2, 0}},
+         {mainBlock(108), {109, 109, 10, 0}}, {0, 0, 113, 10, 0, 0, 0, 110, 0, 2, 0}, {6, 4, 14}},
         {"PROCEDURE Q(1); BEGIN END;", {{"Q", 0, kProc, tNone, 2, sDir, 1, 4}},
          {mainBlock(108), {0, 108, 8, 0}}, {0, 0, 113, 8, 0, 0, 0, 110, 0, 0, 0}, {7}},
         // a parameter type must be a type identifier

@@ -25,30 +25,9 @@ const Bytes smallest{3, 0, 0, 112, 8, 0, 0, 0, 0};
 
 std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
-// Answers ENTER for ever, but stops the run after `limit` pauses, so that
-// a report loop shows up as a failure instead of a hang.
-class EnterConsole : public ScriptConsole {
-public:
-    explicit EnterConsole(long pauses) : limit(pauses) {}
-    int readKey() override {
-        ++keyReads;
-        return keyReads > limit ? 27 : 13;
-    }
-    long limit;
-};
-
-CompileResult compileEnter(const std::string& source, long limit = 200) {
-    MemFiles fs;
-    fs.files["T.src"] = source;
-    EnterConsole con(limit);
-    CompileResult r;
-    r.status = runCompiler({"T"}, con, fs);
-    r.out = con.stdoutText;
-    r.pgm = fs.bytes("T.pgm");
-    r.pgmExists = fs.exists("T.pgm");
-    r.keyReads = con.keyReads;
-    return r;
-}
+// ENTER at the first 200 pauses, then the end of the keys, which stops the
+// run as ESC does: a report loop shows up as a failure instead of a hang.
+CompileResult compileEnter(const std::string& source) { return compile(source, std::string(200, '\r')); }
 
 } // namespace
 

@@ -294,6 +294,14 @@ TEST(limits, stringLiteral) {
     EXPECT_EQ(past.status, 0);
     EXPECT_EQ(errorNumbers(past.out), (std::vector<int>{55, 58}));
     EXPECT_EQ(statementPart(past.pgm), code(stored(255)));
+
+    // past the limit by doubled quotes, two of them: error 58 once too
+    auto quotes = compile("PROGRAM P;\nVAR S: STRING[255];\nBEGIN\nS:='" + text.substr(0, 256) +
+                              "''''' END.\n",
+                          "\r\r\r");
+    EXPECT_EQ(quotes.status, 0);
+    EXPECT_EQ(errorNumbers(quotes.out), (std::vector<int>{55, 58}));
+    EXPECT_EQ(statementPart(quotes.pgm), code(stored(255)));
 }
 
 // The value of a number comes from its whole text, however long.
