@@ -175,33 +175,34 @@ inline Outcome runCase(const Case& c) {
 // the object file, listing and console text of a fresh process. The program
 // calls a procedure before its statement part exists, declares an
 // enumeration, a record and a string array in a routine, reads an include
-// file with an EXTERN section, has a CASE statement and one error,
-// acknowledged with ENTER.
+// file with an EXTERN section, has a CASE statement and one error (an
+// undeclared name), acknowledged with ENTER.
 struct CheckRun {
     int status = -1;
     std::string out, err, object, listing;
     bool operator==(const CheckRun&) const = default;
 };
 
+const char* const checkSource =
+    "PROGRAM C;\n"
+    "{$I CHECK.INC}\n"
+    "PROCEDURE A;\n"
+    "  TYPE COLOR = (RED, GREEN);\n"
+    "    T = ARRAY [1..2] OF STRING[80];\n"
+    "    R = RECORD F: INTEGER; G: REAL END;\n"
+    "  VAR K: COLOR; S: T; Q, Q2: R; I: INTEGER;\n"
+    "  PROCEDURE B;\n"
+    "  BEGIN K := RED; A END;\n"
+    "BEGIN K := GREEN; B; Q := Q2; I := N; I := ZZ;\n"
+    "  CASE K OF RED: S[1] := 'XY'; GREEN: E := 2 END\n"
+    "END;\n"
+    "BEGIN A; WRITE('DONE', 1.5) END.\n";
+const char* const checkInclude = "EXTERN E: INTEGER;\nCONST N = 300;\n";
+const char* const checkKeys = "\r\r\r\r";
+
 inline CheckRun compileCheckProgram() {
-    test::MemFiles fs{
-        {"CHECK.src",
-         "PROGRAM C;\n"
-         "{$I CHECK.INC}\n"
-         "PROCEDURE A;\n"
-         "  TYPE COLOR = (RED, GREEN);\n"
-         "    T = ARRAY [1..2] OF STRING[80];\n"
-         "    R = RECORD F: INTEGER; G: REAL END;\n"
-         "  VAR K: COLOR; S: T; Q: R;\n"
-         "  PROCEDURE B;\n"
-         "  BEGIN K := RED; A END;\n"
-         "BEGIN K := GREEN; B; Q.F := N; Q.G := ZZ;\n"
-         "  CASE K OF RED: S[1] := 'X'; GREEN: E := 2 END\n"
-         "END;\n"
-         "BEGIN A; WRITE('DONE', 1.5) END.\n"},
-        {"CHECK.INC", "CONST N = 300;\nEXTERN E: INTEGER;\n"},
-    };
-    test::ScriptConsole con("\r\r\r\r");
+    test::MemFiles fs{{"CHECK.src", checkSource}, {"CHECK.INC", checkInclude}};
+    test::ScriptConsole con(checkKeys);
     CheckRun r;
     r.status = runCompiler({"CHECK", "LIST"}, con, fs);
     r.out = con.stdoutText;

@@ -159,6 +159,37 @@ TEST(robustness, promptLineStartingWithNul) {
     EXPECT_EQ(o.status, 1);
 }
 
+// The fuzz target's seeds replay within the limits, and after each of them
+// (some stop in an EXTERN section, a RECORD, an include file, after a call
+// still waiting for its patch) the fixed program compiles as in a fresh run,
+// whose text is checked against a fresh process here.
+TEST(robustness, fuzzSeedsLeaveNothingBehind) {
+    char work[] = "/tmp/pgmc-seeds-XXXXXX";
+    ASSERT_NE(mkdtemp(work), nullptr);
+    const fs::path dir = work;
+    writeFile(dir / "CHECK.src", pgmc::fuzz::checkSource);
+    writeFile(dir / "CHECK.INC", pgmc::fuzz::checkInclude);
+    BinaryRun fresh = runBinary(dir, {"CHECK", "LIST"}, pgmc::fuzz::checkKeys);
+    const pgmc::fuzz::CheckRun& inProcess = pgmc::fuzz::freshCheckRun();
+    EXPECT_EQ(fresh.status, inProcess.status);
+    EXPECT_EQ(fresh.out, inProcess.out);
+    EXPECT_EQ(fresh.err, inProcess.err);
+    EXPECT_EQ(readFile(dir / "CHECK.pgm"), inProcess.object);
+    EXPECT_EQ(readFile(dir / "CHECK.lst"), inProcess.listing);
+    EXPECT_EQ(errorNumbers(inProcess.out), std::vector<int>{33});
+    fs::remove_all(dir);
+
+    std::vector<fs::path> seeds;
+    for (const auto& e : fs::directory_iterator(fs::path(PGMC_SOURCE_DIR) / "fuzz/corpus"))
+        seeds.push_back(e.path());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_FALSE(seeds.empty());
+    for (const fs::path& f : seeds) {
+        SCOPED_TRACE(f.filename().string());
+        replay(readFile(f));
+    }
+}
+
 namespace {
 
 const std::string smallest("\x03\x00\x00\x70\x08\x00\x00\x00\x00", 9);
