@@ -600,7 +600,8 @@ TEST_F(Binary, keySequencesAtThePause) {
     std::string seen;
     ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
     ASSERT_TRUE(job.canonicalBecomes(false));
-    for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[15~"}) {
+    // the last a sequence cut short: what came is passed over, ENTER counts
+    for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[15~", "\x1b["}) {
         ASSERT_EQ(write(job.master, key, strlen(key)), static_cast<ssize_t>(strlen(key)));
         usleep(150000);
     }

@@ -606,7 +606,55 @@ TEST(pgmdisListing, rawDumpReadsEveryByteInTurn) {
     EXPECT_EQ(d.items[1].bytes.size(), 8u);
     EXPECT_EQ(d.items[2].bytes.size(), 3u);
     EXPECT_TRUE(dis::rawDisassemble({}).items.empty());
+    // an instruction cut off by the end of the file is data
+    EXPECT_EQ(said(dis::rawDisassemble({3, 0, 79, 200})),
+              (std::vector<Said>{{0, ItemKind::entryWord, "entry", "0x0003"}, {2, ItemKind::data, "db", "79, 200"}}));
     EXPECT_EQ(said(dis::rawDisassemble({200})), (std::vector<Said>{{0, ItemKind::data, "db", "200"}}));
+}
+
+// A routine no call reaches is recognised by its enter instruction when all
+// its paths end in ret without joining code outside it: a jump back to its
+// own enter instruction stays inside, a jump into the main program does not
+// (its bytes are then data).
+TEST(pgmdisListing, uncalledRoutinesByTheirPaths) {
+    // 3: enter.2; 8: pshb 1; 10: jpf 16; 13: jmp TARGET; 16: ret.2;
+    // 20: the main program's enter.1; 25: halt
+    auto object = [](uint8_t target) {
+        return Bytes{20, 0, 0, 113, 8, 0, 0, 0, 52, 1, 2, 16, 0, 1, target, 0, 110, 0, 0, 0,
+                     112, 8, 0, 0, 0, 0};
+    };
+    dis::Disassembly loop = dis::disassemble(object(3));
+    EXPECT_TRUE(loop.ok()) << joined(loop.errors);
+    std::string l = dis::formatListing(loop);
+    EXPECT_NE(l.find("; routine 0x0003 (level 2, never called)\n"
+                     "0003  71 08 00 00 00           enter.2  params 8, vars 0\n"),
+              std::string::npos)
+        << l;
+    EXPECT_NE(l.find("000d  01 03 00                 jmp      0x0003\n"), std::string::npos) << l;
+
+    dis::Disassembly joins = dis::disassemble(object(20));
+    EXPECT_TRUE(joins.ok()) << joined(joins.errors);
+    l = dis::formatListing(joins);
+    EXPECT_EQ(l.find("; routine 0x0003"), std::string::npos) << l;
+    EXPECT_NE(l.find("0003  71 08 00 00 00 34 01 02  db       113, 8, 0, 0, 0, 52, 1, 2\n"), std::string::npos)
+        << l;
+    EXPECT_TRUE(dis::coverageProblems(joins, object(20)).empty());
+}
+
+// Two CASE instructions may share one table: it is read once.
+TEST(pgmdisListing, aSharedCaseTable) {
+    // 3: enter.1; 8: pshb 1; 10: jpf 16; 13: caseb 22; 16: pshb 2;
+    // 18: caseb 22; 21: endcase; 22: the table, one label 5 -> 21; 28: halt
+    const Bytes b{3, 0, 0, 112, 8, 0, 0, 0, 52, 1, 2, 16, 0, 60, 22, 0, 52, 2, 60, 22, 0,
+                  62, 1, 0, 5, 0, 21, 0, 0};
+    dis::Disassembly d = dis::disassemble(b);
+    EXPECT_TRUE(d.ok()) << joined(d.errors);
+    std::vector<Said> v = said(d);
+    ASSERT_NE(itemAt(v, 22), nullptr);
+    EXPECT_EQ(*itemAt(v, 22), (Said{22, ItemKind::caseCount, "table", "1 label"}));
+    EXPECT_EQ(*itemAt(v, 24), (Said{24, ItemKind::caseLabel, "label", "5 -> 0x0015"}));
+    EXPECT_EQ(*itemAt(v, 28), I(28, "halt"));
+    EXPECT_TRUE(dis::coverageProblems(d, b).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -625,6 +673,8 @@ TEST(pgmdisMalformed, clearErrorsAndStillEveryByteShown) {
         {{3, 0, 0, 112, 8, 0, 0}, "0x0003: enter.1 runs past the end of the file"},
         {{3, 0, 0, 112, 8, 0, 0, 0}, "0x0008: control runs past the end of the file"},
         {{3, 0, 0, 1, 0x10, 0}, "0x0003: jmp target 0x0010 lies outside the file"},
+        // the first address past the end lies outside too
+        {{3, 0, 0, 1, 6, 0}, "0x0003: jmp target 0x0006 lies outside the file"},
         {{3, 0, 0, 70, 0x10, 0, 0}, "0x0003: call target 0x0010 lies outside the file"},
         {{3, 0, 0, 200}, "0x0003: byte 200 on a path of control is no opcode"},
         {{3, 0, 0, 109, 0, 0, 0}, "0x0003: byte 109 on a path of control is no opcode"},
@@ -639,6 +689,8 @@ TEST(pgmdisMalformed, clearErrorsAndStillEveryByteShown) {
         {{3, 0, 0, 61, 6, 0, 1, 0, 1, 0, 0x40, 0, 0}, "0x0008: the element address 0x0040 lies outside the file"},
         {{3, 0, 0, 61, 6, 0, 0, 0}, "0x0006: no code follows the CASE table"},
         {{3, 0, 0, 53, 0, 0, 61, 4, 0, 0}, "0x0004: the CASE table of casei at 0x0006 overlaps pshi at 0x0003"},
+        // a table of no labels at 1, in the entry word, the file's first item
+        {{3, 0, 0, 61, 1, 0, 0}, "0x0001: the CASE table of casei at 0x0003 overlaps the entry word"},
         {{3, 0, 0, 61, 6, 0, 1, 0, 7, 0, 7, 0, 0}, "0x0007: control reaches the middle of the CASE table at 0x0006"},
         {{3, 0, 0, 58, 0x30, 0, 0}, "0x0003: ldcl constant 0x0030 lies outside the file"},
         {{3, 0, 0, 58, 5, 0, 0}, "0x0003: ldcl constant 0x0005 lies outside the file"},
@@ -931,6 +983,50 @@ TEST(pgmdisDiff, anInsertedInstructionDoesNotMarkTheShiftedCode) {
     EXPECT_EQ(diff.rfind("--- expected: 19 bytes\n+++ actual: 20 bytes\n@@ -", 0), 0u) << diff;
 }
 
+// Two changes with an equal instruction between them: the equal one stays
+// context, each change is a pair of lines.
+TEST(pgmdisDiff, twoChangesAroundAnEqualInstruction) {
+    // X := 1; X := 2 against X := 3; X := 4: both pshs changed, the
+    // instructions between them equal
+    Bytes expected{3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 116, 1, 76, 79, 8, 0, 116, 2, 76, 0};
+    Bytes actual{3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 116, 3, 76, 79, 8, 0, 116, 4, 76, 0};
+    EXPECT_EQ(dis::objectDiff(expected, actual),
+              "--- expected: 21 bytes\n"
+              "+++ actual: 21 bytes\n"
+              "@@ -4,9 +4,9 @@\n"
+              " ; main program 0x0003\n"
+              " 0003  70 08 00 02 00           enter.1  params 8, vars 2\n"
+              " 0008  4f 08 00                 lda.1    8\n"
+              "-000b  74 01                    pshs     1\n"
+              "+000b  74 03                    pshs     3\n"
+              " 000d  4c                       sti\n"
+              " 000e  4f 08 00                 lda.1    8\n"
+              "-0011  74 02                    pshs     2\n"
+              "+0011  74 04                    pshs     4\n"
+              " 0013  4c                       sti\n"
+              " 0014  00                       halt\n");
+}
+
+// The actual file is the expected one with a line more at the end, a line
+// like the expected file's last: that line alone is added.
+TEST(pgmdisDiff, aRepeatedLastLineAdded) {
+    // the smallest program, then 8 bytes no path reaches (one line of data),
+    // and the same with 16
+    Bytes expected{3, 0, 0, 112, 8, 0, 0, 0, 0};
+    expected.resize(17, 0);
+    Bytes actual = expected;
+    actual.resize(25, 0);
+    std::string diff = dis::objectDiff(expected, actual);
+    std::vector<std::string> changed;
+    std::istringstream in(diff);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line))
+        if (++lineNo > 2 && (line[0] == '+' || line[0] == '-')) changed.push_back(line);
+    EXPECT_EQ(changed, (std::vector<std::string>{"+0011  00 00 00 00 00 00 00 00  db       0, 0, 0, 0, 0, 0, 0, 0"}))
+        << diff;
+}
+
 TEST(pgmdisDiff, aMalformedFileShowsItsErrors) {
     std::string diff = dis::objectDiff({3, 0, 0, 112, 8, 0, 0, 0, 0}, {3, 0, 0, 112, 8, 0, 0, 0});
     EXPECT_NE(diff.find("+; error: 0x0008: control runs past the end of the file\n"), std::string::npos) << diff;
@@ -1045,6 +1141,26 @@ TEST(pgmdisTool, filesAndStatuses) {
     EXPECT_NE(r.err.find("too long for an object file"), std::string::npos);
     r = tool({"--", dir.write("-x.pgm", {3, 0, 0, 112, 8, 0, 0, 0, 0})});
     EXPECT_EQ(r.status, 0);
+    // after "--" a word beginning with "-" is a name; "-" alone always is
+    r = tool({"--", "--raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pgmdis: cannot open --raw\n");
+    r = tool({"-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pgmdis: cannot open -\n");
+    // the largest object file is read
+    Bytes largest{3, 0, 0, 112, 8, 0, 0, 0, 0};
+    largest.resize(dis::maxObjectSize, 0);
+    r = tool({dir.write("LARGEST.pgm", largest)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("; " + dir.path + "/LARGEST.pgm: 65536 bytes\n", 0), 0u);
+    // a name without an extension that opens is read as it is, not NAME.pgm
+    dir.write("Q", {3, 0, 0, 112, 8, 0, 0, 0, 0});
+    dir.write("Q.pgm", {3, 0, 0, 112, 8, 0, 2, 0, 0});
+    r = tool({dir.path + "/Q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("; " + dir.path + "/Q: 9 bytes\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("vars 0"), std::string::npos) << r.out;
 }
 
 TEST(pgmdisTool, theBinary) {
