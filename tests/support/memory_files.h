@@ -20,8 +20,8 @@ using Bytes = std::vector<uint8_t>;
 // `afterScript` (-1: no key can ever come; 13: ENTER for ever; 27: ESC).
 class ScriptConsole : public Console {
 public:
-    explicit ScriptConsole(std::string script = "", int afterScript = -1)
-        : input(std::move(script)), afterScript(afterScript) {}
+    explicit ScriptConsole(std::string script = "", int whenUsedUp = -1)
+        : input(std::move(script)), afterScript(whenUsedUp) {}
     void clearScreen() override { ++clears; }
     void moveTo(int col, int row) override { moves.push_back({col, row}); }
     void out(const char* text, size_t n) override { stdoutText.append(text, n); }
