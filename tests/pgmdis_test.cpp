@@ -949,6 +949,21 @@ TEST(pgmdisCompiled, changedBytesNeverBreakTheAccounting) {
 // ---------------------------------------------------------------------------
 // The difference of two object files, for the compiler's golden tests
 
+namespace {
+
+// The lines a difference adds or takes away, behind its two heading lines.
+std::vector<std::string> changedLines(const std::string& diff) {
+    std::vector<std::string> changed;
+    std::istringstream in(diff);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line))
+        if (++lineNo > 2 && (line[0] == '+' || line[0] == '-')) changed.push_back(line);
+    return changed;
+}
+
+} // namespace
+
 TEST(pgmdisDiff, equalFilesHaveNoDifference) {
     EXPECT_EQ(dis::objectDiff({3, 0, 0, 112, 8, 0, 0, 0, 0}, {3, 0, 0, 112, 8, 0, 0, 0, 0}), "");
     EXPECT_EQ(dis::objectDiff({}, {}), "");
@@ -972,12 +987,7 @@ TEST(pgmdisDiff, anInsertedInstructionDoesNotMarkTheShiftedCode) {
     Bytes expected{3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 91, 8, 0, 116, 1, 36, 76, 0};
     Bytes actual{3, 0, 0, 112, 8, 0, 2, 0, 79, 8, 0, 91, 8, 0, 116, 1, 4, 36, 76, 0};
     std::string diff = dis::objectDiff(expected, actual);
-    std::vector<std::string> changed;
-    std::istringstream in(diff);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line))
-        if (++lineNo > 2 && (line[0] == '+' || line[0] == '-')) changed.push_back(line);
+    std::vector<std::string> changed = changedLines(diff);
     EXPECT_EQ(changed, (std::vector<std::string>{"+0010  04                       flt"})) << diff;
     EXPECT_NE(diff.find(" 0010  24                       addi\n"), std::string::npos) << diff;
     EXPECT_EQ(diff.rfind("--- expected: 19 bytes\n+++ actual: 20 bytes\n@@ -", 0), 0u) << diff;
@@ -1017,12 +1027,7 @@ TEST(pgmdisDiff, aRepeatedLastLineAdded) {
     Bytes actual = expected;
     actual.resize(25, 0);
     std::string diff = dis::objectDiff(expected, actual);
-    std::vector<std::string> changed;
-    std::istringstream in(diff);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line))
-        if (++lineNo > 2 && (line[0] == '+' || line[0] == '-')) changed.push_back(line);
+    std::vector<std::string> changed = changedLines(diff);
     EXPECT_EQ(changed, (std::vector<std::string>{"+0011  00 00 00 00 00 00 00 00  db       0, 0, 0, 0, 0, 0, 0, 0"}))
         << diff;
 }
