@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -739,13 +740,6 @@ TEST(pgmdisMalformed, coverageCheckFindsGapsOverlapsAndWrongBytes) {
 
 namespace {
 
-std::string readSource(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Compiled {
     const char* name;
     std::string source;
@@ -849,7 +843,7 @@ std::vector<Compiled> compiledPrograms() {
          "BEGIN THREE END;\n"
          "BEGIN TWO(RA) END.\n",
          3, 0, 2},
-        {"the example program", readSource(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"), 6, 0, 5},
+        {"the example program", readFile(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"), 6, 0, 5},
     };
 }
 
@@ -921,7 +915,7 @@ TEST(pgmdisCompiled, nameListAndCaseTablesOfACompiledProgram) {
 }
 
 TEST(pgmdisCompiled, everyTruncationOfTheExampleIsAnErrorAndNeverACrash) {
-    CompileResult r = compile(readSource(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
+    CompileResult r = compile(readFile(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
     ASSERT_EQ(r.status, 0);
     ASSERT_TRUE(dis::disassemble(r.pgm).ok());
     for (size_t n = 0; n < r.pgm.size(); ++n) {
@@ -933,7 +927,7 @@ TEST(pgmdisCompiled, everyTruncationOfTheExampleIsAnErrorAndNeverACrash) {
 }
 
 TEST(pgmdisCompiled, changedBytesNeverBreakTheAccounting) {
-    CompileResult r = compile(readSource(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
+    CompileResult r = compile(readFile(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
     ASSERT_EQ(r.status, 0);
     std::mt19937 rng(7);
     for (int round = 0; round < 3000; ++round) {
@@ -1041,7 +1035,7 @@ TEST(pgmdisDiff, aMalformedFileShowsItsErrors) {
 }
 
 TEST(pgmdisDiff, hunksAreSeparateWhenFarApartAndLargeFilesStillDiffer) {
-    CompileResult r = compile(readSource(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
+    CompileResult r = compile(readFile(std::string(PGMC_SOURCE_DIR) + "/examples/DEMO.src"));
     ASSERT_EQ(r.status, 0);
     Bytes changed = r.pgm;
     // the main program's enter: its vars word; and the final halt made wrln,
@@ -1070,7 +1064,10 @@ struct TempDir {
         char t[] = "/tmp/pgmdis_test_XXXXXX";
         path = mkdtemp(t);
     }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
     std::string write(const std::string& name, const Bytes& b) const {
         std::string p = path + "/" + name;
         std::ofstream out(p, std::ios::binary);
@@ -1172,23 +1169,22 @@ TEST(pgmdisTool, theBinary) {
     TempDir dir;
     std::string bad = dir.write("BAD.pgm", {3, 0, 0, 1, 9, 0});
     std::string good = dir.write("P.pgm", {3, 0, 0, 112, 8, 0, 0, 0, 0});
-    auto run = [&](const std::string& args) {
-        std::string cmd = std::string(PGMDIS_BINARY) + " " + args + " >" + dir.path + "/out 2>" + dir.path + "/err";
-        int s = std::system(cmd.c_str());
-        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    auto run = [&](const std::string& arg) {
+        BinaryOptions o;
+        o.binary = PGMDIS_BINARY;
+        o.dir = dir.path;
+        o.args = {arg};
+        return runProgram(o);
     };
-    auto text = [&](const char* name) {
-        std::ifstream in(dir.path + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    EXPECT_EQ(run(good), 0);
-    EXPECT_NE(text("out").find("0008  00                       halt\n"), std::string::npos);
-    EXPECT_EQ(run(bad), 1);
-    EXPECT_EQ(text("out"), "");
-    EXPECT_NE(text("err").find("0x0003: jmp target 0x0009 lies outside the file"), std::string::npos) << text("err");
-    EXPECT_EQ(run("--version"), 0);
-    EXPECT_EQ(text("out"), "pgmdis 1.0.0\n");
-    EXPECT_EQ(run("--nope"), 2);
+    BinaryRun r = run(good);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("0008  00                       halt\n"), std::string::npos);
+    r = run(bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("0x0003: jmp target 0x0009 lies outside the file"), std::string::npos) << r.err;
+    r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "pgmdis 1.0.0\n");
+    EXPECT_EQ(run("--nope").status, 2);
 }
