@@ -164,6 +164,10 @@ TEST(scanner, numbers) {
         {"1x5", {I(1), Id("X5")}},
         {"0x1E", {I(30)}},
         {"0x1E+1", {I(30), K(plus), I(1)}},
+        // the letters at both ends of the hexadecimal digits, in both cases
+        {"0xA 0xa 0xF0 0xf", {I(10), I(10), I(240), I(15)}},
+        // a "." behind a hexadecimal number makes no real
+        {"0x10.", {I(16), K(period)}},
         {"0xFFFFFFFF", {I(-1)}},
         {"0xFFFF8001", {I(-32767)}},
         {"0xFFFF8000", {L(-32768)}},
@@ -217,6 +221,8 @@ TEST(scanner, identifiersAndKeywords) {
         {"A_B_C_D_E_F_G_H_I_J", {Id("ABCDEFGHI")}},
         {"abcdefghijklmnop", {Id("ABCDEFGHI")}},
         {"x9", {Id("X9")}},
+        // the first and last letters in lower case
+        {"za az", {Id("ZA"), Id("AZ")}},
         {"FILE", {Id("FILE")}},
         {"INTEGER", {Id("INTEGER")}},
         // near misses around the binary search
