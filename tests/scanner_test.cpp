@@ -584,6 +584,17 @@ TEST(recovery, testSymbols) {
     EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{6}));
 }
 
+// A construct is passed over with the brackets it opens: a stop symbol
+// inside them does not end the skip; a closer before any opener closes
+// nothing.
+TEST(recovery, skipConstruct) {
+    Recovered r = recover("A ) ( , ) ; X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
+    EXPECT_EQ(r.sym, semicolon);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
+    r = recover("BEGIN A ; END , X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
+    EXPECT_EQ(r.sym, comma);
+}
+
 TEST(recovery, testSemicolon) {
     struct Case {
         const char* source;
