@@ -154,6 +154,11 @@ TEST_F(Binary, promptFromAPipe) {
     r = run({}, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Enter program name: File .src not found\n");
+
+    // of a longer line 79 characters are read and the 79th is dropped
+    r = run({}, std::string(85, 'A') + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Enter program name: File " + std::string(78, 'A') + ".src not found\n");
 }
 
 TEST_F(Binary, helpAndVersionTouchNoFile) {
@@ -613,6 +618,23 @@ TEST_F(Binary, keySequencesAtThePause) {
     awaitOutput(job.master, seen, " (EOF)");
     EXPECT_EQ(seen.find("[A"), std::string::npos) << seen;
     EXPECT_EQ(readBytes(dir / "T.pgm"), object);
+}
+
+// An ESC that the next byte follows at once is the start of a key sequence,
+// unless that byte is ESC too: a second ESC is a lone one, and stops the run.
+TEST_F(Binary, twoEscapesAtThePauseStop) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    TerminalJob job;
+    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
+    std::string seen;
+    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
+    ASSERT_TRUE(job.canonicalBecomes(false));
+    ASSERT_EQ(write(job.master, "\x1b\x1b", 2), 2);
+    int status = 0;
+    EXPECT_EQ(job.nextEvent(status), 'X');
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), Bytes{});
 }
 
 // Ctrl-C at the pause ends the run by the signal, with the terminal

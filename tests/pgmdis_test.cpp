@@ -1163,6 +1163,17 @@ TEST(pgmdisTool, filesAndStatuses) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("; " + dir.path + "/Q: 9 bytes\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("vars 0"), std::string::npos) << r.out;
+    // a dot in a directory's name is no extension; one in the last part is,
+    // and nothing is added to it
+    std::filesystem::create_directory(dir.path + "/d.x");
+    std::string inDotted = dir.write("d.x/P.pgm", {3, 0, 0, 112, 8, 0, 0, 0, 0});
+    r = tool({dir.path + "/d.x/P"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("; " + inDotted + ": 9 bytes\n", 0), 0u) << r.out;
+    dir.write("R.x.pgm", {3, 0, 0, 112, 8, 0, 0, 0, 0});
+    r = tool({dir.path + "/R.x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pgmdis: cannot open " + dir.path + "/R.x\n");
 }
 
 TEST(pgmdisTool, theBinary) {
