@@ -60,6 +60,17 @@ TEST(batch, errorsInMainAndIncludeFileAreLocated) {
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n") << "no progress line, no dialogue";
 }
 
+// Before any line is read the position is line 1, column 1.
+TEST(batch, anEmptySourceIsReportedAtItsFirstLine) {
+    BatchRun r;
+    r.fs.files = {{"T.src", ""}};
+    run(r, {"--batch", "T"});
+    EXPECT_EQ(r.status, 2);
+    auto errs = lines(r.con.stderrText);
+    ASSERT_FALSE(errs.empty());
+    EXPECT_EQ(errs[0], "T.src:1:1: error 57: Unexpected end of input");
+}
+
 TEST(batch, aLongLineIsOneLineOfItsFile) {
     // line 4 holds 257 characters: it is read in two pieces (239, then 18),
     // yet it is line 4 of the file, and Y stands at its column 256
