@@ -590,7 +590,9 @@ TEST(recovery, testSymbols) {
 TEST(recovery, skipConstruct) {
     Recovered r = recover("A ) ( , ) ; X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
     EXPECT_EQ(r.sym, semicolon);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
+    // the passed characters marked with dashes, as by skipSymbols
+    EXPECT_EQ(r.out, "\n     1  .\n    1 : A ) ( , ) ; X\n******* ^Implementation restriction\n" +
+                         pausePrompt + "----------");
     r = recover("BEGIN A ; END , X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
     EXPECT_EQ(r.sym, comma);
 }
