@@ -1024,6 +1024,11 @@ TEST(pgmdisDiff, aRepeatedLastLineAdded) {
     std::vector<std::string> changed = changedLines(diff);
     EXPECT_EQ(changed, (std::vector<std::string>{"+0011  00 00 00 00 00 00 00 00  db       0, 0, 0, 0, 0, 0, 0, 0"}))
         << diff;
+    // and the other way round: that line alone taken away
+    diff = dis::objectDiff(actual, expected);
+    EXPECT_EQ(changedLines(diff),
+              (std::vector<std::string>{"-0011  00 00 00 00 00 00 00 00  db       0, 0, 0, 0, 0, 0, 0, 0"}))
+        << diff;
 }
 
 TEST(pgmdisDiff, aMalformedFileShowsItsErrors) {
