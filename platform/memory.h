@@ -1,5 +1,5 @@
 // A text held in memory, read in lines as a source file is read: for the
-// test harness, the fuzz target and the benchmark.
+// language server, the test harness, the fuzz target and the benchmark.
 #pragma once
 
 #include "platform/platform.h"
