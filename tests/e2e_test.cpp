@@ -590,6 +590,16 @@ struct TerminalJob {
 
 const std::string errorAtLineThree = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y\nEND.\n";
 
+// Starts pgmc with args on a terminal and waits until it reads keys raw at
+// its first pause; false when there is no pty.
+bool startAtThePause(TerminalJob& job, const fs::path& dir, const std::vector<std::string>& args,
+                     std::string& seen) {
+    if (!job.start(dir, args)) return false;
+    EXPECT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
+    EXPECT_TRUE(job.canonicalBecomes(false));
+    return true;
+}
+
 } // namespace
 
 // An arrow or function key at the pause is one key to ignore, sequence and
@@ -601,10 +611,8 @@ TEST_F(Binary, keySequencesAtThePause) {
     const Bytes object = readBytes(dir / "T.pgm");
     fs::remove(dir / "T.pgm");
     TerminalJob job;
-    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
     std::string seen;
-    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
-    ASSERT_TRUE(job.canonicalBecomes(false));
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
     // the last a sequence cut short: what came is passed over, ENTER counts
     for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[15~", "\x1b["}) {
         ASSERT_EQ(write(job.master, key, strlen(key)), static_cast<ssize_t>(strlen(key)));
@@ -625,10 +633,8 @@ TEST_F(Binary, keySequencesAtThePause) {
 TEST_F(Binary, twoEscapesAtThePauseStop) {
     writeFile(dir / "T.src", errorAtLineThree);
     TerminalJob job;
-    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
     std::string seen;
-    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
-    ASSERT_TRUE(job.canonicalBecomes(false));
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
     ASSERT_EQ(write(job.master, "\x1b\x1b", 2), 2);
     int status = 0;
     EXPECT_EQ(job.nextEvent(status), 'X');
@@ -648,10 +654,8 @@ TEST_F(Binary, interruptAtThePauseKeepsTheListing) {
     fs::remove(dir / "T.lst");
 
     TerminalJob job;
-    if (!job.start(dir, {"T", "LIST"})) GTEST_SKIP() << "no pty";
     std::string seen;
-    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
-    ASSERT_TRUE(job.canonicalBecomes(false));
+    if (!startAtThePause(job, dir, {"T", "LIST"}, seen)) GTEST_SKIP() << "no pty";
     ASSERT_EQ(write(job.master, "\x03", 1), 1);
     int status = 0;
     EXPECT_EQ(job.nextEvent(status), 'X');
@@ -665,10 +669,8 @@ TEST_F(Binary, interruptAtThePauseKeepsTheListing) {
 TEST_F(Binary, stopAndContinueAtThePause) {
     writeFile(dir / "T.src", errorAtLineThree);
     TerminalJob job;
-    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
     std::string seen;
-    ASSERT_TRUE(awaitOutput(job.master, seen, prompt)) << seen;
-    ASSERT_TRUE(job.canonicalBecomes(false));
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
     ASSERT_EQ(write(job.master, "\x1a", 1), 1);
     int status = 0;
     ASSERT_EQ(job.nextEvent(status), 'S');

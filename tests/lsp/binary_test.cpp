@@ -1,74 +1,20 @@
 // The real pgmc-lsp through pipes, with the base protocol's framing.
 #include "tests/lsp/session.h"
+#include "tests/support/binary_run.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace pgmc::lsp::test {
 namespace {
 
-struct Outcome {
-    int status = -1;   // exit status, or -1 when it had to be killed
-    std::string out;
-};
-
 // Runs pgmc-lsp with `input` on its standard input (closed after it) and
-// collects its standard output until it ends, 30 s at most.
-Outcome runServer(const std::string& input) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        execl(PGMC_LSP_BINARY, PGMC_LSP_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    std::thread writer([fd = in[1], &input] {
-        signal(SIGPIPE, SIG_IGN);
-        size_t done = 0;
-        while (done < input.size()) {
-            ssize_t w = write(fd, input.data() + done, input.size() - done);
-            if (w <= 0) break;
-            done += static_cast<size_t>(w);
-        }
-        close(fd);
-    });
-    Outcome o;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    char buf[65536];
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        deadline - std::chrono::steady_clock::now())
-                                        .count());
-        if (left <= 0 || poll(&p, 1, left) <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        o.out.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    writer.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
+// collects its standard output until it ends, 30 s at most (status -1 when
+// it had to be killed).
+pgmc::test::BinaryRun runServer(const std::string& input) {
+    pgmc::test::BinaryOptions o;
+    o.binary = PGMC_LSP_BINARY;
+    o.input = input;
+    return pgmc::test::runProgram(o);
 }
 
 std::string message(json m) {
@@ -91,7 +37,7 @@ TEST(Binary, ASessionThroughPipes) {
                  {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 3}, {"character", 2}}}}}}) +
         "Content-Length: 5\r\n\r\n{oops" +
         message({{"id", 3}, {"method", "shutdown"}}) + message({{"method", "exit"}});
-    Outcome o = runServer(input);
+    pgmc::test::BinaryRun o = runServer(input);
     EXPECT_EQ(o.status, 0);
     std::vector<json> got = unframe(o.out);
     ASSERT_EQ(got.size(), 5u) << o.out;
@@ -110,10 +56,10 @@ TEST(Binary, ASessionThroughPipes) {
 }
 
 TEST(Binary, TheEndOfInputEndsIt) {
-    Outcome o = runServer(message({{"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
+    pgmc::test::BinaryRun o = runServer(message({{"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
     EXPECT_EQ(o.status, 1);   // no shutdown came
     EXPECT_EQ(unframe(o.out).size(), 1u);
-    Outcome quiet = runServer("");
+    pgmc::test::BinaryRun quiet = runServer("");
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
 }
@@ -124,7 +70,7 @@ TEST(Binary, GarbageNeverEndsIt) {
     std::string input = junk + "\r\n\r\n" +
                         message({{"id", 1}, {"method", "initialize"}, {"params", json::object()}}) +
                         message({{"id", 2}, {"method", "shutdown"}}) + message({{"method", "exit"}});
-    Outcome o = runServer(input);
+    pgmc::test::BinaryRun o = runServer(input);
     EXPECT_EQ(o.status, 0);
     std::vector<json> got = unframe(o.out);
     ASSERT_GE(got.size(), 2u);
