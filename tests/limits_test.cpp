@@ -222,22 +222,23 @@ TEST(limits, codeBuffer) {
 // lineBuf holds 239 characters and the terminating NUL: a line of 238
 // characters and its line end is one read, a line of 239 two.
 TEST(limits, lineBuffer) {
-    auto withLine = [](const std::string& line) {
-        return compile("PROGRAM P;\n" + line + "\nBEGIN END.\n", "", {"T", "LIST"});
+    const std::string comment238 = "{" + std::string(236, 'c') + "}";
+    const std::string comment239 = "{" + std::string(237, 'c') + "}";
+    struct Case {
+        std::string line, listed, dots;   // listed: the line in the listing
+    } cases[] = {
+        {comment238, "     2  " + comment238 + "\n", "..."},
+        // the line end comes as a piece of its own, an empty line listed
+        {comment239, "     2  " + comment239 + "     2  \n", "...."},
     };
-    std::string comment238 = "{" + std::string(236, 'c') + "}";
-    auto fits = withLine(comment238);
-    EXPECT_EQ(fits.status, 0);
-    EXPECT_EQ(fits.lst.substr(0, fits.lst.find("array table")),
-              "     0  PROGRAM P;\n     2  " + comment238 + "\n     2  BEGIN END.\n");
-    EXPECT_EQ(fits.out, "Compiling T.src\n     1  ...\n (EOF)\n");
-
-    std::string comment239 = "{" + std::string(237, 'c') + "}";
-    auto past = withLine(comment239);
-    EXPECT_EQ(past.status, 0);
-    EXPECT_EQ(past.lst.substr(0, past.lst.find("array table")),
-              "     0  PROGRAM P;\n     2  " + comment239 + "     2  \n     2  BEGIN END.\n");
-    EXPECT_EQ(past.out, "Compiling T.src\n     1  ....\n (EOF)\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        auto r = compile("PROGRAM P;\n" + c.line + "\nBEGIN END.\n", "", {"T", "LIST"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.lst.substr(0, r.lst.find("array table")),
+                  "     0  PROGRAM P;\n" + c.listed + "     2  BEGIN END.\n");
+        EXPECT_EQ(r.out, "Compiling T.src\n     1  " + c.dots + "\n (EOF)\n");
+    }
 }
 
 // A line of 300 characters arrives as 239 and 61 characters with the line
