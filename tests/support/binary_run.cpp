@@ -109,14 +109,20 @@ BinaryRun runProgram(const BinaryOptions& o) {
     }
     for (int fd : {inFd, outFd, errFd})
         if (fd >= 0) close(fd);
+    // both outputs closed: the end, unless the program closed them itself
     int wstatus = 0;
+    bool ended = false;
+    while (!timedOut && !ended) {
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+        if (!ended && (waited += 1) >= deadline) timedOut = true;
+        if (!ended) usleep(1000);
+    }
     if (timedOut) {
         kill(pid, SIGKILL);
         waitpid(pid, &wstatus, 0);
         r.status = -1;
         return r;
     }
-    waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return r;
 }
