@@ -34,6 +34,7 @@ public:
         size_t before = reader.consumed();
         size_t n = reader.readLine(buf, max);
         counter += reader.consumed() - before;
+        lastTextLength = reader.textLength();
         return n;
     }
     void identity(uint64_t& dev, uint64_t& ino) const override { reader.identity(dev, ino); }
