@@ -642,6 +642,18 @@ TEST(pgmdisListing, uncalledRoutinesByTheirPaths) {
     EXPECT_TRUE(dis::coverageProblems(joins, object(20)).empty());
 }
 
+// An external name shows its printable characters as they are, up to "~",
+// and the others as hexadecimal escapes.
+TEST(pgmdisListing, externalNamesQuoted) {
+    // the name "~" 127 " ", its 0 byte, the end of the list; enter.1 at 6; halt
+    const Bytes b{7, 0, '~', 127, ' ', 0, 0, 112, 8, 0, 0, 0, 0};
+    dis::Disassembly d = dis::disassemble(b);
+    EXPECT_TRUE(d.ok()) << joined(d.errors);
+    std::vector<Said> v = said(d);
+    ASSERT_NE(itemAt(v, 2), nullptr);
+    EXPECT_EQ(*itemAt(v, 2), (Said{2, ItemKind::name, "name", "\"~\\x7f \""}));
+}
+
 // Two CASE instructions may share one table: it is read once.
 TEST(pgmdisListing, aSharedCaseTable) {
     // 3: enter.1; 8: pshb 1; 10: jpf 16; 13: caseb 22; 16: pshb 2;
