@@ -6,7 +6,5 @@ int main(int argc, char** argv) {
     pgmc::PosixConsole con;
     pgmc::PosixFileSystem fs;
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = pgmc::runCompiler(args, con, fs);
-    con.flush();
-    return status;
+    return pgmc::runCompiler(args, con, fs);
 }

@@ -268,45 +268,25 @@ PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0))
     }
 }
 
-PosixConsole::~PosixConsole() {
-    flush();
-    restoreTerminal();
-}
+PosixConsole::~PosixConsole() { restoreTerminal(); }
 
-void PosixConsole::flush() {
-    writeAll(1, pending.data(), pending.size());
-    pending.clear();
-}
-
+// Standard output comes in blocks already (the compiler's console gathers
+// it), so each piece is written as it comes.
 void PosixConsole::clearScreen() {
-    if (outIsTerminal) pending += "\x1b[2J\x1b[H";
+    if (outIsTerminal) out("\x1b[2J\x1b[H", 7);
 }
 
 void PosixConsole::moveTo(int col, int row) {
     if (!outIsTerminal) return;
-    pending += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    std::string text = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    out(text.data(), text.size());
 }
 
-void PosixConsole::out(const char* text, size_t n) {
-    if (pending.size() + n < 65536) {
-        pending.append(text, n);
-        return;
-    }
-    flush();   // a large block goes out as it is
-    writeAll(1, text, n);
-}
+void PosixConsole::out(const char* text, size_t n) { writeAll(1, text, n); }
 
-void PosixConsole::err(const char* text, size_t n) {
-    flush();
-    writeAll(2, text, n);
-}
-
-void PosixConsole::progress() {
-    if (outIsTerminal) flush();
-}
+void PosixConsole::err(const char* text, size_t n) { writeAll(2, text, n); }
 
 int PosixConsole::readKey() {
-    flush();
     if (!inIsTerminal) return readByte(0);
     if (tcgetattr(0, &savedTerminal) != 0) return readByte(0);
     rawTerminal = savedTerminal;
@@ -341,7 +321,6 @@ int PosixConsole::skipKeySequence() {
 }
 
 bool PosixConsole::readLine(char* buf, int max) {
-    flush();
     int n = 0;
     bool any = false;
     // byte by byte, so that no key meant for a later pause is taken here

@@ -19,11 +19,9 @@ public:
     void moveTo(int col, int row) override;
     void out(const char* text, size_t n) override;
     void err(const char* text, size_t n) override;
-    void progress() override;
     bool showsProgress() const override { return outIsTerminal; }
     int readKey() override;
     bool readLine(char* buf, int max) override;
-    void flush();
 
 private:
     // how long the bytes of one key's sequence may lie apart, as terminal
@@ -31,7 +29,6 @@ private:
     static const int escapeDelayMs = 50;
     int skipKeySequence();
 
-    std::string pending;    // standard output not yet written
     bool outIsTerminal;
     bool inIsTerminal;
 };
