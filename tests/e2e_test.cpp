@@ -567,6 +567,13 @@ struct TerminalJob {
         return c;
     }
 
+    // The exit status of pgmc's end as the next event; -1 for any other
+    // event, an end by a signal or none.
+    int exitStatus() {
+        int status = 0;
+        return nextEvent(status) == 'X' && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     // Whether the terminal's line discipline reaches the wanted ICANON
     // setting within 5 seconds.
     bool canonicalBecomes(bool wanted) const {
@@ -619,10 +626,7 @@ TEST_F(Binary, keySequencesAtThePause) {
         usleep(150000);
     }
     ASSERT_EQ(write(job.master, "\r", 1), 1);
-    int status = 0;
-    EXPECT_EQ(job.nextEvent(status), 'X');
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(job.exitStatus(), 0);
     awaitOutput(job.master, seen, " (EOF)");
     EXPECT_EQ(seen.find("[A"), std::string::npos) << seen;
     EXPECT_EQ(readBytes(dir / "T.pgm"), object);
@@ -636,10 +640,7 @@ TEST_F(Binary, twoEscapesAtThePauseStop) {
     std::string seen;
     if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
     ASSERT_EQ(write(job.master, "\x1b\x1b", 2), 2);
-    int status = 0;
-    EXPECT_EQ(job.nextEvent(status), 'X');
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(job.exitStatus(), 1);
     EXPECT_EQ(readBytes(dir / "T.pgm"), Bytes{});
 }
 
@@ -678,7 +679,5 @@ TEST_F(Binary, stopAndContinueAtThePause) {
     ASSERT_EQ(write(job.resume, "c", 1), 1);
     EXPECT_TRUE(job.canonicalBecomes(false)) << "continued without raw key reads";
     ASSERT_EQ(write(job.master, "\r", 1), 1);
-    EXPECT_EQ(job.nextEvent(status), 'X');
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(job.exitStatus(), 0);
 }
