@@ -3,6 +3,7 @@
 #include "driver/errors.h"
 #include "driver/observer.h"
 #include "driver/reader.h"
+#include "symtab/tables.h"
 
 #include <bit>
 #include <cstdlib>
@@ -133,8 +134,7 @@ void scanIdentifier() {
             char c = at.c;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             uint64_t b = static_cast<unsigned char>(c);
-            int shift = std::endian::native == std::endian::little ? 8 * (n % 8) : 56 - 8 * (n % 8);
-            (n < 8 ? first : second) |= b << shift;
+            (n < 8 ? first : second) |= b << nameByteShift(n);
             ++n;
         }
         at.next();

@@ -4,7 +4,6 @@
 #include "driver/errors.h"
 #include "driver/observer.h"
 
-#include <bit>
 #include <cstring>
 
 namespace pgmc {
@@ -41,8 +40,7 @@ NameKey nameKey(const char* name) {
     NameKey k{0, 0};
     for (int i = 0; i < 9 && name[i] != '\0'; ++i) {
         uint64_t b = static_cast<unsigned char>(name[i]);
-        int shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
-        (i < 8 ? k.lo : k.hi) |= b << shift;
+        (i < 8 ? k.lo : k.hi) |= b << nameByteShift(i);
     }
     return k;
 }

@@ -3,6 +3,7 @@
 
 #include "symtab/types.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,12 @@ const int maxStrings = 100;
 const int maxLevel = 7;      // display levels 0 .. 7
 
 const int nameWidth = 16;    // bytes a stored name takes: 9 characters, NUL-padded
+
+// Where character i of a name goes in the 64-bit word that holds bytes
+// i & ~7 to i | 7 of it in memory order: the shift of its byte.
+inline int nameByteShift(int i) {
+    return std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
+}
 
 struct IdEntry {
     // At most 9 characters, NUL-terminated and padded with NUL to all 16
