@@ -97,5 +97,4 @@ inline uint8_t atLevel(LevelBase base, int level) { return static_cast<uint8_t>(
 // nextdn after fordn.
 inline uint8_t forLoopEnd(uint8_t direction) { return direction == op_forup ? op_nextup : op_nextdn; }
 
-
 } // namespace pgmc
