@@ -69,7 +69,7 @@ done
 
 # lint: every checker that is installed; skipped when there is none
 linted=0
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1 "$prefix"/share/man/man7/*.7; do
   if command -v mandoc >/dev/null; then
     mandoc -T lint -W warning "$page" || fail "mandoc lint: $page"
     linted=1
