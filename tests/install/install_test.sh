@@ -67,6 +67,23 @@ for cmd in pgmc pgmdis; do
   done
 done
 
+# pgmc --explain and the installed error index agree, word for word: the
+# entry of error 33 as the manual page shows it, and as the HTML page holds it
+words() { tr -s ' \n\t' '\n\n\n' | sed '/^$/d'; }
+explained=$("$prefix/bin/pgmc" --explain 33 | sed '1s/^error //' | words)
+rendered=""
+if command -v mandoc >/dev/null; then
+  rendered=$(mandoc -T ascii "$prefix/share/man/man7/pgmc-errors.7" | sed 's/.\x08//g')
+elif command -v groff >/dev/null; then
+  rendered=$(groff -man -Tascii -rHY=0 -P-cbou "$prefix/share/man/man7/pgmc-errors.7")
+fi
+if [[ -n $rendered ]]; then
+  entry=$(awk '/^   33: /{on=1} /^   34: /{on=0} on' <<<"$rendered" | words)
+  [[ -n $entry ]] || fail "no entry 33 in pgmc-errors(7)"
+  diff <(echo "$explained") <(echo "$entry") || fail "pgmc --explain 33 and pgmc-errors(7) differ"
+fi
+grep -q 'id="error-33"' "$prefix/share/doc/pgmc/errors.html" || fail "no anchor error-33 in errors.html"
+
 # lint: every checker that is installed; skipped when there is none
 linted=0
 for page in "$prefix"/share/man/man1/*.1 "$prefix"/share/man/man7/*.7; do
