@@ -217,9 +217,26 @@ std::string textOfBlocks(const std::vector<Block>& blocks) {
 
 // ---- man(7)
 
+// The few characters beyond ASCII that the documents use, as roff names them.
+const char* const roffSpecials[][2] = {
+    {"\u00d7", "\\(mu"}, {"\u2026", "..."}, {"\u2014", "\\(em"}, {"\u2013", "\\(en"}, {"\u2019", "'"},
+};
+
 std::string roffEscape(const std::string& s, bool code) {
     std::string out;
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        bool special = false;
+        for (const auto& sp : roffSpecials) {
+            std::string utf8 = sp[0];
+            if (s.compare(i, utf8.size(), utf8) == 0) {
+                out += sp[1];
+                i += utf8.size() - 1;
+                special = true;
+                break;
+            }
+        }
+        if (special) continue;
         if (c == '\\')
             out += "\\e";
         else if (c == '-' && code)
@@ -272,7 +289,7 @@ std::string upper(std::string s) {
 std::string manPage(const std::vector<Block>& blocks, const std::string& name,
                     const std::string& version, const std::string& date) {
     std::string out = ".TH " + upper(name) + " 7 " + date + " \"" + version + "\" \"pgmc manual\"\n";
-    bool startParagraph = false;   // a .PP is due before the next paragraph
+    bool body = false;   // the section has text: the next paragraph needs a .PP
     for (const Block& b : blocks) {
         switch (b.kind) {
         case bk_heading:
@@ -288,24 +305,21 @@ std::string manPage(const std::vector<Block>& blocks, const std::string& name,
             } else {
                 out += ".SS " + roffLine(roffInline(b.text)) + "\n";
             }
-            startParagraph = false;
+            body = false;
             break;
         case bk_paragraph:
-            if (startParagraph) out += ".PP\n";
+            if (body) out += ".PP\n";
             out += roffText(b.text);
-            startParagraph = true;
             break;
         case bk_list:
             for (const std::string& item : b.items) out += ".IP \\(bu 2\n" + roffText(item);
-            out += ".PP\n";
-            startParagraph = false;
             break;
         case bk_code: {
-            out += ".PP\n.RS 4\n.nf\n";
+            if (body) out += ".PP\n";
+            out += ".RS 4\n.nf\n";
             std::istringstream in(b.text);
             for (std::string l; std::getline(in, l);) out += roffLine(roffEscape(l, true)) + "\n";
             out += ".fi\n.RE\n";
-            startParagraph = true;
             break;
         }
         case bk_table:
@@ -322,10 +336,9 @@ std::string manPage(const std::vector<Block>& blocks, const std::string& name,
                 }
                 out += rest.empty() ? "\\&\n" : roffText(rest);
             }
-            out += ".PP\n";
-            startParagraph = false;
             break;
         }
+        body = b.kind != bk_heading;
     }
     return out;
 }

@@ -42,6 +42,7 @@ std::vector<DocSection> docSections(const std::string& markdown) {
     std::vector<DocSection> sections(1);
     std::istringstream in(markdown);
     CodeBlock* block = nullptr;
+    bool inTable = false;
     for (std::string line; std::getline(in, line);) {
         DocSection& s = sections.back();
         if (line.starts_with("```")) {
@@ -64,12 +65,15 @@ std::vector<DocSection> docSections(const std::string& markdown) {
             while (next.level < static_cast<int>(line.size()) && line[next.level] == '#') ++next.level;
             next.heading = trimmed(line.substr(next.level));
             sections.push_back(next);
+            inTable = false;
             continue;
         }
         if (line.starts_with("|")) {
+            if (!inTable) s.tables.emplace_back();
             std::vector<std::string> row = cells(line);
-            if (!row.empty() && row[0].find_first_not_of("-: ") != std::string::npos) s.rows.push_back(row);
+            if (!row.empty() && row[0].find_first_not_of("-: ") != std::string::npos) s.tables.back().push_back(row);
         }
+        inTable = line.starts_with("|");
         s.body += line + "\n";
     }
     return sections;

@@ -17,7 +17,8 @@ struct DocSection {
     std::string heading;                // without the #
     std::string body;                   // the lines up to the next heading
     std::vector<CodeBlock> code;
-    std::vector<std::vector<std::string>> rows;   // the cells of every table row but rule rows
+    // each table's rows (rule rows left out), the heading row first, as cells
+    std::vector<std::vector<std::vector<std::string>>> tables;
 };
 
 // docs/NAME from the source tree.
