@@ -489,14 +489,7 @@ bool readLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-// Written only when it changes, so that what depends on it is not rebuilt.
 bool writeFile(const std::string& path, const std::string& content) {
-    {
-        std::ifstream old(path, std::ios::binary);
-        std::ostringstream had;
-        had << old.rdbuf();
-        if (old && had.str() == content) return true;
-    }
     std::ofstream out(path, std::ios::binary);
     out << content;
     return static_cast<bool>(out.flush());
