@@ -178,6 +178,27 @@ TEST(reference, standardFunctions) {
         }
 }
 
+// The standard constants and types, none missing.
+TEST(reference, standardConstantsAndTypes) {
+    std::map<std::string, IdEntry> standard = standardEntries();
+    std::set<std::string> documented;
+    for (const auto& row : tableRows("Standard name")) {
+        std::string name = unquoted(row[0]);
+        documented.insert(name);
+        auto e = standard.find(name);
+        ASSERT_NE(e, standard.end()) << name;
+        if (e->second.kind == ik_constant) {
+            EXPECT_EQ(row[1], std::string("the BOOLEAN constant ") + std::to_string(e->second.address));
+        } else {
+            EXPECT_EQ(e->second.kind, ik_type) << name;
+        }
+    }
+    for (const auto& [name, e] : standard)
+        if (e.kind == ik_constant || e.kind == ik_type) {
+            EXPECT_EQ(documented.count(name), 1u) << name << " is not in the reference";
+        }
+}
+
 // The sizes of the types with a fixed size.
 TEST(reference, typeSizes) {
     const std::map<std::string, uint8_t> codes = {

@@ -82,7 +82,10 @@ if [[ -n $rendered ]]; then
   [[ -n $entry ]] || fail "no entry 33 in pgmc-errors(7)"
   diff <(echo "$explained") <(echo "$entry") || fail "pgmc --explain 33 and pgmc-errors(7) differ"
 fi
-grep -q 'id="error-33"' "$prefix/share/doc/pgmc/errors.html" || fail "no anchor error-33 in errors.html"
+# each entry has its anchor in the HTML index, where the language server links to
+for n in $(seq 1 61); do
+  grep -q "id=\"error-$n\"" "$prefix/share/doc/pgmc/errors.html" || fail "no anchor error-$n in errors.html"
+done
 
 # lint: every checker that is installed; skipped when there is none
 linted=0
