@@ -24,9 +24,12 @@ const ErrorIndexEntry* errorIndexEntry(int number);
 // Its plain text, or null.
 const char* errorExplanation(int number);
 
-// Where the HTML index is installed (configured at build time), and the
-// file: URL of the entry of error number in it.
+// Where the HTML index is installed, as the build was configured.
 extern const char* const installedErrorIndex;
+// The file: URL of the entry of error number in the index: the one beside
+// the running program's installation when there is one (a package installs
+// below /usr whatever the configured prefix), else the configured one; for
+// a number without an entry the index itself.
 std::string errorIndexUrl(int number);
 
 } // namespace pgmc

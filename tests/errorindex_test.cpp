@@ -128,6 +128,18 @@ TEST(errorIndex, oneEntryPerNumberWithItsMessage) {
 TEST(errorIndex, examplesReportTheirNumberFirst) {
     std::set<int> reported = numbersInSources();
     ASSERT_GT(reported.size(), 30u);   // the scan found the reports
+    // the introduction names the numbers without an example
+    std::smatch m;
+    std::string markdown = readDoc("errors.md");
+    ASSERT_TRUE(std::regex_search(markdown, m, std::regex(R"(never reported by pgmc: ([0-9, and\n]+)\.)")));
+    std::set<int> named, silent;
+    std::string list = m[1];
+    static const std::regex number(R"(\d+)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
+        named.insert(std::stoi((*it)[0]));
+    for (const IndexEntry& e : indexEntries())
+        if (e.number > 0 && e.examples.empty()) silent.insert(e.number);
+    EXPECT_EQ(named, silent);
     for (const IndexEntry& e : indexEntries()) {
         if (e.number == 0) continue;
         SCOPED_TRACE("error " + std::to_string(e.number));
