@@ -172,6 +172,7 @@ int explain(const std::vector<std::string>& words) {
             const ErrorIndexEntry& e = errorIndexEntries[i];
             if (e.number == 0) conPrintf("  %-22s %s\n", e.anchor, e.title);
         }
+        conPrintf("In a browser: %s\n", errorIndexUrl(0).c_str());
         return 0;
     }
     const std::string& what = words[1];

@@ -82,6 +82,10 @@ if [[ -n $rendered ]]; then
   [[ -n $entry ]] || fail "no entry 33 in pgmc-errors(7)"
   diff <(echo "$explained") <(echo "$entry") || fail "pgmc --explain 33 and pgmc-errors(7) differ"
 fi
+# the index is found beside the installed program, whatever the prefix
+"$prefix/bin/pgmc" --explain | grep -qx "In a browser: file://$prefix/share/doc/pgmc/errors.html" ||
+  fail "pgmc --explain does not name the installed index: $("$prefix/bin/pgmc" --explain | tail -n 1)"
+
 # each entry has its anchor in the HTML index, where the language server links to
 for n in $(seq 1 61); do
   grep -q "id=\"error-$n\"" "$prefix/share/doc/pgmc/errors.html" || fail "no anchor error-$n in errors.html"

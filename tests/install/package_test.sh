@@ -56,4 +56,7 @@ diff <(expected "pgmc-$version-Linux/") \
 mkdir "$work/x"
 dpkg-deb -x "$deb" "$work/x"
 [[ $("$work/x/usr/bin/pgmc" --version) == "pgmc $version" ]] || fail "packaged pgmc"
+# it finds the error index of its own package, below /usr
+"$work/x/usr/bin/pgmc" --explain | grep -qx "In a browser: file://$work/x/usr/share/doc/pgmc/errors.html" ||
+  fail "packaged pgmc does not name its error index"
 echo "package: all checks passed"
