@@ -106,7 +106,7 @@ std::vector<Block> parseMarkdown(const std::vector<std::string>& lines) {
             while (i < lines.size() && startsWith(lines[i], "- ")) {
                 std::string item = lines[i].substr(2);
                 for (++i; i < lines.size() && startsWith(lines[i], "  ") && !trim(lines[i]).empty(); ++i)
-                    item += " " + trim(lines[i]);
+                    item.append(" ").append(trim(lines[i]));
                 b.items.push_back(item);
             }
             blocks.push_back(b);
@@ -115,7 +115,7 @@ std::vector<Block> parseMarkdown(const std::vector<std::string>& lines) {
             b.kind = bk_paragraph;
             b.text = trim(line);
             for (++i; i < lines.size() && !trim(lines[i]).empty() && !isBlockStart(lines[i]); ++i)
-                b.text += " " + trim(lines[i]);
+                b.text.append(" ").append(trim(lines[i]));
             blocks.push_back(b);
         }
     }
