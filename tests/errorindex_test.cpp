@@ -68,11 +68,12 @@ std::vector<std::string> batchReports(const std::string& source) {
 }
 
 // The error numbers the compiler's sources report: the last number of each
-// call that reports, tests or skips, and both numbers of a choice.
+// call that reports, tests or skips (reportError, checkSymbol, testSymbols,
+// skipConstruct, refuseOperands ...), and both numbers of a choice.
 std::set<int> numbersInSources() {
     std::set<int> numbers;
     static const std::regex call(
-        R"(\b(reportError|checkSymbol|testSymbols|skipSymbols|skipConstruct|refuseOperands)\((.*)\);)");
+        R"(\b(\w*(Error|Symbols?|Construct|Operands))\((.*)\);)");
     static const std::regex last(R"((\d+)\)*$)");
     static const std::regex choice(R"(\? (\d+) : (\d+))");
     namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ std::set<int> numbersInSources() {
             for (std::string line; std::getline(in, line);) {
                 std::smatch m;
                 if (!std::regex_search(line, m, call)) continue;
-                std::string args = m[2];
+                std::string args = m[3];
                 std::smatch n;
                 if (std::regex_search(args, n, choice)) {
                     numbers.insert(std::stoi(n[1]));
