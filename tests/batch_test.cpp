@@ -159,7 +159,7 @@ TEST(batch, fatalStopsGiveStatusOneOnStandardError) {
         BatchRun r;
         run(r, {"--batch", "NONE"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.con.stderrText, "File NONE.src not found\n");
+        EXPECT_EQ(r.con.stderrText, "NONE.src:1: error: file not found\n");
         EXPECT_EQ(r.con.stdoutText, "");
     }
     {
@@ -170,7 +170,9 @@ TEST(batch, fatalStopsGiveStatusOneOnStandardError) {
         r.fs.files = {{"T.src", "PROGRAM P;\nTYPE\n" + types + "BEGIN END.\n"}};
         run(r, {"--batch", "T"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.con.stderrText, "Arrays table is too small.\n");
+        // the 101st range fills the table as its "]" is read: line 103,
+        // reading behind the "]" of "A100 = ARRAY [1..2]"
+        EXPECT_EQ(r.con.stderrText, "T.src:103:20: error: Arrays table is too small\n");
         EXPECT_EQ(r.con.stdoutText.find("too small"), std::string::npos);
         EXPECT_FALSE(r.fs.exists("T.pgm"));
     }
@@ -221,10 +223,11 @@ TEST(batch, everyDiagnosticBeginsItsOwnLine) {
          "INC.INC:1:8: error 33: Undeclared identifier\n"
          "T.src:7:12: error 44: Type conflict of operands\n (EOF)\n",
          2},
-        // the prompt's line is ended before the fatal message
-        {{"--batch"}, "NONE\n", "Enter program name: \nFile NONE.src not found\n", 1},
+        // batch mode never prompts: without NAME a usage message
+        {{"--batch"}, "NONE\n", "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n", 1},
+        {{"-b", ""}, "NONE\n", "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n", 1},
         // a fatal stop during the compilation
-        {{"--batch", "FULL"}, "", "Compiling FULL.src\nArrays table is too small.\n", 1},
+        {{"--batch", "FULL"}, "", "Compiling FULL.src\nFULL.src:103:20: error: Arrays table is too small\n", 1},
     };
     std::string types;
     for (int i = 0; i < 101; ++i) types += "A" + std::to_string(i) + " = ARRAY [1..2] OF INTEGER;\n";

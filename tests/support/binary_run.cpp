@@ -30,8 +30,12 @@ namespace {
     if (o.closeErr) close(2);
     umask(static_cast<mode_t>(o.mask));
     if (chdir(o.dir.c_str()) != 0) _exit(120);
+    // every signal as an interactive shell leaves it: the program handles
+    // its own (a write beyond a file-size limit must not end it unseen)
+    for (int sig : {SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    struct rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (o.fileLimit > 0) {
-        signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit comes back short
         struct rlimit rl{static_cast<rlim_t>(o.fileLimit), static_cast<rlim_t>(o.fileLimit)};
         if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(121);
     }
