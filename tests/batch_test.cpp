@@ -280,3 +280,34 @@ TEST(batch, unopenableListingIsAWarning) {
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
     EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
 }
+
+// "Buffer full" once: at the 60000th byte batch mode waits for what comes
+// next. A program that fits exactly gets the line as before, just before
+// " (EOF)"; one byte more ends the run with one located line. Of these
+// programs 8 bytes come before the statements, each X := 1000 takes 7 and
+// each X := 1 takes 6, so 8565 and 6 of them make 60000 bytes with the
+// halt, and the 60001st byte of 8600 X := 1000 belongs to the 8571st
+// statement, on line 8574.
+TEST(batch, bufferFullOnce) {
+    auto program = [](int sevens, const std::string& last) {
+        std::string s = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n";
+        for (int i = 0; i < sevens; ++i) s += "X := 1000;\n";
+        return s + last + "END.\n";
+    };
+    BatchRun fits;
+    std::string sixes;
+    for (int i = 0; i < 5; ++i) sixes += "X := 1;\n";
+    fits.fs.files = {{"T.src", program(8565, sixes + "X := 1\n")}};
+    run(fits, {"--batch", "T"});
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_EQ(fits.con.stderrText, "Buffer full\n");
+    EXPECT_EQ(fits.fs.bytes("T.pgm").size(), 60000u);
+
+    BatchRun past;
+    past.fs.files = {{"T.src", program(8600, "")}};
+    run(past, {"--batch", "T"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_TRUE(std::regex_match(past.con.stderrText, std::regex("T\\.src:8574:[0-9]+: error: Buffer full\n")))
+        << past.con.stderrText;
+    EXPECT_FALSE(past.fs.exists("T.pgm"));
+}

@@ -86,7 +86,7 @@ protected:
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
         for (const auto& e : fs::recursive_directory_iterator(dir))
-            names.push_back(fs::relative(e.path(), dir).string());
+            names.push_back(e.path().lexically_relative(dir).string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -680,4 +680,146 @@ TEST_F(Binary, stopAndContinueAtThePause) {
     EXPECT_TRUE(job.canonicalBecomes(false)) << "continued without raw key reads";
     ASSERT_EQ(write(job.master, "\r", 1), 1);
     EXPECT_EQ(job.exitStatus(), 0);
+}
+
+// An output that is the source (a symbolic or a hard link to it) stops the
+// run before anything is emptied: the source and every other file stay as
+// they were, and no output is created.
+TEST_F(Binary, outputThatIsTheSource) {
+    const std::string source = "PROGRAM A;\nBEGIN\nEND.\n";
+    struct Case {
+        const char* what;
+        std::string link;
+        bool hard;
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {"object, symbolic link", "A.pgm", false, {"A"}, "A.pgm is the same file as the source A.src\n", ""},
+        {"object, hard link, batch", "A.pgm", true, {"--batch", "A"}, "",
+         "A.pgm:1: error: same file as the source A.src\n"},
+        // found before the listing is created
+        {"object, with a listing asked for", "A.pgm", false, {"A", "LIST"},
+         "A.pgm is the same file as the source A.src\n", ""},
+        {"listing, symbolic link", "A.lst", false, {"A", "LIST"},
+         "A.lst is the same file as the source A.src\n", ""},
+        {"listing, hard link, batch", "A.lst", true, {"-b", "A", "LIST"}, "",
+         "A.lst:1: error: same file as the source A.src\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"A.src", "A.pgm", "A.lst"}) fs::remove(dir / f);
+        writeFile(dir / "A.src", source);
+        if (c.hard)
+            fs::create_hard_link(dir / "A.src", dir / c.link);
+        else
+            fs::create_symlink("A.src", dir / c.link);
+        BinaryRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile(dir / "A.src"), source);
+        EXPECT_EQ(listing(), (std::vector<std::string>{c.link, "A.src"}));
+        EXPECT_EQ(fs::is_symlink(dir / c.link), !c.hard);
+    }
+}
+
+// An include of the listing being written, or of the object file, is
+// refused as an include of a file already open is: error 58, reading goes
+// on behind the directive, and the run completes. (A file-size limit keeps
+// a listing that reads itself from filling the disk.)
+TEST_F(Binary, includeOfTheRunsOwnOutputs) {
+    writeFile(dir / "P.src", "PROGRAM P;\n{$I P.lst}\n{$I P.pgm}\nBEGIN END.\n");
+    BinaryOptions o;
+    o.fileLimit = 1 << 20;
+    o.timeoutSeconds = 10;
+    BinaryRun r = run({"P", "LIST"}, "\r\r", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58, 58}));
+    EXPECT_EQ(readBytes(dir / "P.pgm"), smallest);
+    std::string lst = readFile(dir / "P.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  {$I P.lst}\n     2  {$I P.pgm}\n"
+                        "     2  BEGIN END.\n", 0), 0u) << lst.substr(0, 300);
+    EXPECT_LT(lst.size(), 10000u);
+}
+
+// A name on the command line may be as long as a path: editors and build
+// tools pass absolute paths.
+TEST_F(Binary, longAbsolutePath) {
+    fs::path sub = dir;
+    while ((sub / "DEMO").string().size() < 200) sub /= "a-directory-of-the-project";
+    fs::create_directories(sub);
+    writeFile(sub / "DEMO.src", smallSource);
+    const std::string name = (sub / "DEMO").string();
+    ASSERT_GE(name.size(), 200u);
+    BinaryRun r = run({name, "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling " + name + ".src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+    EXPECT_EQ(readFile(sub / "DEMO.lst").rfind("     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n", 0), 0u);
+    fs::remove(dir / "DEMO.pgm");
+    r = run({"--batch", name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling " + name + ".src\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+}
+
+// A batch run that a signal ends (timeout, a CI runner, the OOM killer)
+// leaves no object file that make would take for up to date; the listing
+// keeps the lines written. pgmc waits at the opening of an include file
+// that is a FIFO nobody writes when the signal comes.
+TEST_F(Binary, batchRunEndedBySignalLeavesNoObject) {
+    if (access("/usr/bin/make", X_OK) != 0) GTEST_SKIP() << "no make";
+    writeFile(dir / "T.src", "PROGRAM P;\n{$I F.INC}\nBEGIN END.\n");
+    writeFile(dir / "Makefile", "T.pgm: T.src\n\tpgmc --batch T LIST\n");
+    ASSERT_EQ(mkfifo((dir / "F.INC").c_str(), 0600), 0);
+    BinaryOptions makeQuery;
+    makeQuery.binary = "/usr/bin/make";
+    makeQuery.dir = dir.string();
+    makeQuery.args = {"-q", "T.pgm"};   // status 0: up to date, 1: to be made
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        BinaryOptions o;
+        o.signal = sig;
+        o.signalWhen = "T.pgm";
+        o.timeoutSeconds = 10;
+        BinaryRun r = run({"--batch", "T", "LIST"}, "", o);
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_FALSE(fs::exists(dir / "T.pgm"));
+        EXPECT_EQ(readFile(dir / "T.lst"), "     0  PROGRAM P;\n     2  {$I F.INC}\n");
+        EXPECT_EQ(runProgram(makeQuery).status, 1);
+    }
+    // a complete run: make takes its object as up to date
+    fs::remove(dir / "F.INC");
+    writeFile(dir / "F.INC", "{ }\n");
+    EXPECT_EQ(run({"--batch", "T", "LIST"}).status, 0);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+    EXPECT_EQ(runProgram(makeQuery).status, 0);
+}
+
+// Every fatal stop of batch mode is one line on standard error that names
+// the file it concerns, "FILE:LINE: error: MESSAGE" (line 1 for a file as a
+// whole), with the system's reason when a file exists but cannot be opened.
+TEST_F(Binary, batchFatalForms) {
+    fs::create_directory(dir / "D.src");
+    writeFile(dir / "O.src", smallSource);
+    fs::create_directory(dir / "O.pgm");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--batch", "M"}, "M.src:1: error: file not found\n"},
+        {{"--batch", "D"}, "D.src:1: error: could not open: Is a directory\n"},
+        {{"--batch", "O"}, "O.pgm:1: error: could not open: Is a directory\n"},
+        {{"--batch", std::string(4092, 'n')}, std::string(4092, 'n') + ":1: error: program name too long\n"},
+        {{"--batch"}, "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err.substr(0, 60));
+        BinaryRun r = run(c.args, "NONE\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"D.src", "O.pgm", "O.src"}));
 }

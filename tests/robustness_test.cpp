@@ -277,6 +277,12 @@ TEST_F(Files, unreadableSource) {
     EXPECT_EQ(r.out, "File T.src not found\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(dir / "T.pgm"), "old object");
+    // batch mode gives the system's reason
+    r = run({"--batch", "T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T.src:1: error: could not open: Permission denied\n");
+    EXPECT_EQ(readFile(dir / "T.pgm"), "old object");
 }
 
 // The listing goes beside the source: in a directory that cannot be

@@ -83,7 +83,13 @@ BinaryRun runProgram(const BinaryOptions& o) {
     const long deadline = o.timeoutSeconds * 1000L;
     long waited = 0;
     bool timedOut = false;
+    const std::string signalled = o.dir + "/" + o.signalWhen;
+    bool signalSent = false;
     while (outFd >= 0 || errFd >= 0) {
+        if (o.signal > 0 && !signalSent && access(signalled.c_str(), F_OK) == 0) {
+            kill(pid, o.signal);
+            signalSent = true;
+        }
         struct pollfd p[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
         int ready = poll(p, 3, 100);
         if (ready == 0 && (waited += 100) >= deadline) {
