@@ -177,7 +177,9 @@ void onStop(int) {
     signal(SIGTSTP, onStop);
     applyTerminal();
     if (outputOnTerminal && !shownBusy && shownLength > 0) {
-        ssize_t w = ::write(1, shownLine, static_cast<size_t>(shownLength));
+        // from the line's start: behind the shell's lines, or over itself
+        ssize_t w = ::write(1, "\r", 1);
+        w = ::write(1, shownLine, static_cast<size_t>(shownLength));
         (void)w;
     }
     errno = savedErrno;

@@ -823,3 +823,125 @@ TEST_F(Binary, batchFatalForms) {
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"D.src", "O.pgm", "O.src"}));
 }
+
+namespace {
+
+// Reads what the terminal shows until nothing more comes for half a second.
+void drain(int fd, std::string& seen) {
+    for (;;) {
+        struct pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 500) <= 0) return;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool echoIsOff(int master) {
+    for (int i = 0; i < 500; ++i) {
+        struct termios t;
+        if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ECHO) && (t.c_lflag & ICANON)) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// Keys typed while the program compiles are not echoed into the progress
+// line: on a terminal echo is off for the whole run (lines still end at
+// ENTER), and the terminal is restored at its end. pgmc is held in the
+// compilation at the opening of an include file that is a FIFO.
+TEST_F(Binary, noEchoWhileCompiling) {
+    writeFile(dir / "T.src", "PROGRAM P;\n{$I F.INC}\nBEGIN END.\n");
+    ASSERT_EQ(mkfifo((dir / "F.INC").c_str(), 0600), 0);
+    TerminalJob job;
+    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
+    EXPECT_TRUE(echoIsOff(job.master));
+    ASSERT_EQ(write(job.master, "hello", 5), 5);
+    int fifo = open((dir / "F.INC").c_str(), O_WRONLY);   // pgmc opens the other end
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, "{ }\n", 4), 4);
+    close(fifo);
+    EXPECT_EQ(job.exitStatus(), 0);
+    std::string seen;
+    drain(job.master, seen);
+    EXPECT_EQ(seen.find("hello"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Compiling T.src\r\n     1  ....\r\n (EOF)\r\n"), std::string::npos) << seen;
+    EXPECT_TRUE(job.canonicalBecomes(true));
+    struct termios after;
+    ASSERT_EQ(tcgetattr(job.master, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+}
+
+// After ESC and after Ctrl-C at the pause the line is ended, so that the
+// shell's prompt begins a line of its own.
+TEST_F(Binary, lineEndedAfterEscapeAndInterrupt) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(key[0] == 27 ? "ESC" : "Ctrl-C");
+        TerminalJob job;
+        std::string seen;
+        if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
+        ASSERT_EQ(write(job.master, key, 1), 1);
+        int status = 0;
+        EXPECT_EQ(job.nextEvent(status), 'X');
+        if (key[0] == 27)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        drain(job.master, seen);
+        ASSERT_GE(seen.size(), prompt.size() + 2);
+        EXPECT_EQ(seen.substr(seen.size() - prompt.size() - 2), prompt + "\r\n") << seen;
+    }
+}
+
+// After Ctrl-Z and fg the pause's prompt is drawn again, from the start of
+// the line: the user sees that a key is awaited.
+TEST_F(Binary, promptDrawnAgainAfterContinue) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    TerminalJob job;
+    std::string seen;
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
+    ASSERT_EQ(write(job.master, "\x1a", 1), 1);
+    int status = 0;
+    ASSERT_EQ(job.nextEvent(status), 'S');
+    drain(job.master, seen);
+    EXPECT_EQ(occurrences(seen, prompt), 1u);
+    ASSERT_EQ(write(job.resume, "c", 1), 1);
+    // from the line's start: after the shell's lines, or over the line itself
+    EXPECT_TRUE(awaitOutput(job.master, seen, "\r" + prompt)) << seen;
+    EXPECT_EQ(occurrences(seen, prompt), 2u) << seen;
+    EXPECT_TRUE(job.canonicalBecomes(false));
+    ASSERT_EQ(write(job.master, "\r", 1), 1);
+    EXPECT_EQ(job.exitStatus(), 0);
+}
+
+// On a terminal the screen is cleared after "Could not open list file": the
+// warning is shown again at the end of the run. The progress dots, written
+// in gathered pieces, are the dots of a file: 120 lines, in rows of 50.
+TEST_F(Binary, listingWarningVisibleOnATerminal) {
+    std::string source = "PROGRAM P;\n";
+    for (int i = 0; i < 118; ++i) source += "{ comment }\n";
+    writeFile(dir / "L.src", source + "BEGIN END.\n");
+    fs::create_directory(dir / "L.lst");
+    TerminalJob job;
+    if (!job.start(dir, {"L", "LIST"})) GTEST_SKIP() << "no pty";
+    EXPECT_EQ(job.exitStatus(), 0);
+    std::string seen;
+    drain(job.master, seen);
+    const std::string clear = "\x1b[2J\x1b[H";
+    const std::string warning = "Could not open list file L.lst\r\n";
+    EXPECT_EQ(seen, clear + warning + clear + "Compiling L.src\r\n     1  " + std::string(50, '.') +
+                        "\r\n    51  " + std::string(50, '.') + "\r\n   101  " + std::string(20, '.') +
+                        "\r\n (EOF)\r\n" + warning);
+    EXPECT_EQ(readBytes(dir / "L.pgm"), smallest);
+}
