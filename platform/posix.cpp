@@ -375,7 +375,8 @@ void PosixConsole::beginDialogue() {
 // Gathered dots are shown when this long has passed since standard output
 // was last written.
 bool PosixConsole::progressDue() {
-    if (!outIsTerminal) return false;
+    if (!outIsTerminal || ++dotsUnchecked < dotsPerCheck) return false;
+    dotsUnchecked = 0;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     long ms = (now.tv_sec - lastShown.tv_sec) * 1000L + (now.tv_nsec - lastShown.tv_nsec) / 1000000L;

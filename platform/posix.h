@@ -32,6 +32,9 @@ private:
     static const int escapeDelayMs = 50;
     // how often gathered progress dots are shown at most
     static const int progressIntervalMs = 40;
+    // the clock is read at every so many dots: a few microseconds' work
+    static const int dotsPerCheck = 16;
+    int dotsUnchecked = 0;
     int skipKeySequence();
 
     struct timespec lastShown = {0, 0};   // when standard output was last written
