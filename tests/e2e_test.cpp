@@ -866,6 +866,7 @@ TEST_F(Binary, noEchoWhileCompiling) {
     if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
     EXPECT_TRUE(echoIsOff(job.master));
     ASSERT_EQ(write(job.master, "hello", 5), 5);
+    usleep(200000);   // the terminal takes typed keys in a moment of its own
     int fifo = open((dir / "F.INC").c_str(), O_WRONLY);   // pgmc opens the other end
     ASSERT_GE(fifo, 0);
     ASSERT_EQ(write(fifo, "{ }\n", 4), 4);
