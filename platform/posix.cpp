@@ -62,7 +62,12 @@ bool terminalKnown;   // savedTerminal holds the settings found
 volatile sig_atomic_t terminalMode = 0;   // the run's setting: 0 as found, 1 quiet, 2 raw
 volatile sig_atomic_t terminalChanged = 0;   // a setting other than the found one is in force
 
-bool inForeground() { return tcgetpgrp(0) == getpgrp(); }
+// A terminal that is not the run's controlling one has no foreground to
+// keep to.
+bool inForeground() {
+    pid_t foreground = tcgetpgrp(0);
+    return foreground < 0 || foreground == getpgrp();
+}
 
 void applyTerminal() {
     if (!terminalKnown) return;

@@ -946,3 +946,41 @@ TEST_F(Binary, listingWarningVisibleOnATerminal) {
                         "\r\n (EOF)\r\n" + warning);
     EXPECT_EQ(readBytes(dir / "L.pgm"), smallest);
 }
+
+// A terminal that is not the run's controlling one (no job control reaches
+// it) still gives the pause its raw keys, and is restored afterwards.
+TEST_F(Binary, terminalThatIsNotTheControllingOne) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+    std::string slaveName = ptsname(master);
+    writeFile(dir / "T.src", errorAtLineThree);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();   // a session without a controlling terminal
+        int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0) _exit(122);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        close(slave);
+        close(master);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execl(PGMC_BINARY, PGMC_BINARY, "T", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string seen;
+    EXPECT_TRUE(awaitOutput(master, seen, prompt)) << seen;
+    struct termios t;
+    for (int i = 0; i < 500; ++i) {
+        if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) break;
+        usleep(10000);
+    }
+    EXPECT_FALSE(t.c_lflag & ICANON);
+    EXPECT_EQ(write(master, "\r", 1), 1);
+    awaitOutput(master, seen, " (EOF)");
+    int wstatus = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(master);
+}
