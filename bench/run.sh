@@ -78,7 +78,7 @@ echo "   console on a pseudo-terminal (progress dots shown as they gather), agai
 echo "   output on /dev/null"
 awk 'BEGIN { print "PROGRAM P;"; for (i = 0; i < 3999998; i++) print "{ }"; print "BEGIN END." }' \
     >LINES4M.src
-printf '%-18s %9s %16s %16s %6s\n' program lines "file ms" "terminal ms" ratio
+printf '%-18s %9s %16s %16s %6s\n' program lines "/dev/null ms" "terminal ms" ratio
 for name in LONGSRC LINES4M; do
     read -r fmin fmed _ fstatus < <("$timer" -r "$name.pgm" "$runs" "$pgmc" "$name")
     read -r tmin tmed _ tstatus < <("$timer" -t -r "$name.pgm" "$runs" "$pgmc" "$name")
