@@ -6,7 +6,9 @@
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
 # (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
-# filling the code buffer.
+# filling the code buffer. Then the dialogue on a terminal: LONGSRC and a
+# program of 4 million lines with pgmc's console on a pseudo-terminal,
+# against its standard output on /dev/null.
 #
 #   bench/run.sh            RUNS=50 bench/run.sh        (runs per timing)
 #   PGMC_BENCH_BUILD=dir bench/run.sh                   (build directory)
@@ -68,4 +70,23 @@ for case_ in "a BIGCODE" "b LONGSRC" "c LONGSRC LIST" "d PROCS"; do
         -v pp="$ppeak" 'BEGIN {
         printf "%-18s %7d %7.2f [%5.2f] %7.2f [%5.2f] %5.2fx %7.2f [%5.2f] %5.2fx %8d %8d %5.2fx\n",
                l, s, cmed, cmin, pmed, pmin, pmed / cmed, rmed, rmin, rmed / cmed, cp, pp, pp / cp }'
+done
+
+echo
+echo "== the dialogue on a terminal: median wall time of $runs runs (min in brackets), with the"
+echo "   console on a pseudo-terminal (progress dots shown as they gather), against standard"
+echo "   output on /dev/null"
+awk 'BEGIN { print "PROGRAM P;"; for (i = 0; i < 3999998; i++) print "{ }"; print "BEGIN END." }' \
+    >LINES4M.src
+printf '%-18s %9s %16s %16s %6s\n' program lines "/dev/null ms" "terminal ms" ratio
+for name in LONGSRC LINES4M; do
+    read -r fmin fmed _ fstatus < <("$timer" -r "$name.pgm" "$runs" "$pgmc" "$name")
+    read -r tmin tmed _ tstatus < <("$timer" -t -r "$name.pgm" "$runs" "$pgmc" "$name")
+    if [ "$fstatus" != 0 ] || [ "$tstatus" != 0 ]; then
+        echo "$name did not compile cleanly (exit status $fstatus, $tstatus on a terminal)" >&2
+        exit 1
+    fi
+    awk -v l="$name" -v n="$(wc -l <"$name.src")" -v fmin="$fmin" -v fmed="$fmed" -v tmin="$tmin" \
+        -v tmed="$tmed" 'BEGIN {
+        printf "%-18s %9d %7.2f [%6.2f] %7.2f [%6.2f] %5.2fx\n", l, n, fmed, fmin, tmed, tmin, tmed / fmed }'
 done

@@ -1,5 +1,6 @@
 #include "codegen/code.h"
 
+#include "driver/compiler.h"
 #include "driver/errors.h"
 
 #include <cstring>
@@ -93,7 +94,9 @@ float codeReal(uint16_t at) {
 }
 
 void writeObjectFile() {
-    if (objectFile->write(codeBuffer, codePos) != codePos) fatalWriteError("pgm");
+    if (objectFile->write(codeBuffer, codePos) == codePos) return;
+    objectFile->discard();   // a cut-off object must never reach the interpreter
+    fatalWriteError("pgm", objectPath);
 }
 
 } // namespace pgmc

@@ -38,6 +38,10 @@ const char* const usageText =
 
 std::string listPath;
 bool objectCreated;
+// "Could not open list file" was shown on a console whose screen was then
+// cleared: it is shown again when the run ends.
+bool listWarningCleared;
+bool listWarningShown;
 
 struct NameParts {
     std::string dir, base, ext;
@@ -62,10 +66,28 @@ void storeName(char* dest, const std::string& name) {
     dest[n] = '\0';
 }
 
+// An output file that is the source itself (a link to it, or the same file
+// under a hard link) stops the run before it is emptied.
+void refuseSourceAsOutput(const std::string& output, const std::string& source, uint64_t dev,
+                          uint64_t ino) {
+    uint64_t outDev, outIno;
+    if (!fileSystem().identity(output, outDev, outIno) || outDev != dev || outIno != ino) return;
+    fatalFileStop(output, (output + " is the same file as the source " + source + "\n").c_str(),
+                  "same file as the source " + source);
+}
+
+// Include directives must not read what the run writes.
+void noteOutput(const std::string& output) {
+    uint64_t dev, ino;
+    if (fileSystem().identity(output, dev, ino)) noteOutputFile(dev, ino);
+}
+
 void openListFile(const std::vector<std::string>& args) {
     listFile.reset();
     if (args.empty()) return;
-    if (args[0].size() >= programNameSize) fatalStop("Program name too long\n");
+    // a name from the command line may be as long as a path the system opens
+    if (args[0].size() > static_cast<size_t>(pathSize - 5))
+        fatalFileStop(args[0], "Program name too long\n", "program name too long");
     storeName(programName, args[0]);
     if (args.size() < 2) return;
     static const char list[] = "LIST";
@@ -76,12 +98,30 @@ void openListFile(const std::vector<std::string>& args) {
     }
     NameParts p = splitPath(programName);
     listPath = p.dir + p.base + ".lst";
+    // neither output may be the source: checked before the listing empties anything
+    std::string source = p.dir + p.base + ".src";
+    uint64_t dev, ino;
+    if (fileSystem().identity(source, dev, ino)) {
+        refuseSourceAsOutput(listPath, source, dev, ino);
+        refuseSourceAsOutput(p.base + ".pgm", source, dev, ino);
+    }
     listFile = fileSystem().createText(listPath);
-    if (listFile) return;
-    if (batchMode)
+    if (listFile) {
+        noteOutput(listPath);
+        return;
+    }
+    if (batchMode) {
         conError((listPath + ": warning: could not open list file\n").c_str());
-    else
-        conPrintf("Could not open list file %s\n", listPath.c_str());
+    } else {
+        conWrite(("Could not open list file " + listPath + "\n").c_str());
+        listWarningShown = true;
+    }
+}
+
+// The system's reason for a file that could not be opened, in batch mode.
+std::string openFailure(const char* whenMissing) {
+    const char* reason = fileSystem().failureReason();
+    return reason ? std::string("could not open: ") + reason : std::string(whenMissing);
 }
 
 // The files of the run: the listing (asked for by the second word), the
@@ -106,23 +146,35 @@ void openFiles(const std::vector<std::string>& args) {
     sourceFile = fileSystem().openText(programName);
     if (!sourceFile) {
         std::string text = std::string("File ") + programName + " not found\n";
-        fatalStop(text.c_str());
+        fatalFileStop(programName, text.c_str(), openFailure("file not found"));
     }
     setSourceName(programName);
+    uint64_t dev, ino;
+    sourceFile->identity(dev, ino);
+    refuseSourceAsOutput(objectPath, programName, dev, ino);
+    // a batch run that a signal ends leaves no object behind for make to trust
+    if (batchMode) fileSystem().removeOnSignal(objectPath);
     objectFile = fileSystem().createBinary(objectPath);
     if (!objectFile) {
         std::string text = std::string("Could not open ") + objectPath + ".\n";
-        fatalStop(text.c_str());
+        fatalFileStop(objectPath, text.c_str(), openFailure("could not open"));
     }
     objectCreated = true;
+    noteOutput(objectPath);
 }
 
 void compileProgram(const std::vector<std::string>& args) {
+    if (!batchMode) console().beginDialogue();
     openFiles(args);
-    if (!batchMode) console().clearScreen();
+    if (!batchMode) {
+        console().clearScreen();
+        listWarningCleared = listWarningShown && console().clearsScreen();
+    }
     // without progress dots, the batch-mode line ends at once, so that
     // diagnostics on standard error begin lines of their own
-    conPrintf(batchMode ? "Compiling %s\n" : "Compiling %s", programName);
+    conWrite("Compiling ");
+    conWrite(programName);
+    if (batchMode) conWrite("\n");
     nextSymbol();
     if (sym == progsy) {
         nextSymbol();
@@ -138,6 +190,7 @@ void compileProgram(const std::vector<std::string>& args) {
     compileBlock(setUnion(declStarters, statementStarters), false, 1);
     if (sym != period) reportError(20);
     emitOp(op_halt);
+    endOfCode();
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
     bool failedBatch = batchMode && errorCount > 0;
     if (!failedBatch) writeObjectFile();
@@ -154,7 +207,7 @@ void compileProgram(const std::vector<std::string>& args) {
         dumpStringTable();
         bool listed = listFile->finish();
         listFile.reset();
-        if (!listed) fatalWriteError("lst");
+        if (!listed) fatalWriteError("lst", listPath);
     }
 }
 
@@ -199,6 +252,8 @@ void resetDriver() {
     objectPath[0] = '\0';
     listPath.clear();
     objectCreated = false;
+    listWarningCleared = false;
+    listWarningShown = false;
     objectFile.reset();
 }
 
@@ -243,6 +298,12 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         }
         break;   // anything else is taken as the program name
     }
+    // batch mode never waits, so it never asks for the name
+    if (batchMode && (words.empty() || words[0].empty())) {
+        conError("pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n");
+        batchMode = false;
+        return 1;
+    }
     initCompiler();
     int status = 0;
     try {
@@ -252,6 +313,11 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         status = stop.status;
         objectFile.reset();
         if (batchMode && objectCreated) fileSystem().removeFile(objectPath);
+    }
+    fileSystem().removeOnSignal("");
+    if (listWarningCleared) {
+        conEndLine();
+        conWrite(("Could not open list file " + listPath + "\n").c_str());
     }
     if (compilerObserver) compilerObserver->runEnded();
     closeCompiler();

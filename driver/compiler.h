@@ -10,8 +10,10 @@ namespace pgmc {
 
 extern const char* const pgmcVersion;
 
-const int programNameSize = 80;              // the name as given: at most 79 characters
-const int pathSize = programNameSize + 4;    // room for that name and ".src"
+const int programNameSize = 80;   // the name typed at the prompt: at most 79 characters
+// A name on the command line may be as long as the longest path the system
+// opens (4095 characters), ".src" included.
+const int pathSize = 4096;
 extern char programName[pathSize];   // the name as given, then the source path
 extern char objectPath[pathSize];
 

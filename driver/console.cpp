@@ -13,12 +13,12 @@ namespace {
 Console* current;
 FileSystem* files;
 bool outLineOpen;   // standard output stands behind text without its line end
-bool liveProgress;  // the console shows each progress dot as it comes
 
 // Standard output is gathered here and handed to the console in large
 // blocks: when the block is full, before anything else reaches the console
-// (standard error, screen control, a key or line read, a progress dot on a
-// live console) and when the run ends.
+// (standard error, screen control, a key or line read), when the console
+// asks for the progress dots gathered (a terminal, every few tens of
+// milliseconds) and when the run ends.
 char outBlock[65536];
 size_t outUsed;
 
@@ -41,7 +41,6 @@ void bindPlatform(Console* con, FileSystem* fs) {
     current = con;
     files = fs;
     outLineOpen = false;
-    liveProgress = con->showsProgress();
     outUsed = 0;
 }
 
@@ -65,7 +64,7 @@ void conProgressDot() {
     if (outUsed == sizeof outBlock) conFlush();
     outBlock[outUsed++] = '.';
     outLineOpen = true;
-    if (liveProgress) console().progress();
+    if (current->progressDue()) conFlush();
 }
 
 // Every text formatted here (a source line with its number, a file name)
@@ -94,6 +93,10 @@ void conFatal(const char* text) {
     else
         conWrite(text);
     conFlush();
+}
+
+void conEndLine() {
+    if (outLineOpen) out("\n", 1);
 }
 
 int readConsoleKey() { return console().readKey(); }

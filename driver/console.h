@@ -32,6 +32,7 @@ void conProgressDot();              // one "." of the progress line
 void conPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void conError(const char* text);     // standard error
 void conFatal(const char* text);     // a fatal message: standard error in batch mode
+void conEndLine();                   // ends the line standard output left open, if any
 int readConsoleKey();                // -1 when no key can come
 
 } // namespace pgmc

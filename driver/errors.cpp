@@ -6,6 +6,7 @@
 #include "lexer/scanner.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace pgmc {
@@ -14,6 +15,27 @@ int16_t errPos;
 long errorCount;
 
 namespace {
+
+// In batch mode "Buffer full" at the last byte of the buffer waits for what
+// comes next: the stop at the byte after it says it once, in its own form;
+// otherwise it is written as it stands before anything else is.
+bool bufferFullPending;
+
+void writePendingBufferFull() {
+    if (!bufferFullPending) return;
+    bufferFullPending = false;
+    conFatal("Buffer full\n");
+}
+
+// A fatal stop in batch mode as one line that build tools and editors
+// read: "WHERE: error: MESSAGE", the message without its line end and
+// closing period.
+void batchFatal(const std::string& where, const char* message) {
+    std::string text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
+    conError((where + ": error: " + text + "\n").c_str());
+    conFlush();
+}
 
 const char* const errorMessages[maxErrorNumber + 1] = {
     nullptr,
@@ -93,6 +115,7 @@ void errorMessage(int n) {
 
 // FILE:LINE:COL: error N: MESSAGE on standard error, for build tools.
 void reportBatchError(int n, long column) {
+    writePendingBufferFull();
     std::string line = lineFileName() + ":" + std::to_string(fileLineNo()) + ":" +
                        std::to_string(column + 1) + ": error " + std::to_string(n) + ": ";
     if (const char* text = errorText(n))
@@ -108,6 +131,7 @@ void reportBatchError(int n, long column) {
 void resetErrors() {
     errPos = 0;
     errorCount = 0;
+    bufferFullPending = false;
 }
 
 const char* errorText(int n) {
@@ -157,23 +181,59 @@ void fatalTableFull(int table) {
 
 void reportBufferFull() {
     if (compilerObserver) compilerObserver->warningReported("Buffer full", readingPlace());
+    if (batchMode) {
+        bufferFullPending = true;
+        return;
+    }
     conFatal("Buffer full\n");
-    if (!batchMode) readConsoleKey();
+    readConsoleKey();
 }
 
-void fatalWriteError(const char* extension) {
+void endOfCode() { writePendingBufferFull(); }
+
+void fatalWriteError(const char* extension, const std::string& file) {
     std::string text = std::string("Error writing .") + extension + " file\n";
-    conError(text.c_str());
+    if (batchMode)
+        batchFatal(file + ":1", text.c_str());
+    else
+        conError(text.c_str());
     throw FatalStop{1};
 }
 
+namespace {
+void tellObserver(const char* message) {
+    if (!compilerObserver) return;
+    std::string text = message;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    compilerObserver->fatalStopped(text, readingPlace());
+}
+} // namespace
+
 void fatalStop(const char* message) {
-    if (compilerObserver) {
-        std::string text = message;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        compilerObserver->fatalStopped(text, readingPlace());
+    tellObserver(message);
+    if (!batchMode) {
+        conFatal(message);
+        throw FatalStop{1};
     }
-    conFatal(message);
+    // "Buffer full" at the byte after the last one says what was pending
+    if (strcmp(message, "Buffer full\n") == 0)
+        bufferFullPending = false;
+    else
+        writePendingBufferFull();
+    SourcePlace at = readingPlace();
+    std::string where = at.file->empty() ? std::string("pgmc")
+                                         : *at.file + ":" + std::to_string(at.line) + ":" +
+                                               std::to_string(at.column);
+    batchFatal(where, message);
+    throw FatalStop{1};
+}
+
+void fatalFileStop(const std::string& file, const char* message, const std::string& batchMessage) {
+    tellObserver(message);
+    if (batchMode)
+        batchFatal(file + ":1", batchMessage.c_str());
+    else
+        conFatal(message);
     throw FatalStop{1};
 }
 

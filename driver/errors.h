@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pgmc {
 
@@ -29,11 +30,22 @@ void resetErrors();
 const char* errorText(int n);            // null for a number without a message
 void reportError(int n);                 // returns only after ENTER
 [[noreturn]] void fatalTableFull(int table);
-[[noreturn]] void fatalStop(const char* message);   // message, then status 1
+// message, then status 1; in batch mode as "FILE:LINE:COL: error: MESSAGE"
+// at the place reading had reached.
+[[noreturn]] void fatalStop(const char* message);
+// A stop for a file as a whole (it cannot be opened, or is the source):
+// message in the dialogue, "FILE:1: error: BATCHMESSAGE" in batch mode
+// (the line number lets every editor's error format take the line).
+[[noreturn]] void fatalFileStop(const std::string& file, const char* message,
+                                const std::string& batchMessage);
 // The code buffer's last byte is written: "Buffer full", and in the
 // dialogue a key read; the byte after it stops the run.
 void reportBufferFull();
-// "Error writing .EXT file" on standard error, then status 1.
-[[noreturn]] void fatalWriteError(const char* extension);
+// The last byte of the code is emitted: a "Buffer full" that batch mode
+// held back is written now.
+void endOfCode();
+// "Error writing .EXT file" on standard error (in batch mode as
+// "FILE:1: error: ..."), then status 1.
+[[noreturn]] void fatalWriteError(const char* extension, const std::string& file);
 
 } // namespace pgmc

@@ -60,6 +60,9 @@ FilePlace sourcePlace, includePlace, *place;   // set by resetReader
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
 std::vector<std::pair<uint64_t, uint64_t>> includeChain;
+// The files the run writes: reading one of them would read what is being
+// written, without end.
+std::vector<std::pair<uint64_t, uint64_t>> outputFiles;
 
 void closeInclude() {
     inInclude = false;
@@ -123,6 +126,7 @@ void resetReader() {
     pieceColumnBase = 0;
     endOfInputReports = 0;
     closeInclude();
+    outputFiles.clear();
     sourceFile.reset();
     listFile.reset();
     sourcePlace.reset("");
@@ -194,6 +198,8 @@ IncludeResult openInclude(const std::string& name) {
     file->identity(id.first, id.second);
     for (const auto& seen : includeChain)
         if (seen == id) return inc_cycle;
+    for (const auto& written : outputFiles)
+        if (written == id) return inc_cycle;
     includeChain.push_back(id);
     includeFile = std::move(file);
     inInclude = true;
@@ -201,6 +207,8 @@ IncludeResult openInclude(const std::string& name) {
     linePos = lineLen;
     return inc_opened;
 }
+
+void noteOutputFile(uint64_t dev, uint64_t ino) { outputFiles.emplace_back(dev, ino); }
 
 const std::string& lineFileName() { return place->name; }
 

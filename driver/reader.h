@@ -32,7 +32,10 @@ void markSkipped();
 // Opens an include file named by a directive; false when it cannot be opened.
 // Reports error 58 and refuses a file that is already being read.
 enum IncludeResult { inc_opened, inc_missing, inc_cycle };
+// A file the run writes (the object file, the listing) is refused as an
+// include file like one already being read.
 IncludeResult openInclude(const std::string& name);
+void noteOutputFile(uint64_t dev, uint64_t ino);
 
 // Where the line in lineBuf comes from, for batch error lines: the file,
 // its line (from 1), and the characters of that line before lineBuf when

@@ -57,6 +57,9 @@ struct BinaryOut {
     virtual ~BinaryOut() = default;
     // One write of n bytes; returns the number of bytes written.
     virtual size_t write(const uint8_t* p, size_t n) = 0;
+    // Empties the file again after a failed write, so that no cut-off
+    // object is left for the interpreter.
+    virtual void discard() {}
 };
 
 struct Console {
@@ -65,10 +68,16 @@ struct Console {
     virtual void moveTo(int col, int row) = 0;   // counted from 1, top left
     virtual void out(const char* text, size_t n) = 0;   // standard output
     virtual void err(const char* text, size_t n) = 0;   // standard error
-    virtual void progress() {}                   // a progress dot was written
-    // Whether progress() is wanted after each dot: the dots are then handed
-    // over one by one, to be shown as they come (a terminal).
-    virtual bool showsProgress() const { return false; }
+    // A progress dot was gathered: true when the output gathered so far
+    // should be shown now (a terminal, some tens of milliseconds after it
+    // was last shown), so that the dots stay live to the eye.
+    virtual bool progressDue() { return false; }
+    // Whether clearScreen() really clears what was shown (a terminal).
+    virtual bool clearsScreen() const { return false; }
+    // The dialogue of a run begins (not in batch mode): a terminal echoes no
+    // key typed from now until the run ends, but the line typed at the
+    // program-name prompt.
+    virtual void beginDialogue() {}
     // One key without echo: ENTER 13, ESC 27; -1 when no key can ever come.
     virtual int readKey() = 0;
     // At most max - 1 characters of one line, with its line end; false if
@@ -82,6 +91,17 @@ struct FileSystem {
     virtual std::unique_ptr<TextOut> createText(const std::string& name) = 0;  // null on failure
     virtual std::unique_ptr<BinaryOut> createBinary(const std::string& name) = 0;
     virtual bool removeFile(const std::string& name) = 0;
+    // Device and inode of the file that name leads to, through links; false
+    // when there is none (or they cannot be known).
+    virtual bool identity(const std::string& /*name*/, uint64_t& /*dev*/, uint64_t& /*ino*/) {
+        return false;
+    }
+    // Why the last open or create failed, as the system words it; null when
+    // the file does not exist (or the reason is not known).
+    virtual const char* failureReason() const { return nullptr; }
+    // The file a signal that ends the run removes ("" for none): the object
+    // file in batch mode, which must not look complete to make.
+    virtual void removeOnSignal(const std::string& /*name*/) {}
 };
 
 } // namespace pgmc

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace pgmc {
@@ -48,17 +49,85 @@ bool byteWithin(int fd, int ms) {
     }
 }
 
-// The terminal settings in force before a key read, and the raw ones of
-// the read; the saved ones are restored after it, when the run is stopped
-// (Ctrl-Z) and by the handlers of the signals that end it, so no way out
-// leaves the terminal raw. After fg the read goes on raw.
-struct termios savedTerminal, rawTerminal;
-volatile sig_atomic_t terminalIsRaw = 0;
+// The terminal as the run found it, and the two settings of a dialogue on
+// it: quiet (no echo, lines as usual) while compiling, so that keys typed
+// meanwhile do not garble the progress line, and raw (no echo, key by key)
+// at a pause. The found settings are restored at every end, when the run
+// is stopped (Ctrl-Z) and by the handlers of the signals that end it; after
+// fg the run's setting is taken up again. The terminal is changed only
+// while the run is in the foreground, so that a background job is not
+// stopped for it.
+struct termios savedTerminal, quietTerminal, rawTerminal;
+bool terminalKnown;   // savedTerminal holds the settings found
+volatile sig_atomic_t terminalMode = 0;   // the run's setting: 0 as found, 1 quiet, 2 raw
+volatile sig_atomic_t terminalChanged = 0;   // a setting other than the found one is in force
+
+// A terminal that is not the run's controlling one has no foreground to
+// keep to.
+bool inForeground() {
+    pid_t foreground = tcgetpgrp(0);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+void applyTerminal() {
+    if (!terminalKnown) return;
+    if (terminalMode == 0) {
+        if (terminalChanged) tcsetattr(0, TCSANOW, &savedTerminal);
+        terminalChanged = 0;
+        return;
+    }
+    if (!inForeground()) return;
+    terminalChanged = 1;
+    tcsetattr(0, TCSANOW, terminalMode == 2 ? &rawTerminal : &quietTerminal);
+}
+
+void setTerminalMode(int mode) {
+    terminalMode = mode;
+    applyTerminal();
+}
 
 void restoreTerminal() {
-    if (terminalIsRaw) {
+    if (terminalChanged) {
         tcsetattr(0, TCSANOW, &savedTerminal);
-        terminalIsRaw = 0;
+        terminalChanged = 0;
+    }
+}
+
+// What standard output left on the terminal's last line, so that a signal
+// can end that line and fg can draw it again. Kept only when standard
+// output is a terminal; while it changes a handler leaves it alone.
+bool outputOnTerminal;
+char shownLine[512];
+volatile sig_atomic_t shownLength = 0;   // -1: longer than shownLine
+volatile sig_atomic_t shownBusy = 0;
+
+void noteShown(const char* text, size_t n) {
+    shownBusy = 1;
+    const void* end = memrchr(text, '\n', n);
+    size_t from = 0;
+    long length = shownLength;
+    if (end) {
+        from = static_cast<size_t>(static_cast<const char*>(end) - text) + 1;
+        length = 0;
+    }
+    size_t tail = n - from;
+    if (length >= 0 && tail <= sizeof shownLine - static_cast<size_t>(length)) {
+        memcpy(shownLine + length, text + from, tail);
+        length += static_cast<long>(tail);
+    } else {
+        length = -1;
+    }
+    shownLength = static_cast<sig_atomic_t>(length);
+    shownBusy = 0;
+}
+
+// A run that ends with the terminal's line open ends it, so that the
+// shell's prompt starts on a line of its own.
+void endShownLine() {
+    if (outputOnTerminal && shownLength != 0) {
+        ssize_t w = ::write(1, "\n", 1);
+        (void)w;
+        shownLength = 0;
     }
 }
 
@@ -78,9 +147,16 @@ volatile sig_atomic_t listingBusy = 0;
 volatile sig_atomic_t deferredSignal = 0;
 void writeListingNow();
 
+// The file a signal that ends the run removes (the object file of a batch
+// run that did not complete), kept where a handler can read it.
+char removedBySignal[4096 + 8];
+volatile sig_atomic_t removalArmed = 0;
+
 void endBySignal(int sig) {
     restoreTerminal();
     writeListingNow();
+    if (removalArmed) ::unlink(removedBySignal);
+    endShownLine();
     signal(sig, SIG_DFL);
     unblock(sig);
     raise(sig);
@@ -94,21 +170,29 @@ void onSignal(int sig) {
     endBySignal(sig);
 }
 
+// Stopped with the terminal as found; after fg the run's setting again, and
+// the last line drawn again (the shell has written its own lines since), so
+// that a pause shows that a key is awaited.
 void onStop(int) {
     int savedErrno = errno;
-    bool raw = terminalIsRaw;
-    if (raw) tcsetattr(0, TCSANOW, &savedTerminal);
+    restoreTerminal();
     signal(SIGTSTP, SIG_DFL);
     unblock(SIGTSTP);
     raise(SIGTSTP);   // stopped here until continued
     signal(SIGTSTP, onStop);
-    if (raw) tcsetattr(0, TCSANOW, &rawTerminal);
+    applyTerminal();
+    if (outputOnTerminal && !shownBusy && shownLength > 0) {
+        // from the line's start: behind the shell's lines, or over itself
+        ssize_t w = ::write(1, "\r", 1);
+        w = ::write(1, shownLine, static_cast<size_t>(shownLength));
+        (void)w;
+    }
     errno = savedErrno;
 }
 
 void onContinue(int) {
     int savedErrno = errno;
-    if (terminalIsRaw) tcsetattr(0, TCSANOW, &rawTerminal);
+    applyTerminal();
     errno = savedErrno;
 }
 
@@ -241,6 +325,11 @@ public:
         } while (w < 0 && errno == EINTR);
         return w < 0 ? 0 : static_cast<size_t>(w);
     }
+    void discard() override {
+        if (ftruncate(fd, 0) != 0) {
+            // nothing more can be done: the caller reports the failed write
+        }
+    }
 
 private:
     int fd;
@@ -261,6 +350,7 @@ void openClosedStandardDescriptors() {
 }
 
 PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)) {
+    outputOnTerminal = outIsTerminal;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, onSignal);
     if (inIsTerminal) {
         handle(SIGTSTP, onStop);
@@ -268,7 +358,35 @@ PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0))
     }
 }
 
-PosixConsole::~PosixConsole() { restoreTerminal(); }
+PosixConsole::~PosixConsole() {
+    terminalMode = 0;
+    restoreTerminal();
+    endShownLine();
+}
+
+void PosixConsole::beginDialogue() {
+    if (!inIsTerminal || terminalKnown || tcgetattr(0, &savedTerminal) != 0) return;
+    terminalKnown = true;
+    quietTerminal = savedTerminal;
+    quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    rawTerminal = savedTerminal;
+    rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    rawTerminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    rawTerminal.c_cc[VMIN] = 1;
+    rawTerminal.c_cc[VTIME] = 0;
+    setTerminalMode(1);
+}
+
+// Gathered dots are shown when this long has passed since standard output
+// was last written.
+bool PosixConsole::progressDue() {
+    if (!outIsTerminal || ++dotsUnchecked < dotsPerCheck) return false;
+    dotsUnchecked = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    long ms = (now.tv_sec - lastShown.tv_sec) * 1000L + (now.tv_nsec - lastShown.tv_nsec) / 1000000L;
+    return ms >= progressIntervalMs;
+}
 
 // Standard output comes in blocks already (the compiler's console gathers
 // it), so each piece is written as it comes.
@@ -282,23 +400,23 @@ void PosixConsole::moveTo(int col, int row) {
     out(text.data(), text.size());
 }
 
-void PosixConsole::out(const char* text, size_t n) { writeAll(1, text, n); }
+void PosixConsole::out(const char* text, size_t n) {
+    writeAll(1, text, n);
+    if (!outIsTerminal) return;
+    noteShown(text, n);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastShown);
+}
 
 void PosixConsole::err(const char* text, size_t n) { writeAll(2, text, n); }
 
 int PosixConsole::readKey() {
-    if (!inIsTerminal) return readByte(0);
-    if (tcgetattr(0, &savedTerminal) != 0) return readByte(0);
-    rawTerminal = savedTerminal;
-    rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-    rawTerminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    rawTerminal.c_cc[VMIN] = 1;
-    rawTerminal.c_cc[VTIME] = 0;
-    terminalIsRaw = 1;
-    tcsetattr(0, TCSANOW, &rawTerminal);
+    beginDialogue();
+    if (!terminalKnown) return readByte(0);
+    int before = terminalMode;
+    setTerminalMode(2);
     int c = readByte(0);
     if (c == 27 && byteWithin(0, escapeDelayMs)) c = skipKeySequence();
-    restoreTerminal();
+    setTerminalMode(before);
     return c;
 }
 
@@ -320,7 +438,10 @@ int PosixConsole::skipKeySequence() {
     return 0;
 }
 
+// A line typed on the terminal is echoed as it is typed.
 bool PosixConsole::readLine(char* buf, int max) {
+    int before = terminalMode;
+    setTerminalMode(0);
     int n = 0;
     bool any = false;
     // byte by byte, so that no key meant for a later pause is taken here
@@ -332,14 +453,24 @@ bool PosixConsole::readLine(char* buf, int max) {
         if (c == '\n') break;
     }
     buf[n] = '\0';
+    setTerminalMode(before);
     return any;
 }
 
+// A write beyond the file-size limit then fails with EFBIG and is reported
+// as any failed write is, instead of ending the run without a word.
+PosixFileSystem::PosixFileSystem() { signal(SIGXFSZ, SIG_IGN); }
+
 std::unique_ptr<TextIn> PosixFileSystem::openText(const std::string& name) {
     int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        lastError = errno;
+        return nullptr;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int statResult = fstat(fd, &st);
+    if (statResult != 0 || S_ISDIR(st.st_mode)) {
+        lastError = statResult != 0 ? errno : EISDIR;
         ::close(fd);
         return nullptr;
     }
@@ -349,18 +480,43 @@ std::unique_ptr<TextIn> PosixFileSystem::openText(const std::string& name) {
 
 std::unique_ptr<TextOut> PosixFileSystem::createText(const std::string& name) {
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        lastError = errno;
+        return nullptr;
+    }
     return std::make_unique<FdTextOut>(fd);
 }
 
 std::unique_ptr<BinaryOut> PosixFileSystem::createBinary(const std::string& name) {
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        lastError = errno;
+        return nullptr;
+    }
     return std::make_unique<FdBinaryOut>(fd);
 }
 
 bool PosixFileSystem::removeFile(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
+}
+
+bool PosixFileSystem::identity(const std::string& name, uint64_t& dev, uint64_t& ino) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return false;
+    dev = static_cast<uint64_t>(st.st_dev);
+    ino = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+const char* PosixFileSystem::failureReason() const {
+    return lastError == 0 || lastError == ENOENT ? nullptr : strerror(lastError);
+}
+
+void PosixFileSystem::removeOnSignal(const std::string& name) {
+    removalArmed = 0;
+    if (name.empty() || name.size() >= sizeof removedBySignal) return;
+    memcpy(removedBySignal, name.c_str(), name.size() + 1);
+    removalArmed = 1;
 }
 
 } // namespace pgmc

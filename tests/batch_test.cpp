@@ -159,7 +159,7 @@ TEST(batch, fatalStopsGiveStatusOneOnStandardError) {
         BatchRun r;
         run(r, {"--batch", "NONE"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.con.stderrText, "File NONE.src not found\n");
+        EXPECT_EQ(r.con.stderrText, "NONE.src:1: error: file not found\n");
         EXPECT_EQ(r.con.stdoutText, "");
     }
     {
@@ -170,7 +170,9 @@ TEST(batch, fatalStopsGiveStatusOneOnStandardError) {
         r.fs.files = {{"T.src", "PROGRAM P;\nTYPE\n" + types + "BEGIN END.\n"}};
         run(r, {"--batch", "T"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.con.stderrText, "Arrays table is too small.\n");
+        // the 101st range fills the table as its "]" is read: line 103,
+        // reading behind the "]" of "A100 = ARRAY [1..2]"
+        EXPECT_EQ(r.con.stderrText, "T.src:103:20: error: Arrays table is too small\n");
         EXPECT_EQ(r.con.stdoutText.find("too small"), std::string::npos);
         EXPECT_FALSE(r.fs.exists("T.pgm"));
     }
@@ -221,10 +223,11 @@ TEST(batch, everyDiagnosticBeginsItsOwnLine) {
          "INC.INC:1:8: error 33: Undeclared identifier\n"
          "T.src:7:12: error 44: Type conflict of operands\n (EOF)\n",
          2},
-        // the prompt's line is ended before the fatal message
-        {{"--batch"}, "NONE\n", "Enter program name: \nFile NONE.src not found\n", 1},
+        // batch mode never prompts: without NAME a usage message
+        {{"--batch"}, "NONE\n", "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n", 1},
+        {{"-b", ""}, "NONE\n", "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n", 1},
         // a fatal stop during the compilation
-        {{"--batch", "FULL"}, "", "Compiling FULL.src\nArrays table is too small.\n", 1},
+        {{"--batch", "FULL"}, "", "Compiling FULL.src\nFULL.src:103:20: error: Arrays table is too small\n", 1},
     };
     std::string types;
     for (int i = 0; i < 101; ++i) types += "A" + std::to_string(i) + " = ARRAY [1..2] OF INTEGER;\n";
@@ -276,4 +279,35 @@ TEST(batch, unopenableListingIsAWarning) {
     EXPECT_EQ(r.con.stderrText, "T.lst: warning: could not open list file\n");
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
     EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
+}
+
+// "Buffer full" once: at the 60000th byte batch mode waits for what comes
+// next. A program that fits exactly gets the line as before, just before
+// " (EOF)"; one byte more ends the run with one located line. Of these
+// programs 8 bytes come before the statements, each X := 1000 takes 7 and
+// each X := 1 takes 6, so 8565 and 6 of them make 60000 bytes with the
+// halt, and the 60001st byte of 8600 X := 1000 belongs to the 8571st
+// statement, on line 8574.
+TEST(batch, bufferFullOnce) {
+    auto program = [](int sevens, const std::string& last) {
+        std::string s = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n";
+        for (int i = 0; i < sevens; ++i) s += "X := 1000;\n";
+        return s + last + "END.\n";
+    };
+    BatchRun fits;
+    std::string sixes;
+    for (int i = 0; i < 5; ++i) sixes += "X := 1;\n";
+    fits.fs.files = {{"T.src", program(8565, sixes + "X := 1\n")}};
+    run(fits, {"--batch", "T"});
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_EQ(fits.con.stderrText, "Buffer full\n");
+    EXPECT_EQ(fits.fs.bytes("T.pgm").size(), 60000u);
+
+    BatchRun past;
+    past.fs.files = {{"T.src", program(8600, "")}};
+    run(past, {"--batch", "T"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_TRUE(std::regex_match(past.con.stderrText, std::regex("T\\.src:8574:[0-9]+: error: Buffer full\n")))
+        << past.con.stderrText;
+    EXPECT_FALSE(past.fs.exists("T.pgm"));
 }

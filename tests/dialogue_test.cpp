@@ -354,18 +354,22 @@ TEST(dialogue, truncatedProgramsEnd) {
 
 namespace {
 
-// Keeps what had reached standard output at each key read, line read and
-// progress call, and counts the writes; `live` is its showsProgress().
+// Keeps what had reached standard output at each key read and line read,
+// and counts the writes and the dots written; progressDue() answers true
+// at every `dueEvery`th dot (never for 0), and at the dot after it notes
+// how many dots had been written by then.
 class WatchingConsole : public ScriptConsole {
 public:
-    WatchingConsole(std::string keys, bool shows) : ScriptConsole(std::move(keys)), live(shows) {}
-    bool showsProgress() const override { return live; }
-    void progress() override {
+    WatchingConsole(std::string keys, long every) : ScriptConsole(std::move(keys)), dueEvery(every) {}
+    bool progressDue() override {
         ++progressCalls;
-        if (stdoutText.empty() || stdoutText.back() != '.') ++progressWithoutDot;
+        if (dueEvery > 0 && progressCalls > 1 && progressCalls % dueEvery == 1)
+            dotsAfterDue.push_back({progressCalls, dotsOut});
+        return dueEvery > 0 && progressCalls % dueEvery == 0;
     }
     void out(const char* text, size_t n) override {
         ++outCalls;
+        dotsOut += std::count(text, text + n, '.');
         ScriptConsole::out(text, n);
     }
     int readKey() override {
@@ -376,8 +380,9 @@ public:
         atLine = stdoutText;
         return ScriptConsole::readLine(buf, max);
     }
-    bool live;
-    long progressCalls = 0, progressWithoutDot = 0, outCalls = 0;
+    long dueEvery;
+    long progressCalls = 0, outCalls = 0, dotsOut = 0;
+    std::vector<std::pair<long, long>> dotsAfterDue;   // the dot's number, the dots written
     std::vector<std::string> atKeys;
     std::string atLine;
 };
@@ -398,7 +403,7 @@ std::string manyLinesThenAnError() {
 TEST(dialogue, outputReachesTheConsoleBeforeEveryRead) {
     const std::string source = manyLinesThenAnError();
     MemFiles fs{{"T.src", source}};
-    WatchingConsole con("T\n\r", false);
+    WatchingConsole con("T\n\r", 0);
     EXPECT_EQ(runCompiler({}, con, fs), 0);
     EXPECT_EQ(con.atLine, "Enter program name: ");
     ASSERT_EQ(con.atKeys.size(), 1u);
@@ -412,18 +417,25 @@ TEST(dialogue, outputReachesTheConsoleBeforeEveryRead) {
     // about 90 KB in a handful of writes, not one per dot
     EXPECT_GT(con.stdoutText.size(), 80000u);
     EXPECT_LE(con.outCalls, 6);
-    EXPECT_EQ(con.progressCalls, 0);
+    EXPECT_EQ(con.progressCalls, 70005);   // asked at each dot, never due
 }
 
-// A console that shows progress gets each dot handed over by itself, with
-// progress() after it: one call for each of the 70005 lines read.
-TEST(dialogue, liveProgressShowsEveryDot) {
-    MemFiles fs{{"T.src", manyLinesThenAnError()}};
-    WatchingConsole con("\r", true);
+// A console that asks for the dots gathered so far (a terminal, every few
+// tens of milliseconds) gets them at once, the dot just gathered among
+// them, in one write; the text is the same as in a few large blocks.
+TEST(dialogue, progressDotsWhenDue) {
+    const std::string source = manyLinesThenAnError();
+    MemFiles blockFiles{{"T.src", source}};
+    WatchingConsole blocks("\r", 0);
+    ASSERT_EQ(runCompiler({"T"}, blocks, blockFiles), 0);
+    MemFiles fs{{"T.src", source}};
+    WatchingConsole con("\r", 1000);
     EXPECT_EQ(runCompiler({"T"}, con, fs), 0);
+    EXPECT_EQ(con.stdoutText, blocks.stdoutText);
     EXPECT_EQ(con.progressCalls, 70005);
-    EXPECT_EQ(con.progressWithoutDot, 0);
-    // the dots and the one of "Compiling T.src"
-    const std::string& out = con.stdoutText;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '.'), 70005 + 1);
+    // 70 times due; then every dot up to the due one has been written (and
+    // the one of "Compiling T.src"), the dot gathered since not yet
+    ASSERT_EQ(con.dotsAfterDue.size(), 70u);
+    for (const auto& [dot, written] : con.dotsAfterDue) EXPECT_EQ(written, dot) << dot;
+    EXPECT_LE(con.outCalls, 70 + 8);
 }

@@ -183,12 +183,24 @@ TEST(driver, objectFileCannotBeCreated) {
     EXPECT_FALSE(fs.exists("T.pgm"));
 }
 
-// A first word of more than 79 characters is refused before any file is
-// touched.
-TEST(driver, programNameTooLong) {
-    const std::string name80(80, 'N');
-    MemFiles fs{{name80 + ".src", smallSource}};
-    RunResult r = run(fs, {name80, "LIST"});
+// A name on the command line may be as long as a path the system opens:
+// the source path, NAME.src, takes at most 4095 characters. A longer name
+// is refused before any file is touched. The object file and the console
+// text of a long name are those of a short one.
+TEST(driver, longProgramNames) {
+    for (size_t length : {80u, 300u, 4091u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'N');
+        MemFiles fs{{name + ".src", smallSource}};
+        RunResult r = run(fs, {name, "LIST"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "<clear><clear>Compiling " + name + ".src\n     1  .\n (EOF)\n");
+        EXPECT_EQ(fs.bytes(name + ".pgm"), smallest);
+        EXPECT_EQ(fs.text(name + ".lst").rfind("     0  PROGRAM P; BEGIN END.\n", 0), 0u);
+    }
+    const std::string tooLong(4092, 'N');
+    MemFiles fs{{tooLong + ".src", smallSource}};
+    RunResult r = run(fs, {tooLong, "LIST"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "<clear>Program name too long\n");
     EXPECT_TRUE(fs.opened.empty());

@@ -86,7 +86,7 @@ protected:
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
         for (const auto& e : fs::recursive_directory_iterator(dir))
-            names.push_back(fs::relative(e.path(), dir).string());
+            names.push_back(e.path().lexically_relative(dir).string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -680,4 +680,307 @@ TEST_F(Binary, stopAndContinueAtThePause) {
     EXPECT_TRUE(job.canonicalBecomes(false)) << "continued without raw key reads";
     ASSERT_EQ(write(job.master, "\r", 1), 1);
     EXPECT_EQ(job.exitStatus(), 0);
+}
+
+// An output that is the source (a symbolic or a hard link to it) stops the
+// run before anything is emptied: the source and every other file stay as
+// they were, and no output is created.
+TEST_F(Binary, outputThatIsTheSource) {
+    const std::string source = "PROGRAM A;\nBEGIN\nEND.\n";
+    struct Case {
+        const char* what;
+        std::string link;
+        bool hard;
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {"object, symbolic link", "A.pgm", false, {"A"}, "A.pgm is the same file as the source A.src\n", ""},
+        {"object, hard link, batch", "A.pgm", true, {"--batch", "A"}, "",
+         "A.pgm:1: error: same file as the source A.src\n"},
+        // found before the listing is created
+        {"object, with a listing asked for", "A.pgm", false, {"A", "LIST"},
+         "A.pgm is the same file as the source A.src\n", ""},
+        {"listing, symbolic link", "A.lst", false, {"A", "LIST"},
+         "A.lst is the same file as the source A.src\n", ""},
+        {"listing, hard link, batch", "A.lst", true, {"-b", "A", "LIST"}, "",
+         "A.lst:1: error: same file as the source A.src\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"A.src", "A.pgm", "A.lst"}) fs::remove(dir / f);
+        writeFile(dir / "A.src", source);
+        if (c.hard)
+            fs::create_hard_link(dir / "A.src", dir / c.link);
+        else
+            fs::create_symlink("A.src", dir / c.link);
+        BinaryRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile(dir / "A.src"), source);
+        EXPECT_EQ(listing(), (std::vector<std::string>{c.link, "A.src"}));
+        EXPECT_EQ(fs::is_symlink(dir / c.link), !c.hard);
+    }
+}
+
+// An include of the listing being written, or of the object file, is
+// refused as an include of a file already open is: error 58, reading goes
+// on behind the directive, and the run completes. (A file-size limit keeps
+// a listing that reads itself from filling the disk.)
+TEST_F(Binary, includeOfTheRunsOwnOutputs) {
+    writeFile(dir / "P.src", "PROGRAM P;\n{$I P.lst}\n{$I P.pgm}\nBEGIN END.\n");
+    BinaryOptions o;
+    o.fileLimit = 1 << 20;
+    o.timeoutSeconds = 10;
+    BinaryRun r = run({"P", "LIST"}, "\r\r", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58, 58}));
+    EXPECT_EQ(readBytes(dir / "P.pgm"), smallest);
+    std::string lst = readFile(dir / "P.lst");
+    EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  {$I P.lst}\n     2  {$I P.pgm}\n"
+                        "     2  BEGIN END.\n", 0), 0u) << lst.substr(0, 300);
+    EXPECT_LT(lst.size(), 10000u);
+}
+
+// A name on the command line may be as long as a path: editors and build
+// tools pass absolute paths.
+TEST_F(Binary, longAbsolutePath) {
+    fs::path sub = dir;
+    while ((sub / "DEMO").string().size() < 200) sub /= "a-directory-of-the-project";
+    fs::create_directories(sub);
+    writeFile(sub / "DEMO.src", smallSource);
+    const std::string name = (sub / "DEMO").string();
+    ASSERT_GE(name.size(), 200u);
+    BinaryRun r = run({name, "LIST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling " + name + ".src\n     1  ...\n (EOF)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+    EXPECT_EQ(readFile(sub / "DEMO.lst").rfind("     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n", 0), 0u);
+    fs::remove(dir / "DEMO.pgm");
+    r = run({"--batch", name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling " + name + ".src\n (EOF)\n");
+    EXPECT_EQ(readBytes(dir / "DEMO.pgm"), smallest);
+}
+
+// A batch run that a signal ends (timeout, a CI runner, the OOM killer)
+// leaves no object file that make would take for up to date; the listing
+// keeps the lines written. pgmc waits at the opening of an include file
+// that is a FIFO nobody writes when the signal comes.
+TEST_F(Binary, batchRunEndedBySignalLeavesNoObject) {
+    if (access("/usr/bin/make", X_OK) != 0) GTEST_SKIP() << "no make";
+    writeFile(dir / "T.src", "PROGRAM P;\n{$I F.INC}\nBEGIN END.\n");
+    writeFile(dir / "Makefile", "T.pgm: T.src\n\tpgmc --batch T LIST\n");
+    ASSERT_EQ(mkfifo((dir / "F.INC").c_str(), 0600), 0);
+    BinaryOptions makeQuery;
+    makeQuery.binary = "/usr/bin/make";
+    makeQuery.dir = dir.string();
+    makeQuery.args = {"-q", "T.pgm"};   // status 0: up to date, 1: to be made
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        BinaryOptions o;
+        o.signal = sig;
+        o.signalWhen = "T.pgm";
+        o.timeoutSeconds = 10;
+        BinaryRun r = run({"--batch", "T", "LIST"}, "", o);
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_FALSE(fs::exists(dir / "T.pgm"));
+        EXPECT_EQ(readFile(dir / "T.lst"), "     0  PROGRAM P;\n     2  {$I F.INC}\n");
+        EXPECT_EQ(runProgram(makeQuery).status, 1);
+    }
+    // a complete run: make takes its object as up to date
+    fs::remove(dir / "F.INC");
+    writeFile(dir / "F.INC", "{ }\n");
+    EXPECT_EQ(run({"--batch", "T", "LIST"}).status, 0);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+    EXPECT_EQ(runProgram(makeQuery).status, 0);
+}
+
+// Every fatal stop of batch mode is one line on standard error that names
+// the file it concerns, "FILE:LINE: error: MESSAGE" (line 1 for a file as a
+// whole), with the system's reason when a file exists but cannot be opened.
+TEST_F(Binary, batchFatalForms) {
+    fs::create_directory(dir / "D.src");
+    writeFile(dir / "O.src", smallSource);
+    fs::create_directory(dir / "O.pgm");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--batch", "M"}, "M.src:1: error: file not found\n"},
+        {{"--batch", "D"}, "D.src:1: error: could not open: Is a directory\n"},
+        {{"--batch", "O"}, "O.pgm:1: error: could not open: Is a directory\n"},
+        {{"--batch", std::string(4092, 'n')}, std::string(4092, 'n') + ":1: error: program name too long\n"},
+        {{"--batch"}, "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err.substr(0, 60));
+        BinaryRun r = run(c.args, "NONE\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"D.src", "O.pgm", "O.src"}));
+}
+
+namespace {
+
+// Reads what the terminal shows until nothing more comes for half a second.
+void drain(int fd, std::string& seen) {
+    for (;;) {
+        struct pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 500) <= 0) return;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool echoIsOff(int master) {
+    for (int i = 0; i < 500; ++i) {
+        struct termios t;
+        if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ECHO) && (t.c_lflag & ICANON)) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// Keys typed while the program compiles are not echoed into the progress
+// line: on a terminal echo is off for the whole run (lines still end at
+// ENTER), and the terminal is restored at its end. pgmc is held in the
+// compilation at the opening of an include file that is a FIFO.
+TEST_F(Binary, noEchoWhileCompiling) {
+    writeFile(dir / "T.src", "PROGRAM P;\n{$I F.INC}\nBEGIN END.\n");
+    ASSERT_EQ(mkfifo((dir / "F.INC").c_str(), 0600), 0);
+    TerminalJob job;
+    if (!job.start(dir, {"T"})) GTEST_SKIP() << "no pty";
+    EXPECT_TRUE(echoIsOff(job.master));
+    ASSERT_EQ(write(job.master, "hello", 5), 5);
+    usleep(200000);   // the terminal takes typed keys in a moment of its own
+    int fifo = open((dir / "F.INC").c_str(), O_WRONLY);   // pgmc opens the other end
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, "{ }\n", 4), 4);
+    close(fifo);
+    EXPECT_EQ(job.exitStatus(), 0);
+    std::string seen;
+    drain(job.master, seen);
+    EXPECT_EQ(seen.find("hello"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Compiling T.src\r\n     1  ....\r\n (EOF)\r\n"), std::string::npos) << seen;
+    EXPECT_TRUE(job.canonicalBecomes(true));
+    struct termios after;
+    ASSERT_EQ(tcgetattr(job.master, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
+}
+
+// After ESC and after Ctrl-C at the pause the line is ended, so that the
+// shell's prompt begins a line of its own.
+TEST_F(Binary, lineEndedAfterEscapeAndInterrupt) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(key[0] == 27 ? "ESC" : "Ctrl-C");
+        TerminalJob job;
+        std::string seen;
+        if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
+        ASSERT_EQ(write(job.master, key, 1), 1);
+        int status = 0;
+        EXPECT_EQ(job.nextEvent(status), 'X');
+        if (key[0] == 27)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        drain(job.master, seen);
+        ASSERT_GE(seen.size(), prompt.size() + 2);
+        EXPECT_EQ(seen.substr(seen.size() - prompt.size() - 2), prompt + "\r\n") << seen;
+    }
+}
+
+// After Ctrl-Z and fg the pause's prompt is drawn again, from the start of
+// the line: the user sees that a key is awaited.
+TEST_F(Binary, promptDrawnAgainAfterContinue) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    TerminalJob job;
+    std::string seen;
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
+    ASSERT_EQ(write(job.master, "\x1a", 1), 1);
+    int status = 0;
+    ASSERT_EQ(job.nextEvent(status), 'S');
+    drain(job.master, seen);
+    EXPECT_EQ(occurrences(seen, prompt), 1u);
+    ASSERT_EQ(write(job.resume, "c", 1), 1);
+    // from the line's start: after the shell's lines, or over the line itself
+    EXPECT_TRUE(awaitOutput(job.master, seen, "\r" + prompt)) << seen;
+    EXPECT_EQ(occurrences(seen, prompt), 2u) << seen;
+    EXPECT_TRUE(job.canonicalBecomes(false));
+    ASSERT_EQ(write(job.master, "\r", 1), 1);
+    EXPECT_EQ(job.exitStatus(), 0);
+}
+
+// On a terminal the screen is cleared after "Could not open list file": the
+// warning is shown again at the end of the run. The progress dots, written
+// in gathered pieces, are the dots of a file: 120 lines, in rows of 50.
+TEST_F(Binary, listingWarningVisibleOnATerminal) {
+    std::string source = "PROGRAM P;\n";
+    for (int i = 0; i < 118; ++i) source += "{ comment }\n";
+    writeFile(dir / "L.src", source + "BEGIN END.\n");
+    fs::create_directory(dir / "L.lst");
+    TerminalJob job;
+    if (!job.start(dir, {"L", "LIST"})) GTEST_SKIP() << "no pty";
+    EXPECT_EQ(job.exitStatus(), 0);
+    std::string seen;
+    drain(job.master, seen);
+    const std::string clear = "\x1b[2J\x1b[H";
+    const std::string warning = "Could not open list file L.lst\r\n";
+    EXPECT_EQ(seen, clear + warning + clear + "Compiling L.src\r\n     1  " + std::string(50, '.') +
+                        "\r\n    51  " + std::string(50, '.') + "\r\n   101  " + std::string(20, '.') +
+                        "\r\n (EOF)\r\n" + warning);
+    EXPECT_EQ(readBytes(dir / "L.pgm"), smallest);
+}
+
+// A terminal that is not the run's controlling one (no job control reaches
+// it) still gives the pause its raw keys, and is restored afterwards.
+TEST_F(Binary, terminalThatIsNotTheControllingOne) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+    std::string slaveName = ptsname(master);
+    writeFile(dir / "T.src", errorAtLineThree);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();   // a session without a controlling terminal
+        int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0) _exit(122);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        close(slave);
+        close(master);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execl(PGMC_BINARY, PGMC_BINARY, "T", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string seen;
+    EXPECT_TRUE(awaitOutput(master, seen, prompt)) << seen;
+    struct termios t;
+    for (int i = 0; i < 500; ++i) {
+        if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) break;
+        usleep(10000);
+    }
+    EXPECT_FALSE(t.c_lflag & ICANON);
+    EXPECT_EQ(write(master, "\r", 1), 1);
+    awaitOutput(master, seen, " (EOF)");
+    int wstatus = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(master);
 }

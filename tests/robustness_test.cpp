@@ -277,6 +277,12 @@ TEST_F(Files, unreadableSource) {
     EXPECT_EQ(r.out, "File T.src not found\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(dir / "T.pgm"), "old object");
+    // batch mode gives the system's reason
+    r = run({"--batch", "T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T.src:1: error: could not open: Permission denied\n");
+    EXPECT_EQ(readFile(dir / "T.pgm"), "old object");
 }
 
 // The listing goes beside the source: in a directory that cannot be
@@ -307,26 +313,44 @@ TEST_F(Files, objectInAReadOnlyDirectory) {
     EXPECT_FALSE(fs::exists(dir / "ro" / "T.pgm"));
 }
 
-// A device that takes nothing, and a file that takes only part of the
-// object: the message on standard error, status 1, a listing without the
-// table dumps.
+// A device that takes nothing, and a file-size limit that lets a file take
+// only part of what is written: the message on standard error, status 1.
+// No cut-off object is left (the dialogue empties it, batch mode removes
+// it); a listing that fails comes after the complete object, which the
+// dialogue keeps; the listing gets no table dumps. The limit's signal does
+// not end the run: the runner leaves it at its default, pgmc ignores it.
 TEST_F(Files, writesThatFail) {
     const std::string small = "PROGRAM P;\nBEGIN\nEND.\n";
     const std::string small27 = "PROGRAM P;\nVAR A, B: INTEGER;\nBEGIN A := 1000; B := A + 2000 END.\n";
+    const std::string lines3 = "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n";
+    const std::string dialogueOut = "Compiling T.src\n     1  ...\n (EOF)\n";
+    const std::string batchOut = "Compiling T.src\n (EOF)\n";
     const bool full = fs::exists("/dev/full");
+    enum Object { linked, empty, removed, complete };
     struct Case {
         const char* what;
         std::string source, onDevFull;   // onDevFull: the name that is a link to /dev/full
         long fileLimit;
         std::vector<std::string> args;
-        std::string err, listing;   // listing: "" when not checked
+        // listing: "" when not checked; under a limit, what the file begins with
+        std::string out, err, listing;
+        Object object;
     } cases[] = {
-        {"the object file on a full device", small, "T.pgm", 0, {"T", "LIST"}, "Error writing .pgm file\n",
-         "     0  PROGRAM P;\n     2  BEGIN\n     3  END.\n"},
-        {"the listing on a full device", small, "T.lst", 0, {"T", "LIST"}, "Error writing .lst file\n", ""},
+        {"the object file on a full device", small, "T.pgm", 0, {"T", "LIST"}, dialogueOut,
+         "Error writing .pgm file\n", lines3, linked},
+        {"the listing on a full device", small, "T.lst", 0, {"T", "LIST"}, dialogueOut,
+         "Error writing .lst file\n", "", complete},
         // the object is 2 + 1 + 5 + 7 + 11 + 1 = 27 bytes; a file may hold 16
         // (without a listing, which the limit would cut too)
-        {"an object file cut short", small27, "", 16, {"T"}, "Error writing .pgm file\n", ""},
+        {"an object file cut short", small27, "", 16, {"T"}, dialogueOut, "Error writing .pgm file\n", "",
+         empty},
+        {"an object file cut short in batch mode", small27, "", 16, {"--batch", "T"}, batchOut,
+         "T.pgm:1: error: Error writing .pgm file\n", "", removed},
+        // the 9-byte object fits in 64 bytes, the listing with its dumps does not
+        {"a listing cut short", small, "", 64, {"T", "LIST"}, dialogueOut, "Error writing .lst file\n",
+         lines3, complete},
+        {"a listing cut short in batch mode", small, "", 64, {"-b", "T", "LIST"}, batchOut,
+         "T.lst:1: error: Error writing .lst file\n", lines3, removed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,13 +366,23 @@ TEST_F(Files, writesThatFail) {
         BinaryRun r = run(c.args, "", ".", c.fileLimit);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "Compiling T.src\n     1  ...\n (EOF)\n");
-        if (!c.listing.empty()) {
-            EXPECT_EQ(readFile(dir / "T.lst"), c.listing);
+        EXPECT_EQ(r.out, c.out);
+        std::string lst = c.listing.empty() ? "" : readFile(dir / "T.lst");
+        if (!c.listing.empty() && c.fileLimit > 0) {
+            EXPECT_EQ(lst.size(), static_cast<size_t>(c.fileLimit));
+            EXPECT_EQ(lst.substr(0, c.listing.size()), c.listing);
+        } else if (!c.listing.empty()) {
+            EXPECT_EQ(lst, c.listing);
+        }
+        if (c.object == removed) {
+            EXPECT_FALSE(fs::exists(dir / "T.pgm"));
+        } else if (c.object == empty) {
+            EXPECT_EQ(readFile(dir / "T.pgm"), "");
+        } else if (c.object == complete) {
+            EXPECT_EQ(readFile(dir / "T.pgm"), smallest);
         }
     }
-    // cut short: the new object's first 16 bytes, not the old one's
-    EXPECT_EQ(readFile(dir / "T.pgm"), smallestOf27().substr(0, 16));
+    put("T.src", small27);
     BinaryRun whole = run({"T"});
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(readFile(dir / "T.pgm"), smallestOf27());

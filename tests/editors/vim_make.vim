@@ -30,11 +30,37 @@ call assert_equal([['T.lst', 0, 'w', 'could not open list file', 1],
 setlocal makeprg<
 compiler pgmc
 
-" the message of a fatal stop stays as text (:cgetexpr reads the global
-" value of the option)
+" The fatal stops of batch mode are entries at the files they concern, for
+" the compiler file and for vim's default 'errorformat' alike: a source that
+" does not exist, one that is a directory (line 1: the file as a whole), a
+" full table and a full code buffer (where reading stood). The 101st array
+" range fills its table on line 103, reading behind its "]" in column 20;
+" of BIG, 8 bytes come before the statements and each takes 7, so the
+" 60001st byte belongs to the 8571st statement, on line 8574.
+call writefile(['PROGRAM P;', 'TYPE']
+      \ + map(range(101), {i -> 'A' .. i .. ' = ARRAY [1..2] OF INTEGER;'}) + ['BEGIN END.'], 'FULL.src')
+call writefile(['PROGRAM P;', 'VAR X: INTEGER;', 'BEGIN'] + repeat(['X := 1000;'], 8600) + ['END.'],
+      \ 'BIG.src')
+call mkdir('DIR.src')
+let s:fatal = []
+for s:name in ['NONE', 'DIR', 'FULL', 'BIG']
+  let s:fatal += systemlist('pgmc --batch ' .. s:name)
+  call assert_equal(1, v:shell_error)
+endfor
+" (:cgetexpr reads the global value of the option)
 let &g:errorformat = &l:errorformat
-cgetexpr ['File X.src not found']
-call assert_equal([[0, 'File X.src not found']], map(getqflist(), {_, e -> [e.valid, e.text]}))
+cgetexpr s:fatal
+call assert_equal([
+      \ ['NONE.src', 1, 0, 'e', 'file not found', 1],
+      \ ['DIR.src', 1, 0, 'e', 'could not open: Is a directory', 1],
+      \ ['FULL.src', 103, 20, 'e', 'Arrays table is too small', 1],
+      \ ['BIG.src', 8574, 0, 'e', 'Buffer full', 1]],
+      \ map(getqflist(), {_, e -> [bufname(e.bufnr), e.lnum, e.lnum == 8574 ? 0 : e.col, e.type, e.text, e.valid]}))
+set errorformat&
+cgetexpr s:fatal
+call assert_equal([['NONE.src', 1], ['DIR.src', 1], ['FULL.src', 103], ['BIG.src', 8574]],
+      \ map(filter(getqflist(), {_, e -> e.valid}), {_, e -> [bufname(e.bufnr), e.lnum]}))
+call assert_equal([], filter(getqflist(), {_, e -> !e.valid && e.text !~# '^Compiling '}))
 
 " a program without errors leaves an empty list and its object file
 call writefile(['PROGRAM P;', 'BEGIN', 'END.'], 'T.src')

@@ -30,8 +30,12 @@ namespace {
     if (o.closeErr) close(2);
     umask(static_cast<mode_t>(o.mask));
     if (chdir(o.dir.c_str()) != 0) _exit(120);
+    // every signal as an interactive shell leaves it: the program handles
+    // its own (a write beyond a file-size limit must not end it unseen)
+    for (int sig : {SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    struct rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (o.fileLimit > 0) {
-        signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit comes back short
         struct rlimit rl{static_cast<rlim_t>(o.fileLimit), static_cast<rlim_t>(o.fileLimit)};
         if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(121);
     }
@@ -79,7 +83,13 @@ BinaryRun runProgram(const BinaryOptions& o) {
     const long deadline = o.timeoutSeconds * 1000L;
     long waited = 0;
     bool timedOut = false;
+    const std::string signalled = o.dir + "/" + o.signalWhen;
+    bool signalSent = false;
     while (outFd >= 0 || errFd >= 0) {
+        if (o.signal > 0 && !signalSent && access(signalled.c_str(), F_OK) == 0) {
+            kill(pid, o.signal);
+            signalSent = true;
+        }
         struct pollfd p[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
         int ready = poll(p, 3, 100);
         if (ready == 0 && (waited += 100) >= deadline) {

@@ -17,6 +17,10 @@ struct BinaryOptions {
     int mask = 022;                     // the umask
     bool unprivileged = false;          // run as uid and gid 65534 when started as root
     long fileLimit = 0;                 // > 0: no file written grows beyond this many bytes
+    // > 0: this signal is sent to the program once the file signalWhen
+    // (relative to dir) exists, as timeout or a CI runner would send it
+    int signal = 0;
+    std::string signalWhen;
     int timeoutSeconds = 30;
 };
 

@@ -2,8 +2,9 @@
 " mode, and the quickfix list takes every report of the program and of its
 " include files:
 "   FILE:LINE:COL: error N: MESSAGE
+"   FILE:LINE:COL: error: MESSAGE     (a fatal stop where reading stood)
+"   FILE:1: error: MESSAGE            (a fatal stop for a file as a whole)
 "   FILE: warning: MESSAGE
-" The messages of the fatal stops are kept as text.
 if exists('current_compiler')
   finish
 endif
@@ -18,6 +19,8 @@ set cpo&vim
 
 CompilerSet makeprg=pgmc\ --batch\ %<
 CompilerSet errorformat=%f:%l:%c:\ %trror\ %n:\ %m,
+                       \%f:%l:%c:\ %trror:\ %m,
+                       \%f:%l:\ %trror:\ %m,
                        \%f:\ %tarning:\ %m,
                        \%-GCompiling\ %.%#,
                        \%-G\ (EOF),
