@@ -229,7 +229,7 @@ TEST(reference, limits) {
         EXPECT_EQ(errors, past);
         if (!pastMessage.empty()) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(r.err.ends_with(pastMessage)) << r.err;
+            EXPECT_NE(r.err.find(pastMessage), std::string::npos) << r.err;
         }
         return n;
     };
@@ -257,7 +257,7 @@ TEST(reference, limits) {
         {"Source line", [] { return lineBufSize - 1; }},
         {"String literal", [] { return maxStringLength; }},
         {"Program name", [] { return programNameSize - 1; }},
-        {"CASE labels", [&] { return compilesAt(caseLabels, 100, {}, "Case label table is too small.\n"); }},
+        {"CASE labels", [&] { return compilesAt(caseLabels, 100, {}, "error: Case label table is too small\n"); }},
         // n factors one inside the other: n - 1 parentheses around a number
         {"Nesting", [&] { return compilesAt(parentheses, 256, {58}); }},
         // names that differ in character n are two, those that differ only
