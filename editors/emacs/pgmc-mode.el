@@ -17,7 +17,8 @@
 ;;
 ;; The colours follow the compiler's scanner: a comment runs from { to
 ;; the next }, but the character after the { is read before the search
-;; begins, so {} opens a comment; only {$I (a capital I) is a directive;
+;; begins, so {} opens a comment; only {$I (a capital I) is a directive,
+;; and the rest of its line, which the include file replaces, a comment;
 ;; keywords and standard names are read with underscores dropped and nine
 ;; characters significant (BE_GIN is BEGIN, PROCEDURES is PROCEDURE,
 ;; FUNCTIONAL a name); "1." is a REAL, "1..9" a range; a string left open
@@ -155,10 +156,20 @@ the syntax properties.")
 (defun pgmc--close-comment (open end)
   "Mark the } that closes the comment or directive opened at OPEN.
 The character after the { (after {$ also the one after the $) is read
-before the search begins.  Search no further than END."
+before the search begins.  Search no further than END; t when found."
   (goto-char (max (point) (min end (+ open (if (eq (char-after (1+ open)) ?$) 3 2)))))
   (when (search-forward "}" end 'move)
-    (put-text-property (1- (point)) (point) 'syntax-table (string-to-syntax "!"))))
+    (put-text-property (1- (point)) (point) 'syntax-table (string-to-syntax "!"))
+    t))
+
+(defun pgmc--after-include (end)
+  "Mark the rest of the line after an include directive as a comment: the
+compiler reads the include file in its place.  Point is after the }."
+  (let ((eol (line-end-position)))
+    (when (and (< (point) eol) (< eol (point-max)) (<= eol end))
+      (put-text-property (point) (1+ (point)) 'syntax-table (string-to-syntax "< b"))
+      (put-text-property eol (1+ eol) 'syntax-table (string-to-syntax "> b"))
+      (goto-char (1+ eol)))))
 
 (defun pgmc--close-string (open end)
   "Mark the quote that closes the string opened at OPEN; '' is a quote
@@ -186,7 +197,11 @@ usual rules."
       (if (eq (char-after open) ?{)
           (progn
             (put-text-property open (1+ open) 'syntax-table (string-to-syntax "!"))
-            (pgmc--close-comment open end))
+            (when (and (pgmc--close-comment open end)
+                       (save-excursion
+                         (goto-char open)
+                         (let ((case-fold-search nil)) (looking-at "{\\$I"))))
+              (pgmc--after-include end)))
         (put-text-property open (1+ open) 'syntax-table (string-to-syntax "|"))
         (pgmc--close-string open end)))))
 

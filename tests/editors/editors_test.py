@@ -78,15 +78,21 @@ scopes = {
     "String": "string.quoted.single.pgmc",
     "Comment": "comment.block.braces.pgmc",
     "Directive": "meta.preprocessor.directive.pgmc",
+    "AfterInclude": "comment.line.after-include.pgmc",
     "Todo": "keyword.other.todo.pgmc",
 }
 check(vim_groups == set(scopes), f"vim groups {sorted(vim_groups)} are not the token classes {sorted(scopes)}")
 
 
+def rule_name(rule):
+    """The scope a rule gives its text: its name, or that of its content."""
+    return rule.get("name") or rule.get("contentName")
+
+
 def rules(node):
     """Every rule with a name in the grammar, nested ones too."""
     if isinstance(node, dict):
-        if "name" in node and ("match" in node or "begin" in node):
+        if rule_name(node) and ("match" in node or "begin" in node):
             yield node
         for v in node.values():
             yield from rules(v)
@@ -96,15 +102,31 @@ def rules(node):
 
 
 named = list(rules(grammar["repository"]))
+
+
+def names(node):
+    """Every scope the grammar gives, those of captures too."""
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if k in ("name", "contentName") and isinstance(v, str):
+                yield v
+            else:
+                yield from names(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from names(v)
+
+
+given = set(names(grammar["repository"]))
 for cls, scope in scopes.items():
-    check(any(r["name"].startswith(scope) for r in named), f"no scope for {cls} ({scope})")
+    check(any(n.startswith(scope) for n in given), f"no scope for {cls} ({scope})")
 # A word rule: the words with "_*" between their letters, standing alone as
 # a name; those of nine letters, the significant ones, in a group of their
 # own that takes the rest of the name.
 word_rule = re.compile(r"\(\?i\)\(\?<!\[A-Za-z0-9_\]\)\(\?:(?:\(\?:([A-Z0-9_*|]*)\)_\*\(\?!\[A-Za-z0-9_\]\))?"
                        r"\|?(?:\(\?:([A-Z0-9_*|]*)\)\[A-Za-z0-9_\]\*)?\)")
 for cls, words in classes.items():
-    rule = [r for r in named if r["name"] == scopes[cls]]
+    rule = [r for r in named if rule_name(r) == scopes[cls]]
     m = word_rule.fullmatch(rule[0].get("match", "")) if rule else None
     short = [w.replace("_*", "") for w in m.group(1).split("|")] if m and m.group(1) else []
     long = [w.replace("_*", "") for w in m.group(2).split("|")] if m and m.group(2) else []
@@ -149,7 +171,7 @@ def tokenize(lines):
                 m = re.compile(r.get("match") or r["begin"]).search(line, pos)
                 if m and (best is None or m.start() < best[0]):
                     best = (m.start(), i + 1, "begin" if "begin" in r else "match", r, m)
-            outer = [r["name"] for r in stack]
+            outer = [rule_name(r) for r in stack]
             if best is None:
                 for c in range(pos, len(line)):
                     at[c] = outer
@@ -160,12 +182,12 @@ def tokenize(lines):
             if kind == "end":
                 stack.pop()
             for c in range(start, m.end()):
-                at[c] = outer + ([rule["name"]] if kind != "end" else [])
+                at[c] = outer + ([rule_name(rule)] if kind != "end" else [])
             if kind == "begin":
                 stack.append(rule)
             pos = m.end()
             if kind != "end" and m.end() == start:
-                sys.exit(f"FAIL: the rule {rule['name']} matches nothing")
+                sys.exit(f"FAIL: the rule {rule_name(rule)} matches nothing")
         scopes_at.append(at)
     return scopes_at
 

@@ -63,7 +63,8 @@ try:
         names = {"pgmcKeyword": "Keyword", "pgmcType": "Type", "pgmcConstant": "Constant",
                  "pgmcFunction": "Function", "pgmcProcedure": "Procedure",
                  "pgmcNumber": "Number", "pgmcString": "String", "pgmcComment": "Comment",
-                 "pgmcTodo": "Comment", "pgmcDirective": "Directive", "": ""}
+                 "pgmcTodo": "Comment", "pgmcAfterInclude": "Comment",
+                 "pgmcDirective": "Directive", "": ""}
     elif tool == "textmate":
         modules = Path(sys.argv[4]) if len(sys.argv) > 4 else None
         if not shutil.which("node"):
@@ -97,6 +98,7 @@ scopes = [("keyword.control.pgmc", "Keyword"), ("support.type.pgmc", "Type"),
           ("support.function.procedure.pgmc", "Procedure"),
           ("support.function.pgmc", "Function"), ("constant.numeric.", "Number"),
           ("string.quoted.single.pgmc", "String"), ("comment.block.braces.pgmc", "Comment"),
+          ("comment.line.after-include.pgmc", "Comment"),
           ("meta.preprocessor.directive.pgmc", "Directive")]
 
 

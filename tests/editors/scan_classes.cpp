@@ -8,8 +8,9 @@
 // are those the scanner passed over: comments and directives. The editor
 // tests hold the highlighters to these classes.
 //
-// usage: pgmc_scan_classes FILE.src   (include files are not read: their
-// symbols belong to other files)
+// usage: pgmc_scan_classes FILE.src   (include files are read as the
+// compiler reads them, from the working directory; their symbols belong
+// to other files and are left out)
 #include "driver/compiler.h"
 #include "driver/console.h"
 #include "driver/errors.h"
@@ -49,7 +50,7 @@ struct QuietConsole : Console {
     bool readLine(char*, int) override { return false; }
 };
 
-// The source from the disk; an include file is refused, after its
+// The files from the disk; when an include file is asked for, its
 // directive's place is printed (the scanner opens it when it has read the
 // closing brace).
 struct SourceOnly : PosixFileSystem {
@@ -62,7 +63,7 @@ struct SourceOnly : PosixFileSystem {
         if (&lineFileName() == source || lineFileName() == *source)
             printf("%ld\t%ld\t%ld\tDirective\n", fileLineNo(), placeInLine(open).column,
                    placeInLine(close).column);
-        return nullptr;
+        return PosixFileSystem::openText(name);
     }
 };
 

@@ -67,7 +67,9 @@ syntax region pgmcString start=+'+ skip=+''+ end=+'+
 " {$I (a capital I) is a directive, any other {$ opens a comment
 syntax keyword pgmcTodo contained TODO FIXME XXX
 syntax region pgmcComment start=/{\%(\$.\=\|.\)\=/ end=/}/ contains=pgmcTodo
-syntax region pgmcDirective start=/\C{\$I/ end=/}/
+syntax region pgmcDirective start=/\C{\$I/ end=/}/ nextgroup=pgmcAfterInclude
+" the compiler reads the include file in place of the rest of the line
+syntax match pgmcAfterInclude /.*/ contained
 
 highlight default link pgmcKeyword Statement
 highlight default link pgmcType Type
@@ -78,6 +80,7 @@ highlight default link pgmcNumber Number
 highlight default link pgmcString String
 highlight default link pgmcComment Comment
 highlight default link pgmcDirective PreProc
+highlight default link pgmcAfterInclude Comment
 highlight default link pgmcTodo Todo
 
 let b:current_syntax = 'pgmc'
