@@ -3,7 +3,7 @@
 # system's vim; -N as with a ~/.vimrc) with the README's lines for a source install gives the
 # colours and :help pgmc; without the runtimepath line, Vim loads the
 # start packages of the directory the .deb installs to (its
-# pack/pgmc/start/pgmc in /usr/share/vim/vimfiles), as a package laid out
+# pack/pgmc/start/pgmc.vim in /usr/share/vim/vimfiles), as a package laid out
 # as the install lays it out shows; and the
 # help's tags file is the one :helptags makes of the help.
 # usage: vim_recipe_test.sh PGMC_BINARY_DIR SOURCE_DIR
@@ -16,10 +16,10 @@ cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # the README's recipe, with this tree's files for the installed ones
-recipe=$(grep -E '^ +(set runtimepath\+=/usr/local/share/vim/vimfiles/pack/pgmc/start/pgmc|filetype plugin on|syntax on)$' \
+recipe=$(grep -E '^ +(set runtimepath\+=/usr/local/share/vim/vimfiles/pack/pgmc/start/pgmc.vim|filetype plugin on|syntax on)$' \
   "$src/README.md" | sed 's/^ *//')
 [[ $(wc -l <<<"$recipe") == 3 ]] || fail "the README's vimrc lines not found: $recipe"
-sed "s|/usr/local/share/vim/vimfiles/pack/pgmc/start/pgmc|$src/editors/vim|" <<<"$recipe" >vimrc
+sed "s|/usr/local/share/vim/vimfiles/pack/pgmc/start/pgmc.vim|$src/editors/vim|" <<<"$recipe" >vimrc
 cp "$src/tests/editors/highlight.src" DEMO.src
 cat >check.vim <<'VIM'
 set nomore
@@ -46,7 +46,7 @@ grep -v runtimepath vimrc >plain.vimrc
 pp=$(vim -es -u plain.vimrc -i NONE -c 'put =&packpath' -c 'w! pp.txt' -c 'qa!' </dev/null; cat pp.txt)
 [[ ,$pp, == *,/usr/share/vim/vimfiles,* ]] || fail "/usr/share/vim/vimfiles is not on vim's packpath: $pp"
 mkdir -p packs/pack/pgmc/start
-cp -r "$src/editors/vim" packs/pack/pgmc/start/pgmc
+cp -r "$src/editors/vim" packs/pack/pgmc/start/pgmc.vim
 PATH="$bindir:$PATH" vim -es -N -u plain.vimrc -i NONE --cmd "set packpath^=$work/packs" -S check.vim </dev/null ||
   fail "vim with the files as a start package"
 
