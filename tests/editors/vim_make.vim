@@ -62,6 +62,18 @@ call assert_equal('pgmc', &filetype)
 silent make!
 call assert_equal(s:three, s:Errors())
 
+" an include file whose name says nothing (parts.txt) gets the file type
+" when it is opened from the quickfix list
+call writefile(['PROGRAM U;', 'VAR X: INTEGER;', 'BEGIN', '{$I parts.txt}', 'END.'], 'sub dir/U.src')
+call writefile(['  X := V'], 'sub dir/parts.txt')
+edit sub\ dir/U.src
+silent make!
+silent cfirst
+call assert_equal(s:dir . 'parts.txt', expand('%:p'))
+call assert_equal('pgmc', &filetype)
+silent make!
+call assert_equal([[s:dir . 'parts.txt', 1, 8, 'e', 33, 'Undeclared identifier']], s:Errors())
+
 " :make LIST: a listing that cannot be written is a warning at its file
 edit sub\ dir/T.src
 call mkdir('sub dir/T.lst')
