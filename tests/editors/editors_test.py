@@ -267,6 +267,15 @@ check(ext["license"] == "MIT" and ext["main"] == "./dist/extension.js", "licence
 
 # the README's build task takes the reports with the matcher's name alone
 readme = (src / "README.md").read_text()
+m = re.search(r"\n(      \{\n(?:      .*\n|\n)*?      \})\n", readme[readme.find("pgmc_vsix"):])
+try:
+    task = json.loads(m.group(1)) if m else {}
+except json.JSONDecodeError as e:
+    task = {}
+    check(False, f"README.md: the task is not JSON: {e}")
+check(task.get("tasks", [{}])[0].get("problemMatcher") == "$pgmc" and
+      task["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"],
+      f"README.md: the task {task}")
 check('"problemMatcher": "$pgmc"' in readme and "pgmc_vsix" in readme and
       "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
       "README.md: the task with $pgmc, the .vsix target and its installation")

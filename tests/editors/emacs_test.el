@@ -98,8 +98,8 @@ the column counted as pgmc counts it (a tab is one)."
                                                   t)))
                            (sort found (lambda (a b) (< (car a) (car b)))))
                    '((4 7 t) (6 8 t)))))
-  ;; eglot 1.9's shutdown request carries null params, which pgmc-lsp
-  ;; refuses; the server ends with its input all the same
+  ;; how the server answers eglot's shutdown (null params) is the language
+  ;; server's tests' business; it ends with its input all the same
   (ignore-errors (eglot-shutdown (eglot-current-server))))
 
 (ert-run-tests-batch-and-exit)
