@@ -94,7 +94,7 @@ itself, in another file the program compiled last.")
   "The standard procedures.")
 
 (defun pgmc--words-regexp (words)
-  "A regexp for a name that the compiler reads as one of WORDS.
+  "Return a regexp for a name that the compiler takes for one of WORDS.
 Underscores may stand between the letters; a word of nine characters
 takes the rest of the name with it, as only nine count."
   (let ((spell (lambda (w) (mapconcat (lambda (c) (regexp-quote (string c))) w "_*")))
@@ -107,7 +107,7 @@ takes the rest of the name with it, as only nine count."
             "\\)")))
 
 (defun pgmc--match-number (limit)
-  "Find the next number before LIMIT, as the compiler's scanner reads one.
+  "Find the next number before LIMIT, as the compiler's scanner takes one.
 Hexadecimal 0x... (a single 0 before the x), else digits, a period not
 followed by another (\"1.\" is a REAL, \"1..9\" a range) with digits,
 an exponent with its sign and digits, each of them possibly empty."
@@ -136,8 +136,8 @@ an exponent with its sign and digits, each of them possibly empty."
     (,(pgmc--words-regexp pgmc-functions) . font-lock-builtin-face)
     (,(pgmc--words-regexp pgmc-procedures) . 'pgmc-procedure-face)
     (pgmc--match-number . 'pgmc-number-face))
-  "The words and numbers of pgmc programs; comments and strings come from
-the syntax properties.")
+  "The words and numbers of pgmc programs.
+Comments and strings come from the syntax properties.")
 
 ;;; Comments and strings
 
@@ -163,8 +163,9 @@ before the search begins.  Search no further than END; t when found."
     t))
 
 (defun pgmc--after-include (end)
-  "Mark the rest of the line after an include directive as a comment: the
-compiler reads the include file in its place.  Point is after the }."
+  "Mark the rest of the line after an include directive as a comment.
+The compiler reads the include file in its place.  Point is after the },
+and the line must end before END."
   (let ((eol (line-end-position)))
     (when (and (< (point) eol) (< eol (point-max)) (<= eol end))
       (put-text-property (point) (1+ (point)) 'syntax-table (string-to-syntax "< b"))
@@ -172,8 +173,8 @@ compiler reads the include file in its place.  Point is after the }."
       (goto-char (1+ eol)))))
 
 (defun pgmc--close-string (open end)
-  "Mark the quote that closes the string opened at OPEN; '' is a quote
-inside it.  Search no further than END."
+  "Mark the quote that closes the string opened at OPEN.
+Two quotes are a quote inside it.  Search no further than END."
   (goto-char (max (point) (1+ open)))
   (let (closed)
     (while (and (not closed) (search-forward "'" end 'move))
@@ -183,9 +184,9 @@ inside it.  Search no further than END."
         (setq closed t)))))
 
 (defun pgmc--syntax-propertize (start end)
-  "Mark the comments and strings between START and END, as the scanner
-reads them: as generic fences, since neither { } nor quotes follow the
-usual rules."
+  "Mark the comments and strings between START and END.
+They are marked as the scanner takes them, as generic fences, since
+neither { } nor quotes follow the usual rules."
   (goto-char start)
   (let ((state (syntax-ppss)))
     (when (nth 8 state)
@@ -233,9 +234,10 @@ usual rules."
       (if (string-match-p "\\.[sS][rR][cC]\\'" name) (file-name-sans-extension name) name))))
 
 (defun pgmc-compile-command ()
-  "The command of `compile' for the current buffer's program: pgmc in
-batch mode in the program's directory, which it names first for the
-compilation buffer (as make does), so that every report's file is found."
+  "Return the command of `compile' for the current buffer's program.
+It runs pgmc in batch mode in the program's directory, which it names
+first for the compilation buffer (as make does), so that every report's
+file is found."
   (let ((program (pgmc--program)))
     (if (not program)
         "echo 'pgmc: no program for this file: compile the program first, or set pgmc-program' >&2; false"
@@ -250,8 +252,8 @@ compilation buffer (as make does), so that every report's file is found."
         command))))
 
 (defun pgmc--compilation-start (_process)
-  "In the compilation buffer of a pgmc run: pgmc's two forms of report
-alone (each once), and a tab is one column."
+  "Read pgmc's reports in the compilation buffer of a pgmc run.
+Its two forms of report alone (each once), and a tab is one column."
   (when (member (car compilation-arguments) pgmc--commands)
     (setq-local compilation-error-regexp-alist '(pgmc pgmc-file))
     (setq-local compilation-error-screen-columns nil)))
