@@ -27,8 +27,9 @@ cmp -s "$src/editors/textmate/pgmc.tmLanguage.json" "$stage/syntaxes/pgmc.tmLang
 cd "$stage"
 if ! cmp -s package-lock.json node_modules/.pgmc-lock; then
   echo "npm ci in $stage"
-  # exit status 75 when the packages cannot be had (no registry)
-  npm ci --no-audit --no-fund --loglevel=error || exit 75
+  # exit status 75 when the packages cannot be had (no registry); no
+  # package's install script is run (the tools need none)
+  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error || exit 75
   cp package-lock.json node_modules/.pgmc-lock
 fi
 ((modules_only)) && exit 0
