@@ -34,6 +34,7 @@
 ;;; Code:
 
 (require 'compile)
+(require 'seq)
 
 (defgroup pgmc nil
   "Programs compiled by pgmc."
