@@ -53,7 +53,7 @@ struct QuietConsole : Console {
 // The files from the disk; when an include file is asked for, its
 // directive's place is printed (the scanner opens it when it has read the
 // closing brace).
-struct SourceOnly : PosixFileSystem {
+struct NotingIncludes : PosixFileSystem {
     const std::string* source = nullptr;
     std::unique_ptr<TextIn> openText(const std::string& name) override {
         if (!source) return PosixFileSystem::openText(name);
@@ -89,12 +89,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     QuietConsole con;
-    SourceOnly fs;
+    NotingIncludes fs;
     QuietObserver watcher;
     PlatformBinding bound(&con, &fs);
     initCompiler();
     batchMode = true;
-    compilerObserver = &watcher;
     std::string path = argv[1];
     sourceFile = fs.openText(path);
     if (!sourceFile) {
@@ -102,6 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     setSourceName(path);
+    compilerObserver = &watcher;
     const std::string* source = &lineFileName();
     fs.source = source;
     try {
