@@ -5,7 +5,7 @@
 # nothing else; and the bundled client, run by node with a stand-in for
 # the editor's `vscode` module, starts the server of the setting
 # pgmc.server.path (pgmc-lsp on the PATH by default), which answers its
-# initialize request. Exit status 77 (skipped) without node and npm, or
+# initialize request, also when the setting changes. Exit status 77 (skipped) without node and npm, or
 # when npm cannot fetch the packages.
 # usage: vscode_test.sh SOURCE_DIR STAGE LSP_BINARY_DIR
 set -u
@@ -83,4 +83,11 @@ answer=$(client '{"pgmc.server.path": "/nonexistent/pgmc-lsp"}' "$PATH") || fail
 [[ $(field "['started']" <<<"$answer") == False ]] || fail "started a server that is not there"
 [[ $(field "['shown']" <<<"$answer") == *'"/nonexistent/pgmc-lsp" (setting pgmc.server.path)'* ]] ||
   fail "no message about the wrong path: $answer"
+# the setting mended: the server starts without the editor started again
+if [[ -n ${lsp:-} ]]; then
+  answer=$(PGMC_TEST_CHANGE="{\"pgmc.server.path\": \"$lsp\"}" \
+    client '{"pgmc.server.path": "/nonexistent/pgmc-lsp"}' "$PATH") || fail "client with the setting changed"
+  [[ $(field "['initializeResult']['serverInfo']['name']" <<<"$answer") == pgmc-lsp ]] ||
+    fail "the changed setting did not start pgmc-lsp: $answer"
+fi
 echo "vscode: all checks passed"

@@ -1,7 +1,8 @@
 // A stand-in for the editor's `vscode` module, enough for the extension's
 // language client to start a server and talk to it: the settings come from
-// the environment (PGMC_TEST_SETTINGS, JSON), every other part of the API
-// is an inert object that accepts any call.
+// the environment (PGMC_TEST_SETTINGS, JSON) and may be changed by the
+// test, commands are kept, every other part of the API is an inert object
+// that accepts any call.
 'use strict';
 
 function inert(name) {
@@ -27,7 +28,10 @@ class Disposable {
 }
 
 class EventEmitter {
-  constructor() { this.listeners = []; this.event = (l) => { this.listeners.push(l); return new Disposable(() => {}); }; }
+  constructor() {
+    this.listeners = [];
+    this.event = (l, thisArg) => { this.listeners.push(thisArg ? l.bind(thisArg) : l); return new Disposable(() => {}); };
+  }
   fire(e) { this.listeners.forEach((l) => l(e)); }
   dispose() { this.listeners = []; }
 }
@@ -35,6 +39,8 @@ class EventEmitter {
 const event = () => new Disposable(() => {});
 const settings = JSON.parse(process.env.PGMC_TEST_SETTINGS || '{}');
 const shown = [];
+const configurationChanged = new EventEmitter();
+const commands = {};
 
 const stub = {
   version: '1.90.0',
@@ -58,7 +64,7 @@ const stub = {
     onDidCloseTextDocument: event,
     onDidSaveTextDocument: event,
     onWillSaveTextDocument: event,
-    onDidChangeConfiguration: event,
+    onDidChangeConfiguration: configurationChanged.event,
     onDidChangeWorkspaceFolders: event,
     onDidCreateFiles: event,
     onDidRenameFiles: event,
@@ -98,8 +104,8 @@ const stub = {
     },
   }),
   commands: {
-    registerCommand: () => new Disposable(() => {}),
-    executeCommand: async () => undefined,
+    registerCommand: (name, f) => { commands[name] = f; return new Disposable(() => delete commands[name]); },
+    executeCommand: async (name, ...args) => (commands[name] ? commands[name](...args) : undefined),
   },
   env: { appName: 'stub', language: 'en', machineId: 'stub', sessionId: 'stub', uriScheme: 'stub' },
   extensions: { getExtension: () => undefined, all: [], onDidChange: event },
@@ -107,7 +113,15 @@ const stub = {
     parse: (s) => ({ toString: () => s, fsPath: s, scheme: 'file' }),
     file: (p) => ({ toString: () => 'file://' + p, fsPath: p, scheme: 'file' }),
   },
+  // for the test: the messages shown, and a change of the settings as
+  // the editor announces it (the handlers' promises, to wait for)
   pgmcTestShown: shown,
+  pgmcTestChangeSettings(changed) {
+    Object.assign(settings, changed);
+    const keys = Object.keys(changed);
+    const e = { affectsConfiguration: (section) => keys.some((k) => k === section || k.startsWith(section + '.')) };
+    return Promise.all(configurationChanged.listeners.map((l) => l(e)));
+  },
 };
 
 module.exports = new Proxy(stub, {
