@@ -26,7 +26,8 @@
 ;;
 ;; M-x compile runs "pgmc --batch NAME" in the program's directory, where
 ;; pgmc looks for its include files.  In an include file that is the
-;; program of `pgmc-program' (a file or directory local variable), else the
+;; program of `pgmc-program' (a file or directory local variable; a report
+;; that leads to an include file sets it there, and the mode), else the
 ;; program compiled last.  pgmc counts a tab as one column, and so do the
 ;; compilation buffers of pgmc's runs (`compilation-error-screen-columns'
 ;; nil there).
@@ -222,7 +223,11 @@ neither { } nor quotes follow the usual rules."
   "The program compiled last, a full file name without .src.")
 
 (defvar pgmc--commands nil
-  "The commands `pgmc-compile-command' gave, to know their compilations by.")
+  "The commands `pgmc-compile-command' gave, with their programs.
+The compilations of pgmc are known by them.")
+
+(defvar-local pgmc--compiled nil
+  "In the compilation buffer of a pgmc run: its program.")
 
 (defun pgmc--program ()
   "The program of the current buffer, a full file name without .src, or nil."
@@ -249,13 +254,14 @@ file is found."
                               (shell-quote-argument (format "pgmc: Entering directory '%s/'" dir))
                               pgmc-command
                               (shell-quote-argument (file-name-nondirectory program)))))
-        (unless (member command pgmc--commands) (push command pgmc--commands))
+        (unless (assoc command pgmc--commands) (push (cons command program) pgmc--commands))
         command))))
 
 (defun pgmc--compilation-start (_process)
   "Read pgmc's reports in the compilation buffer of a pgmc run.
 Its two forms of report alone (each once), and a tab is one column."
-  (when (member (car compilation-arguments) pgmc--commands)
+  (when (assoc (car compilation-arguments) pgmc--commands)
+    (setq pgmc--compiled (cdr (assoc (car compilation-arguments) pgmc--commands)))
     (setq-local compilation-error-regexp-alist '(pgmc pgmc-file))
     (setq-local compilation-error-screen-columns nil)))
 
@@ -264,6 +270,21 @@ Its two forms of report alone (each once), and a tab is one column."
 (add-to-list 'compilation-error-regexp-alist-alist
              '(pgmc-file "^\\(.+?\\): warning: " 1 nil nil 1))
 (add-hook 'compilation-start-hook #'pgmc--compilation-start)
+
+(defun pgmc--visited-report ()
+  "Put an include file that a pgmc report led to in `pgmc-mode'.
+Whatever its name, it is a part of the program compiled, which its own
+\[compile] compiles then."
+  (let ((program (and (buffer-live-p next-error-last-buffer)
+                      (buffer-local-value 'pgmc--compiled next-error-last-buffer))))
+    (when program
+      (with-current-buffer (window-buffer (selected-window))
+        (when (and buffer-file-name
+                   (not (equal (file-name-sans-extension buffer-file-name) program)))
+          (unless (derived-mode-p 'pgmc-mode) (pgmc-mode))
+          (unless pgmc-program (setq pgmc-program (concat program ".src"))))))))
+
+(add-hook 'next-error-hook #'pgmc--visited-report)
 
 ;;; The mode
 

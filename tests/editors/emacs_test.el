@@ -69,6 +69,23 @@ the column counted as pgmc counts it (a tab is one)."
   (setq-local pgmc-program "R.src")
   (should (equal (pgmc-test-reports (pgmc-test-compile)) '(("R.src" 4 8)))))
 
+(ert-deftest pgmc-include-from-a-report ()
+  ;; an include file whose name says nothing: the report takes it to
+  ;; pgmc-mode, and compiling there compiles the program
+  (with-temp-file (expand-file-name "U.src" pgmc-test-dir)
+    (insert "PROGRAM U;\nVAR X: INTEGER;\nBEGIN\n{$I parts.txt}\nEND.\n"))
+  (with-temp-file (expand-file-name "parts.txt" pgmc-test-dir)
+    (insert "  X := V\n"))
+  (find-file (expand-file-name "U.src" pgmc-test-dir))
+  (let ((buf (pgmc-test-compile)))
+    (with-current-buffer buf (goto-char (point-min)))
+    (setq next-error-last-buffer buf)
+    (next-error))
+  (with-current-buffer (window-buffer (selected-window))
+    (should (equal (file-name-nondirectory buffer-file-name) "parts.txt"))
+    (should (eq major-mode 'pgmc-mode))
+    (should (equal (pgmc-test-reports (pgmc-test-compile)) '(("parts.txt" 1 8))))))
+
 (ert-deftest pgmc-eglot-diagnostics ()
   (skip-unless (not (equal (getenv "PGMC_LSP") "")))
   (package-initialize)
