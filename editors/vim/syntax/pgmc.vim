@@ -71,6 +71,10 @@ syntax region pgmcDirective start=/\C{\$I/ end=/}/ nextgroup=pgmcAfterInclude
 " the compiler reads the include file in place of the rest of the line
 syntax match pgmcAfterInclude /.*/ contained
 
+" comments and strings may run over many lines: the colours of a line
+" depend on all the text before it, as the compiler reads it
+syntax sync fromstart
+
 highlight default link pgmcKeyword Statement
 highlight default link pgmcType Type
 highlight default link pgmcConstant Boolean
