@@ -109,6 +109,14 @@ call assert_equal([[fnamemodify('R.src', ':p'), 4, 8, 'e', 33, 'Undeclared ident
       \ s:Errors())
 unlet g:pgmc_program
 
+" the compiler of g:pgmc_command
+let g:pgmc_command = 'false'
+edit sub\ dir/T.src
+silent make!
+call assert_equal([], s:Errors())
+unlet g:pgmc_command
+compiler pgmc
+
 " a program without errors leaves an empty list and its object file in its
 " own directory
 call writefile(['PROGRAM P;', 'BEGIN', 'END.'], 'sub dir/T.src')

@@ -48,7 +48,8 @@ function! pgmc#SetMakeprg() abort
     " in parentheses, so that the output of all of it goes to the quickfix
     " list; the arguments of :make ($*) after the program's name
     let &l:makeprg = '(cd ' . s:Quote(dir) . ' && echo ' . s:Quote('pgmc: directory ' . dir . '/')
-          \ . ' && pgmc --batch ' . s:Quote(fnamemodify(program, ':t')) . ' $*)'
+          \ . ' && ' . s:Quote(get(g:, 'pgmc_command', 'pgmc'))
+          \ . ' --batch ' . s:Quote(fnamemodify(program, ':t')) . ' $*)'
   endif
   let b:pgmc_makeprg = [&l:makeprg, program]
 endfunction
