@@ -72,7 +72,8 @@ if [[ -x $lspdir/pgmc-lsp ]]; then
     [[ $(field "['started']" <<<"$answer") == True ]] || fail "$how: not started: $answer"
     [[ $(field "['initializeResult']['serverInfo']['name']" <<<"$answer") == pgmc-lsp ]] ||
       fail "$how: the answer is not pgmc-lsp's: $answer"
-    [[ $(field "['initializeResult']['capabilities']['hoverProvider']" <<<"$answer") == True ]] ||
+    [[ $(field "['initializeResult']['capabilities'].get('hoverProvider') not in (None, False)" \
+           <<<"$answer") == True ]] ||
       fail "$how: no hover in the server's capabilities: $answer"
   done
 else
