@@ -5,8 +5,9 @@ The Vim syntax file and the TextMate grammar list exactly the compiler's
 keywords and standard identifiers, taken from its sources; the grammar is
 valid JSON, has a scope for every token class of the Vim syntax file, and
 gives each token of tokens.src its class (run by a small tokenizer with the
-grammar's own rules); the problem matchers of the VS Code task read both
-forms of pgmc's batch reports, and the README shows that task.
+grammar's own rules); the VS Code extension's problem matchers read both
+forms of pgmc's batch reports, its language configuration has the brace
+comment, brackets and quotes, and the README's task names the matcher.
 
 usage: editors_test.py SOURCE_DIR
 """
@@ -51,9 +52,10 @@ check({"SQRT", "UPIMG"} <= classes["Function"], "functions read")
 # Vim: the words of each group, and the groups
 vim = (src / "editors/vim/syntax/pgmc.vim").read_text()
 vim_words = {}
-for group, words in re.findall(r"^syntax keyword pgmc(\w+) (.*)$", vim, re.M):
-    vim_words.setdefault(group, set()).update(w.upper() for w in words.split() if w != "contained")
-vim_groups = set(re.findall(r"^syntax (?:keyword|match|region) pgmc(\w+)", vim, re.M))
+joined = re.sub(r"\n\s*\\", "", vim)   # continuation lines
+for group, words in re.findall(r"^call s:Words\('(\w+)', '([^']*)'\)$", joined, re.M):
+    vim_words.setdefault(group, set()).update(w.upper() for w in words.split())
+vim_groups = set(re.findall(r"^syntax (?:keyword|match|region) pgmc(\w+)", vim, re.M)) | set(vim_words)
 for name, words in classes.items():
     check(vim_words.get(name) == words,
           f"vim pgmc{name}: missing {sorted(words - vim_words.get(name, set()))}, "
@@ -76,15 +78,21 @@ scopes = {
     "String": "string.quoted.single.pgmc",
     "Comment": "comment.block.braces.pgmc",
     "Directive": "meta.preprocessor.directive.pgmc",
+    "AfterInclude": "comment.line.after-include.pgmc",
     "Todo": "keyword.other.todo.pgmc",
 }
 check(vim_groups == set(scopes), f"vim groups {sorted(vim_groups)} are not the token classes {sorted(scopes)}")
 
 
+def rule_name(rule):
+    """The scope a rule gives its text: its name, or that of its content."""
+    return rule.get("name") or rule.get("contentName")
+
+
 def rules(node):
     """Every rule with a name in the grammar, nested ones too."""
     if isinstance(node, dict):
-        if "name" in node and ("match" in node or "begin" in node):
+        if rule_name(node) and ("match" in node or "begin" in node):
             yield node
         for v in node.values():
             yield from rules(v)
@@ -94,12 +102,40 @@ def rules(node):
 
 
 named = list(rules(grammar["repository"]))
+
+
+def names(node):
+    """Every scope the grammar gives, those of captures too."""
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if k in ("name", "contentName") and isinstance(v, str):
+                yield v
+            else:
+                yield from names(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from names(v)
+
+
+given = set(names(grammar["repository"]))
 for cls, scope in scopes.items():
-    check(any(r["name"].startswith(scope) for r in named), f"no scope for {cls} ({scope})")
+    check(any(n.startswith(scope) for n in given), f"no scope for {cls} ({scope})")
+# A word rule: the words with "_*" between their letters, standing alone as
+# a name; those of nine letters, the significant ones, in a group of their
+# own that takes the rest of the name.
+word_rule = re.compile(r"\(\?i\)\(\?<!\[A-Za-z0-9_\]\)\(\?:(?:\(\?:([A-Z0-9_*|]*)\)_\*\(\?!\[A-Za-z0-9_\]\))?"
+                       r"\|?(?:\(\?:([A-Z0-9_*|]*)\)\[A-Za-z0-9_\]\*)?\)")
 for cls, words in classes.items():
-    rule = [r for r in named if r["name"] == scopes[cls]]
-    m = re.fullmatch(r"\(\?i\)\\b\(\?:([A-Z0-9|]*)\)\\b", rule[0].get("match", "")) if rule else None
-    got = set(m.group(1).split("|")) if m else set()
+    rule = [r for r in named if rule_name(r) == scopes[cls]]
+    m = word_rule.fullmatch(rule[0].get("match", "")) if rule else None
+    short = [w.replace("_*", "") for w in m.group(1).split("|")] if m and m.group(1) else []
+    long = [w.replace("_*", "") for w in m.group(2).split("|")] if m and m.group(2) else []
+    check(m and all(w.replace("_*", "").count("_") == 0 and "_*".join(w.replace("_*", "")) == w
+                    for g in (m.group(1), m.group(2)) if g for w in g.split("|")),
+          f"grammar {cls}: a word without _* between each two letters")
+    check(all(len(w) < 9 for w in short) and all(len(w) == 9 for w in long),
+          f"grammar {cls}: nine-letter words {long}, shorter ones {short}")
+    got = set(short) | set(long)
     check(got == words, f"grammar {cls}: missing {sorted(words - got)}, extra {sorted(got - words)}")
 
 
@@ -135,7 +171,7 @@ def tokenize(lines):
                 m = re.compile(r.get("match") or r["begin"]).search(line, pos)
                 if m and (best is None or m.start() < best[0]):
                     best = (m.start(), i + 1, "begin" if "begin" in r else "match", r, m)
-            outer = [r["name"] for r in stack]
+            outer = [rule_name(r) for r in stack]
             if best is None:
                 for c in range(pos, len(line)):
                     at[c] = outer
@@ -146,12 +182,12 @@ def tokenize(lines):
             if kind == "end":
                 stack.pop()
             for c in range(start, m.end()):
-                at[c] = outer + ([rule["name"]] if kind != "end" else [])
+                at[c] = outer + ([rule_name(rule)] if kind != "end" else [])
             if kind == "begin":
                 stack.append(rule)
             pos = m.end()
             if kind != "end" and m.end() == start:
-                sys.exit(f"FAIL: the rule {rule['name']} matches nothing")
+                sys.exit(f"FAIL: the rule {rule_name(rule)} matches nothing")
         scopes_at.append(at)
     return scopes_at
 
@@ -174,10 +210,10 @@ first = re.compile(grammar["firstLineMatch"])
 check(first.search("PROGRAM DEMO;") and first.search("{ x } program P;") and
       not first.search("PROGRAMS: notes"), "firstLineMatch")
 
-# VS Code: the problem matchers of the task on pgmc's batch reports
-tasks = json.loads((src / "editors/vscode/tasks.json").read_text())
-matchers = tasks["tasks"][0]["problemMatcher"]
-check(tasks["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"], "task arguments")
+# VS Code: the extension's problem matchers on pgmc's batch reports
+ext = json.loads((src / "editors/vscode/package.json").read_text())
+matchers = ext["contributes"]["problemMatchers"]
+check([m["name"] for m in matchers] == ["pgmc", "pgmc-file"], "problem matcher names")
 
 
 def problems(line):
@@ -188,6 +224,7 @@ def problems(line):
         if m:
             fields = {k: m.group(v) for k, v in p.items() if isinstance(v, int)}
             fields["kind"] = p.get("kind", "location")
+            fields["matcher"] = mt["name"]
             found.append(fields)
     return found
 
@@ -195,35 +232,53 @@ def problems(line):
 cases = [
     ("T.src:4:8: error 33: Undeclared identifier",
      [{"file": "T.src", "line": "4", "column": "8", "severity": "error", "code": "33",
-       "message": "Undeclared identifier", "kind": "location"}]),
+       "message": "Undeclared identifier", "kind": "location", "matcher": "pgmc"}]),
     ("sub/SHAPES.INC:120:31: error 2: Identifier expected",
      [{"file": "sub/SHAPES.INC", "line": "120", "column": "31", "severity": "error", "code": "2",
-       "message": "Identifier expected", "kind": "location"}]),
+       "message": "Identifier expected", "kind": "location", "matcher": "pgmc"}]),
     ("DEMO.lst: warning: could not open list file",
-     [{"file": "DEMO.lst", "severity": "warning", "message": "could not open list file", "kind": "file"}]),
+     [{"file": "DEMO.lst", "severity": "warning", "message": "could not open list file", "kind": "file",
+      "matcher": "pgmc-file"}]),
     ("Compiling DEMO.src", []),
     ("File DEMO.src not found", []),
 ]
 for line, expected in cases:
     check(problems(line) == expected, f"{line!r}: {problems(line)}")
 
-# the VS Code extension takes the grammar from the place it is installed to
-ext = json.loads((src / "editors/vscode/package.json").read_text())
+# the VS Code extension: the grammar where its build puts it, the brace
+# comment, brackets and quotes
 ext_grammar = ext["contributes"]["grammars"][0]
 check(ext_grammar["scopeName"] == grammar["scopeName"], "extension scopeName")
 check(ext_grammar["path"] == "./syntaxes/pgmc.tmLanguage.json", "extension grammar path")
-installs = (src / "editors/CMakeLists.txt").read_text()
-check("textmate/pgmc.tmLanguage.json DESTINATION ${pgmc_editors}/vscode/syntaxes" in installs,
-      "the grammar is installed where the extension reads it")
+build = (src / "editors/vscode/make_vsix.sh").read_text()
+check('"$src/editors/textmate/pgmc.tmLanguage.json" "$stage/syntaxes/pgmc.tmLanguage.json"' in build,
+      "the build puts the grammar where the extension reads it")
 ext_first = re.compile(ext["contributes"]["languages"][0]["firstLine"])
 check(ext_first.search("PROGRAM DEMO;") and ext_first.search("{ x } program P;") and
       not ext_first.search("PROGRAMS: notes"), "extension firstLine")
+conf = json.loads((src / "editors/vscode/language-configuration.json").read_text())
+check(conf["comments"] == {"blockComment": ["{", "}"]}, "block comment")
+check(["(", ")"] in conf["brackets"] and ["[", "]"] in conf["brackets"], "brackets")
+check({"open": "'", "close": "'", "notIn": ["string", "comment"]} in conf["autoClosingPairs"],
+      "quotes close themselves")
+settings = ext["contributes"]["configuration"]["properties"]
+check(settings["pgmc.server.path"]["default"] == "pgmc-lsp", "server path setting")
+check(ext["license"] == "MIT" and ext["main"] == "./dist/extension.js", "licence, main")
 
-# the README shows the task as it is
+# the README's build task takes the reports with the matcher's name alone
 readme = (src / "README.md").read_text()
-task_text = (src / "editors/vscode/tasks.json").read_text()
-check("".join("    " + l if l.strip() else l for l in task_text.splitlines(True)) in readme,
-      "README.md does not show editors/vscode/tasks.json as it is")
+m = re.search(r"\n(      \{\n(?:      .*\n|\n)*?      \})\n", readme[readme.find("pgmc_vsix"):])
+try:
+    task = json.loads(m.group(1)) if m else {}
+except json.JSONDecodeError as e:
+    task = {}
+    check(False, f"README.md: the task is not JSON: {e}")
+check(task.get("tasks", [{}])[0].get("problemMatcher") == "$pgmc" and
+      task["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"],
+      f"README.md: the task {task}")
+check('"problemMatcher": "$pgmc"' in readme and "pgmc_vsix" in readme and
+      "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
+      "README.md: the task with $pgmc, the .vsix target and its installation")
 
 for f in failures:
     print("FAIL:", f, file=sys.stderr)

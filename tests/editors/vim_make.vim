@@ -1,34 +1,86 @@
-" :make on a program with errors in the main file and in an include file
-" fills the quickfix list with each report at its file, line and column.
+" :make on a program in another directory, with errors in the main file and
+" in an include file beside it, fills the quickfix list with each report at
+" its file, line and column, under a name vim can open; an include file
+" gets the file type and compiles its program.
 " Undeclared Y (line 4), Z (line 1 of SUB.INC) and W (line 6) stand at
 " column 8, after the two blanks and "X := ".
 set nomore
+call mkdir('sub dir')
 call writefile(['PROGRAM P;', 'VAR X: INTEGER;', 'BEGIN', '  X := Y;',
-      \ '{$I SUB.INC}', '  X := W', 'END.'], 'T.src')
-call writefile(['  X := Z;'], 'SUB.INC')
+      \ '{$I SUB.INC}', '  X := W', 'END.'], 'sub dir/T.src')
+call writefile(['  X := Z;'], 'sub dir/SUB.INC')
+let s:dir = fnamemodify('sub dir', ':p')
 filetype plugin on
-edit T.src
-call assert_equal('pgmc', &filetype)
-call assert_equal('pgmc --batch %<', &makeprg)
-silent make!
-let s:got = map(getqflist(), {_, e -> [bufname(e.bufnr), e.lnum, e.col, e.type, e.nr, e.text, e.valid]})
-call assert_equal([
-      \ ['T.src', 4, 8, 'e', 33, 'Undeclared identifier', 1],
-      \ ['SUB.INC', 1, 8, 'e', 33, 'Undeclared identifier', 1],
-      \ ['T.src', 6, 8, 'e', 33, 'Undeclared identifier', 1]], s:got)
-call assert_false(filereadable('T.pgm'))
 
-" a listing that cannot be written is a warning at its file, with no line
-call mkdir('T.lst')
-let &l:makeprg = 'pgmc --batch %< LIST'
+" the valid entries of the quickfix list: full file name, line, column,
+" type, number, text; and whether vim can read each file
+function! s:Errors() abort
+  let got = []
+  for e in getqflist()
+    if e.valid
+      let name = bufname(e.bufnr)
+      call assert_true(filereadable(name) || isdirectory(name), 'readable: ' . name)
+      let name = substitute(fnamemodify(name, ':p'), '/$', '', '')
+      call add(got, [name, e.lnum, e.col, e.type, e.nr, e.text])
+    endif
+  endfor
+  return got
+endfunction
+let s:three = [
+      \ [s:dir . 'T.src', 4, 8, 'e', 33, 'Undeclared identifier'],
+      \ [s:dir . 'SUB.INC', 1, 8, 'e', 33, 'Undeclared identifier'],
+      \ [s:dir . 'T.src', 6, 8, 'e', 33, 'Undeclared identifier']]
+
+" an include file before any program was made has none to compile
+call writefile(['  X := 1;'], 'LONE.inc')
+edit LONE.inc
+call assert_equal('pgmc', &filetype)
 silent make!
-let s:got = map(getqflist(), {_, e -> [bufname(e.bufnr), e.lnum, e.type, e.text, e.valid]})
-call assert_equal([['T.lst', 0, 'w', 'could not open list file', 1],
-      \ ['T.src', 4, 'e', 'Undeclared identifier', 1],
-      \ ['SUB.INC', 1, 'e', 'Undeclared identifier', 1],
-      \ ['T.src', 6, 'e', 'Undeclared identifier', 1]], s:got)
-setlocal makeprg<
-compiler pgmc
+call assert_equal([[0, 'pgmc: no program for LONE.inc: make the program first, or set b:pgmc_program']],
+      \ map(getqflist(), {_, e -> [e.valid, e.text]}))
+bwipeout!
+
+" by a relative path and by an absolute one, from the directory above
+for s:path in ['sub dir/T.src', s:dir . 'T.src']
+  execute 'edit' fnameescape(s:path)
+  call assert_equal('pgmc', &filetype)
+  silent make!
+  call assert_equal(s:three, s:Errors(), s:path)
+  call assert_equal([], filter(getqflist(), {_, e -> !e.valid}), 'only reports in the list')
+  bwipeout!
+endfor
+call assert_equal(getcwd() . '/', fnamemodify('.', ':p'))
+call assert_false(filereadable('T.pgm') || filereadable('sub dir/T.pgm'))
+
+" the include file from the quickfix list: its file type, and :make there
+" compiles the program
+edit sub\ dir/T.src
+silent make!
+silent cc 2
+call assert_equal(s:dir . 'SUB.INC', expand('%:p'))
+call assert_equal('pgmc', &filetype)
+silent make!
+call assert_equal(s:three, s:Errors())
+
+" an include file whose name says nothing (parts.txt) gets the file type
+" when it is opened from the quickfix list
+call writefile(['PROGRAM U;', 'VAR X: INTEGER;', 'BEGIN', '{$I parts.txt}', 'END.'], 'sub dir/U.src')
+call writefile(['  X := V'], 'sub dir/parts.txt')
+edit sub\ dir/U.src
+silent make!
+silent cfirst
+call assert_equal(s:dir . 'parts.txt', expand('%:p'))
+call assert_equal('pgmc', &filetype)
+silent make!
+call assert_equal([[s:dir . 'parts.txt', 1, 8, 'e', 33, 'Undeclared identifier']], s:Errors())
+
+" :make LIST: a listing that cannot be written is a warning at its file
+edit sub\ dir/T.src
+call mkdir('sub dir/T.lst')
+silent make! LIST
+call assert_equal([[s:dir . 'T.lst', 0, 'w', 'could not open list file']] + s:three,
+      \ map(s:Errors(), {_, e -> e[0:0] + (e[3] ==# 'w' ? [0, 'w', e[5]] : e[1:])}))
+call delete('sub dir/T.lst', 'd')
 
 " The fatal stops of batch mode are entries at the files they concern, for
 " the compiler file and for vim's default 'errorformat' alike: a source that
@@ -62,12 +114,43 @@ call assert_equal([['NONE.src', 1], ['DIR.src', 1], ['FULL.src', 103], ['BIG.src
       \ map(filter(getqflist(), {_, e -> e.valid}), {_, e -> [bufname(e.bufnr), e.lnum]}))
 call assert_equal([], filter(getqflist(), {_, e -> !e.valid && e.text !~# '^Compiling '}))
 
-" a program without errors leaves an empty list and its object file
-call writefile(['PROGRAM P;', 'BEGIN', 'END.'], 'T.src')
-edit!
+" another include file, by its name: the program last made; then the one
+" of g:pgmc_program, then the one of b:pgmc_program
+call writefile(['PROGRAM Q;', 'VAR X: INTEGER;', 'BEGIN', '{$I OTHER.INC}', 'END.'], 'Q.src')
+call writefile(['  X := V'], 'OTHER.INC')
+call writefile(['PROGRAM R;', 'VAR X: INTEGER;', 'BEGIN', '  X := U', 'END.'], 'R.src')
+edit OTHER.INC
+call assert_equal('pgmc', &filetype)
+silent make!
+call assert_equal(s:three, s:Errors())
+let g:pgmc_program = 'Q.src'
+compiler pgmc
+silent make!
+call assert_equal([[fnamemodify('OTHER.INC', ':p'), 1, 8, 'e', 33, 'Undeclared identifier']],
+      \ s:Errors())
+let b:pgmc_program = fnamemodify('R.src', ':p')
+compiler pgmc
+silent make!
+call assert_equal([[fnamemodify('R.src', ':p'), 4, 8, 'e', 33, 'Undeclared identifier']],
+      \ s:Errors())
+unlet g:pgmc_program
+
+" the compiler of g:pgmc_command
+let g:pgmc_command = 'false'
+edit sub\ dir/T.src
+silent make!
+call assert_equal([], s:Errors())
+unlet g:pgmc_command
+compiler pgmc
+
+" a program without errors leaves an empty list and its object file in its
+" own directory
+call writefile(['PROGRAM P;', 'BEGIN', 'END.'], 'sub dir/T.src')
+edit! sub\ dir/T.src
 silent make!
 call assert_equal([], getqflist())
-call assert_true(filereadable('T.pgm'))
+call assert_true(filereadable('sub dir/T.pgm'))
+call assert_false(filereadable('T.pgm'))
 
 if !empty(v:errors)
   call writefile(v:errors, '/dev/stderr')

@@ -1,0 +1,103 @@
+" The program that `:make` compiles from a pgmc buffer, and what a make
+" tells about the include files it read.
+
+let s:cpo_save = &cpo
+set cpo&vim
+
+" The program of the current buffer, as a full path without .src, or ''
+" when an include file has none: b:pgmc_program, the buffer itself when it
+" is a .src file, g:pgmc_program, the program whose make listed this
+" include file, the program last made.
+function! pgmc#Program() abort
+  let name = get(b:, 'pgmc_program', '')
+  if name ==# '' && expand('%:e') ==? 'src'
+    let name = expand('%:p')
+  endif
+  if name ==# ''
+    let name = get(g:, 'pgmc_program', '')
+  endif
+  if name ==# ''
+    let name = get(get(g:, 'pgmc_includes', {}), expand('%:p'), '')
+  endif
+  if name ==# ''
+    let name = get(g:, 'pgmc_last_program', '')
+  endif
+  if name ==# ''
+    return ''
+  endif
+  let name = fnamemodify(name, ':p')
+  return fnamemodify(name, ':e') ==? 'src' ? fnamemodify(name, ':r') : name
+endfunction
+
+" A word for the shell, with the characters that :make would expand kept
+function! s:Quote(text) abort
+  return escape(shellescape(a:text), '%#')
+endfunction
+
+" Sets 'makeprg' to compile the buffer's program in the program's
+" directory (:make reads the option before any autocommand runs, so it is
+" set when the buffer is entered and after each make); the directory's
+" line lets the quickfix list name each file from where vim stands.
+function! pgmc#SetMakeprg() abort
+  let program = pgmc#Program()
+  if program ==# ''
+    let &l:makeprg = '(echo ' . s:Quote('pgmc: no program for ' . expand('%')
+          \ . ': make the program first, or set b:pgmc_program') . ' 1>&2; false)'
+  else
+    let dir = fnamemodify(program, ':h')
+    " in parentheses, so that the output of all of it goes to the quickfix
+    " list; the arguments of :make ($*) after the program's name
+    let &l:makeprg = '(cd ' . s:Quote(dir) . ' && echo ' . s:Quote('pgmc: directory ' . dir . '/')
+          \ . ' && ' . s:Quote(get(g:, 'pgmc_command', 'pgmc'))
+          \ . ' --batch ' . s:Quote(fnamemodify(program, ':t')) . ' $*)'
+  endif
+  let b:pgmc_makeprg = [&l:makeprg, program]
+endfunction
+
+" Before a make: the program it compiles, when 'makeprg' is still ours.
+function! pgmc#BeforeMake() abort
+  let [prg, program] = get(b:, 'pgmc_makeprg', ['', ''])
+  let s:made = prg ==# &l:makeprg ? program : ''
+endfunction
+
+" Notes the program made, and gives each include file that has a report
+" the file type and its program.
+function! pgmc#AfterMake(location) abort
+  if get(s:, 'made', '') ==# ''
+    return
+  endif
+  let g:pgmc_last_program = s:made
+  if !exists('g:pgmc_includes')
+    let g:pgmc_includes = {}
+  endif
+  let program = s:made . '.src'
+  " the directory's line has done its work
+  let items = a:location ? getloclist(0) : getqflist()
+  let kept = filter(copy(items), {_, e -> e.valid || e.text !~# '^pgmc: directory '})
+  if len(kept) != len(items)
+    if a:location
+      call setloclist(0, kept, 'r')
+    else
+      call setqflist(kept, 'r')
+    endif
+  endif
+  for e in kept
+    if !e.valid || e.bufnr == 0
+      continue
+    endif
+    let path = fnamemodify(bufname(e.bufnr), ':p')
+    if path !=# program
+      let g:pgmc_includes[path] = s:made
+      if bufloaded(e.bufnr) && getbufvar(e.bufnr, '&filetype') ==# ''
+        call setbufvar(e.bufnr, '&filetype', 'pgmc')
+      endif
+    endif
+  endfor
+  let s:made = ''
+  if exists('b:pgmc_makeprg')
+    call pgmc#SetMakeprg()
+  endif
+endfunction
+
+let &cpo = s:cpo_save
+unlet s:cpo_save

@@ -1,0 +1,17 @@
+;;; The face of each character of $PGMC_FIXTURE in pgmc-mode, as
+;;; LINE<TAB>COLUMN<TAB>FACE lines in $PGMC_OUT (the first face of a list).
+(require 'pgmc-mode)
+(find-file (getenv "PGMC_FIXTURE"))
+(font-lock-ensure)
+(let ((out (list (format "filetype %s" (if (eq major-mode 'pgmc-mode) "pgmc" major-mode)))))
+  (goto-char (point-min))
+  (while (not (eobp))
+    (unless (eq (char-after) ?\n)
+      (let ((face (get-text-property (point) 'face)))
+        (when (consp face) (setq face (car face)))
+        (push (format "%d\t%d\t%s" (line-number-at-pos) (1+ (- (point) (line-beginning-position)))
+                      (or face ""))
+              out)))
+    (forward-char))
+  (with-temp-file (getenv "PGMC_OUT")
+    (insert (mapconcat #'identity (nreverse out) "\n") "\n")))
