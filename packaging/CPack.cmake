@@ -39,5 +39,8 @@ endif()
 # linking); the same install rules make the .tar.gz.
 set(CPACK_PGMC_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PGMC_STATIC_LINK "${PGMC_STATIC_LINK}")
+# read by cpack before each package: its installs are not the user's, and
+# leave the record of the last install (installed_files.txt) alone
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb_files.cmake)
 include(CPack)

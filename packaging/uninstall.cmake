@@ -1,5 +1,6 @@
-# Removes what `cmake --install` put in place, as its manifest lists it:
-#   cmake -DMANIFEST=build/install_manifest.txt -P packaging/uninstall.cmake
+# Removes what `cmake --install` put in place, as the build's record of the
+# last install lists it:
+#   cmake -DMANIFEST=build/installed_files.txt -P packaging/uninstall.cmake
 # (the uninstall target of the build runs it so). Only the listed files and
 # links go, then the folders of pgmc's own left empty (those below a folder
 # named pgmc, and that folder): bin/ and share/man/man1 stay.

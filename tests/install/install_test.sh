@@ -8,12 +8,17 @@
 set -euo pipefail
 build=$1 src=$2
 work=$(mktemp -d)
-# an install writes its manifest into the build folder: the user's own
-# (of an install into /usr/local, say) is put back afterwards
-manifest=$build/install_manifest.txt
-[[ ! -f $manifest ]] || cp -p "$manifest" "$work/manifest.saved"
+# an install writes its manifest and the record the uninstall reads into the
+# build folder: the user's own (of an install into /usr/local, say) are put
+# back afterwards
+manifest=$build/installed_files.txt
+for f in install_manifest.txt installed_files.txt; do
+  [[ ! -f $build/$f ]] || cp -p "$build/$f" "$work/$f.saved"
+done
 restore() {
-  if [[ -f $work/manifest.saved ]]; then cp -p "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  for f in install_manifest.txt installed_files.txt; do
+    if [[ -f $work/$f.saved ]]; then cp -p "$work/$f.saved" "$build/$f"; else rm -f "$build/$f"; fi
+  done
   rm -rf "$work"
 }
 trap restore EXIT
@@ -132,11 +137,12 @@ changes=$(gzip -dc "$prefix/share/doc/pgmc/changelog.gz" | head -n 1)
 version=$("$prefix/bin/pgmc" --version)
 [[ $changes == "pgmc (${version#pgmc }) "* ]] || fail "changelog begins '$changes', not with $version"
 
-# the uninstall of a source install: the manifest's files and pgmc's own
+# the uninstall of a source install: the recorded files and pgmc's own
 # folders go, the prefix's common folders stay (the install again, so that
-# the manifest is this prefix's; the listing the example's run wrote removed)
+# the record is this prefix's; the listing the example's run wrote removed)
 rm -f "$example/DEMO.lst"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+diff <(expected | sed "s|^|$prefix/|") <(LC_ALL=C sort "$manifest") || fail "the install's record"
 cmake -DMANIFEST="$manifest" -P "$src/packaging/uninstall.cmake" >"$work/uninstall.log" ||
   fail "uninstall: $(cat "$work/uninstall.log")"
 left=$(cd "$prefix" && find . ! -type d | tr '\n' ' ')
@@ -144,7 +150,7 @@ left=$(cd "$prefix" && find . ! -type d | tr '\n' ' ')
 left=$(cd "$prefix" && find . -type d -path '*/pgmc*' | tr '\n' ' ')
 [[ -z $left ]] || fail "pgmc's folders left after uninstall: $left"
 [[ -d $prefix/bin && -d $prefix/share/man/man1 ]] || fail "uninstall took the prefix's common folders"
-grep -q "^-- $(grep -c '' "$manifest") files removed" "$work/uninstall.log" || fail "uninstall log: $(tail -n 1 "$work/uninstall.log")"
+grep -q "^-- $(wc -l <"$manifest") files removed" "$work/uninstall.log" || fail "uninstall log: $(tail -n 1 "$work/uninstall.log")"
 
 if ((linted == 0)); then
   echo "neither mandoc nor groff found: the manual pages were not linted (skipped)"
