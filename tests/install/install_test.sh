@@ -132,6 +132,8 @@ grep -qx 'Files: \*' "$copyright" && grep -qx 'License: MIT' "$copyright" || fai
 diff <(sed -n '/^Permission/,$p' "$src/LICENSE") \
   <(sed -n '/^ Permission/,/^[^ ]/p' "$copyright" | sed 's/^ //; s/^\.$//') ||
   fail "the licence text in copyright differs from LICENSE"
+# the VS Code extension declares the same licence by its SPDX name
+grep -qE '^  "license": "MIT",?$' "$src/editors/vscode/package.json" || fail "editors/vscode/package.json: no MIT licence"
 # the changelog's latest entry is this version's
 changes=$(gzip -dc "$prefix/share/doc/pgmc/changelog.gz" | head -n 1)
 version=$("$prefix/bin/pgmc" --version)
