@@ -28,7 +28,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(NOT PGMC_STATIC_LINK STREQUAL "-static")
+if(NOT PGMC_FULLY_STATIC)
   find_program(PGMC_SHLIBDEPS dpkg-shlibdeps)
   if(NOT PGMC_SHLIBDEPS)
     message(STATUS "dpkg-shlibdeps not found: the .deb of these shared-linked commands "

@@ -7,6 +7,7 @@
 # Exit status 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
 # usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+shopt -s extglob
 build=$1 src=$2
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v $tool >/dev/null || { echo "$tool not found: skipped"; exit 77; }
@@ -46,7 +47,9 @@ for binary in "${binaries[@]}"; do
     fail "$binary loads '$(linkage "$binary")', pgmc '$(linkage "$build/pgmc")'"
 done
 static=0
-[[ $(ldd "$build/pgmc" 2>&1 || true) == *'not a dynamic executable'* ]] && static=1
+# fully static: no shared library at all (ldd: "not a dynamic executable",
+# or "statically linked" for a static position-independent one)
+[[ $(ldd "$build/pgmc" 2>&1 || true) == *@('not a dynamic executable'|'statically linked')* ]] && static=1
 for binary in "${binaries[@]}"; do
   libs=$(ldd "$binary" 2>/dev/null | awk '$3 ~ /^\// { print $3 }') || true
   [[ -z $libs || $depends == *libc6* ]] || fail "Depends: '$depends'"
