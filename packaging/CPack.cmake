@@ -27,13 +27,20 @@ set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(NOT PGMC_FULLY_STATIC)
-  find_program(PGMC_SHLIBDEPS dpkg-shlibdeps)
-  if(NOT PGMC_SHLIBDEPS)
-    message(STATUS "dpkg-shlibdeps not found: the .deb of these shared-linked commands "
-                   "names no dependencies (Debian: dpkg-dev)")
-  endif()
+# The dependencies are derived with dpkg-shlibdeps, which cpack runs on the
+# files `file` calls executables; without either of them (a machine with
+# only CMake and a compiler) cpack would stop, so the .deb is made without
+# derived dependencies, which the fully static commands do not need.
+find_program(PGMC_FILE_COMMAND file)
+find_program(PGMC_SHLIBDEPS dpkg-shlibdeps)
+if(PGMC_FILE_COMMAND AND PGMC_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(PGMC_FULLY_STATIC)
+  message(STATUS "file or dpkg-shlibdeps not found: the .deb's dependencies are not derived "
+                 "(the static commands have none)")
+else()
+  message(STATUS "file or dpkg-shlibdeps not found: the .deb of these shared-linked commands "
+                 "names no dependencies (Debian: file dpkg-dev)")
 endif()
 # Only the .deb carries the lintian overrides (the reason for the static
 # linking); the same install rules make the .tar.gz.

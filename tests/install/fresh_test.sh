@@ -28,8 +28,11 @@ for c in first package install uninstall; do [[ -n ${!c} ]] || fail "the README 
 
 # what the machine lacks; Release, as the package and install commands
 # configure it, so that the build is made once
+# (file and dpkg-shlibdeps, which cpack would use for the .deb's
+# dependencies, given as not found)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON >"$work/configure.log" 2>&1 ||
+  -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DPGMC_FILE_COMMAND= -DPGMC_SHLIBDEPS= \
+  >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "configure without GoogleTest"; }
 grep -q 'GoogleTest not found: the tests are left out' "$work/configure.log" ||
   fail "no message that the tests are left out: $(cat "$work/configure.log")"
@@ -52,7 +55,11 @@ bash -c "$package" >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail 
 version=$(build/pgmc --version)
 version=${version#pgmc }
 ls build/pgmc-"$version"-Linux.tar.gz >/dev/null || fail "no .tar.gz"
-ls build/pgmc_"$version"_*.deb >/dev/null || fail "no .deb"
+deb=$(ls build/pgmc_"$version"_*.deb) || fail "no .deb"
+if command -v dpkg-deb >/dev/null; then
+  [[ -z $(dpkg-deb -f "$deb" Depends) ]] || fail "the static .deb depends on $(dpkg-deb -f "$deb" Depends)"
+  [[ $(dpkg-deb --contents "$deb" | grep -c '\./usr/bin/pgm') == 2 ]] || fail "the .deb lacks pgmc or pgmdis"
+fi
 bash -c "${uninstall/sudo /}" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "the README's uninstall command"; }
 [[ -z $(cd "$prefix" && find . ! -type d) ]] || fail "files left after the uninstall"
