@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the speed benchmark (Release) and runs both of its parts:
+# Builds the speed benchmark (Release) and runs its three parts:
 #   1. the in-process Google Benchmark (source bytes and lines per second);
 #   2. the whole pgmc process on each program, beside the floor of reading
-#      the same file with cat, with wall time and peak memory as ratios.
+#      the same file with cat, with wall time and peak memory as ratios;
+#   3. bench/plot.sh, the plot of whole-process time against source size
+#      for pgmc, cat and fpc -s (when gnuplot is installed).
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
 # (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
@@ -90,3 +92,12 @@ for name in LONGSRC LINES4M; do
         -v tmed="$tmed" 'BEGIN {
         printf "%-18s %9d %7.2f [%6.2f] %7.2f [%6.2f] %5.2fx\n", l, n, fmed, fmin, tmed, tmin, tmed / fmed }'
 done
+
+# 3. the plot of whole-process time against source size (bench/plot.sh)
+echo
+if command -v gnuplot >/dev/null; then
+    echo "== whole-process time against source size: pgmc, cat and fpc -s where installed"
+    RUNS=$runs PGMC_BENCH_BUILD=$build "$root/bench/plot.sh"
+else
+    echo "== no gnuplot (Debian: gnuplot-nox): the plot of time against source size is left out"
+fi

@@ -1,4 +1,5 @@
 // pgmc-lsp: the language server, on standard input and output.
+#include "driver/compiler.h"
 #include "lsp/framing.h"
 #include "lsp/server.h"
 
@@ -8,6 +9,22 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const usageText =
+    "usage: pgmc-lsp [--stdio]\n"
+    "A language server for the dialect of pgmc: it speaks the Language Server\n"
+    "Protocol on standard input and output. Start it from an editor.\n"
+    "\n"
+    "  --stdio        talk on standard input and output, the only way it talks\n"
+    "                 (for the clients that pass it)\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n";
+
+// The version is the compiler's: the server compiles with it.
+std::string versionText() {
+    std::string v = pgmc::pgmcVersion;
+    return "pgmc-lsp " + v.substr(v.rfind(' ') + 1) + "\n";
+}
 
 bool writeAll(const std::string& s) {
     const char* p = s.data();
@@ -24,11 +41,21 @@ bool writeAll(const std::string& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: pgmc-lsp\n"
-                     "A language server for the dialect of pgmc: it speaks the Language Server\n"
-                     "Protocol on standard input and output. Start it from an editor.\n";
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << usageText;
+            return std::cout.flush() ? 0 : 1;
+        }
+        if (a == "--version") {
+            std::cout << versionText();
+            return std::cout.flush() ? 0 : 1;
+        }
+        if (a != "--stdio") {
+            std::cerr << "pgmc-lsp: " << (a[0] == '-' ? "unknown option " : "unexpected argument ") << a
+                      << "\nTry pgmc-lsp --help\n";
+            return 2;
+        }
     }
     signal(SIGPIPE, SIG_IGN);   // a client gone shows as a failed write
     std::ios::sync_with_stdio(false);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the packages with CPack into a fresh folder and checks them: the
 # .deb's fields and its contents (exactly the installed files, below /usr),
-# its dependencies derived by dpkg-shlibdeps, and the .tar.gz's contents.
+# the three commands linked alike, its dependencies derived by
+# dpkg-shlibdeps, the .tar.gz's contents, and lintian's verdict on the .deb
+# (when lintian is installed): not one error or warning.
 # Exit status 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
 # usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+shopt -s extglob
 build=$1 src=$2
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v $tool >/dev/null || { echo "$tool not found: skipped"; exit 77; }
@@ -25,12 +28,29 @@ tgz=$work/pgmc-$version-Linux.tar.gz
 [[ $(dpkg-deb -f "$deb" Package) == pgmc ]] || fail "Package field"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version field"
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
-[[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "no Description"
+description=$(dpkg-deb -f "$deb" Description)
+for cmd in pgmc pgmdis pgmc-lsp; do
+  grep -qw -- "$cmd" <<<"$description" || fail "the description does not name $cmd"
+done
+[[ $(grep -c 'License: MIT' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pgmc/copyright)) == 2 ]] ||
+  fail "the copyright file does not give the MIT licence"
 # every shared library the binaries load comes from a package named in
 # Depends (only libc's with -static-libstdc++ -static-libgcc; fully static
 # binaries load none and depend on nothing)
 depends=$(dpkg-deb -f "$deb" Depends)
-for binary in "$build/pgmc" "$build/pgmdis/pgmdis"; do
+binaries=("$build/pgmc" "$build/pgmdis/pgmdis")
+[[ ! -x $build/lsp/pgmc-lsp ]] || binaries+=("$build/lsp/pgmc-lsp")
+# linked alike: the same shared libraries (none when static) for each
+linkage() { { ldd "$1" 2>/dev/null || true; } | awk '$3 ~ /^\// { print $1 }' | LC_ALL=C sort | tr '\n' ' '; }
+for binary in "${binaries[@]}"; do
+  [[ $(linkage "$binary") == "$(linkage "$build/pgmc")" ]] ||
+    fail "$binary loads '$(linkage "$binary")', pgmc '$(linkage "$build/pgmc")'"
+done
+static=0
+# fully static: no shared library at all (ldd: "not a dynamic executable",
+# or "statically linked" for a static position-independent one)
+[[ $(ldd "$build/pgmc" 2>&1 || true) == *@('not a dynamic executable'|'statically linked')* ]] && static=1
+for binary in "${binaries[@]}"; do
   libs=$(ldd "$binary" 2>/dev/null | awk '$3 ~ /^\// { print $3 }') || true
   [[ -z $libs || $depends == *libc6* ]] || fail "Depends: '$depends'"
   for lib in $libs; do
@@ -41,11 +61,14 @@ for binary in "$build/pgmc" "$build/pgmdis/pgmdis"; do
   done
 done
 
+# the installed files; the .deb also holds the lintian overrides that give
+# the reason for the static linking
 expected() {
-  { cat "$src/tests/install/files.txt"; [[ ! -x $build/lsp/pgmc-lsp ]] || echo bin/pgmc-lsp; } |
+  { cat "$src/tests/install/files.txt"; [[ ! -x $build/lsp/pgmc-lsp ]] || cat "$src/tests/install/files-lsp.txt"; } |
     sed "s|^|$1|" | LC_ALL=C sort
 }
-diff <(expected usr/) \
+((static)) && [[ -z $depends ]] || ((!static)) || fail "fully static, yet Depends: $depends"
+diff <({ expected usr/; ((!static)) || echo usr/share/lintian/overrides/pgmc; } | LC_ALL=C sort) \
   <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort) ||
   fail ".deb contents differ from the installed files"
 diff <(expected "pgmc-$version-Linux/") \
@@ -59,4 +82,15 @@ dpkg-deb -x "$deb" "$work/x"
 # it finds the error index of its own package, below /usr
 "$work/x/usr/bin/pgmc" --explain | grep -qx "In a browser: file://$work/x/usr/share/doc/pgmc/errors.html" ||
   fail "packaged pgmc does not name its error index"
+
+# lintian, as strict as it goes: any error or warning fails (the overrides
+# it reads from the package are the only ones)
+if command -v lintian >/dev/null; then
+  lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+    { cat "$work/lintian.txt"; fail "lintian"; }
+  if grep -E '^[EW]: ' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
+  cat "$work/lintian.txt"
+else
+  echo "lintian not found: the .deb was not checked with it"
+fi
 echo "package: all checks passed"
