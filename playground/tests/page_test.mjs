@@ -1,0 +1,279 @@
+// The playground in a real browser: Debian's chromium, headless, driven by
+// playwright-core over the built page served on 127.0.0.1.
+//
+//   node page_test.mjs --site DIR --chromium PATH --pgmc PATH --pgmdis PATH
+//                      --demo DEMO.src --out DIR
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+import { decodePng, serve } from './support.mjs';
+
+const args = process.argv.slice(2);
+const option = (name) => {
+  const i = args.indexOf(name);
+  if (i < 0 || i + 1 >= args.length) throw new Error(`page_test: ${name} missing`);
+  return args[i + 1];
+};
+const site = option('--site');
+const out = option('--out');
+mkdirSync(out, { recursive: true });
+const demoText = readFileSync(option('--demo'), 'utf8');
+
+// What the native commands give for DEMO.
+const work = mkdtempSync(join(tmpdir(), 'pgmc-playground-'));
+copyFileSync(option('--demo'), join(work, 'DEMO.src'));
+execFileSync(option('--pgmc'), ['--batch', 'DEMO', 'LIST'], { cwd: work });
+const nativePgm = readFileSync(join(work, 'DEMO.pgm'));
+const nativeLst = readFileSync(join(work, 'DEMO.lst'));
+const nativeDis = execFileSync(option('--pgmdis'), ['DEMO.pgm'], { cwd: work, encoding: 'utf8' });
+rmSync(work, { recursive: true, force: true });
+
+const server = await serve(site);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: option('--chromium'),
+  // no traffic of the browser's own: updates, safe browsing, metrics
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--no-first-run', '--disable-domain-reliability', '--metrics-recording-only'],
+});
+
+const failures = [];
+async function check(name, body) {
+  try {
+    await body();
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    failures.push(name);
+    console.log(`FAIL ${name}\n${e.stack || e}`);
+  }
+}
+
+async function openPage(context, url) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.playground && window.playground.compiles >= 1, null, { timeout: 20000 });
+  return page;
+}
+
+// Waits until a compilation after `after` compilations has been shown.
+async function compiled(page, after) {
+  await page.waitForFunction((n) => window.playground.compiles > n, after, { timeout: 5000 });
+}
+
+const compiles = (page) => page.evaluate(() => window.playground.compiles);
+const editorText = (page) => page.evaluate(() => window.playground.view.state.doc.toString());
+const paneText = (page, id) => page.evaluate((pane) =>
+  [...document.getElementById(pane).children].map((d) => d.textContent.replace(/\u200b/g, '') + '\n').join(''), id);
+const problems = (page) => page.evaluate(() => window.playground.last.result.problems);
+
+// Puts the cursor at the end of line n of the active tab, as a click there would.
+async function cursorToLineEnd(page, n) {
+  await page.evaluate((line) => {
+    const view = window.playground.view;
+    view.dispatch({ selection: { anchor: view.state.doc.line(line).to } });
+    view.focus();
+  }, n);
+}
+
+let screenshotBoxes = null;
+const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 900 } });
+const page = await openPage(context, base);
+
+await check('the page opens with DEMO.src, which compiles without errors', async () => {
+  assert.equal(await editorText(page), demoText);
+  const r = await page.evaluate(() => window.playground.last.result);
+  assert.equal(r.status, 0);
+  assert.deepEqual(r.problems, []);
+  assert.equal(r.console, 'Compiling DEMO.src\n (EOF)\n');
+});
+
+await check('the downloaded DEMO.pgm and DEMO.lst are the native pgmc\'s, byte for byte', async () => {
+  for (const [id, expected, name] of [['download-pgm', nativePgm, 'DEMO.pgm'], ['download-lst', nativeLst, 'DEMO.lst']]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#' + id)]);
+    assert.equal(download.suggestedFilename(), name);
+    const saved = join(out, name);
+    await download.saveAs(saved);
+    assert.ok(readFileSync(saved).equals(expected), `${name} differs from the native one`);
+  }
+});
+
+await check('the disassembly pane is pgmdis DEMO.pgm\'s output', async () => {
+  assert.equal(await paneText(page, 'disassembly'), nativeDis);
+});
+
+// Line 88, X := X + DX: read while the REPEAT before it had emitted
+// nothing, and left when the IF of line 89 was read, so its bytes are the
+// address of X (79 8 0), X's value (91 8 0), DX's value (91 12 0: X, Y, DX
+// are the first INTEGER variables at 8, 10, 12), the addition (36) and the
+// store (76).
+const line88 = [79, 8, 0, 91, 8, 0, 91, 12, 0, 36, 76];
+const markedBytes = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
+    d.textContent.slice(6, 29).trim().split(/\s+/).filter((x) => x).map((x) => parseInt(x, 16))));
+
+await check('selecting a source line marks its bytes in the disassembly and its entry in the listing', async () => {
+  assert.equal(demoText.split('\n')[87], '    X := X + DX;');
+  await cursorToLineEnd(page, 88);
+  await page.waitForFunction(() => document.querySelector('#disassembly .line.marked'));
+  assert.deepEqual(await markedBytes(page), line88);
+  const listed = await page.evaluate(() =>
+    [...document.querySelectorAll('#listing .line.marked')].map((d) => d.textContent));
+  assert.deepEqual(listed.map((l) => l.slice(8)), ['    X := X + DX;']);
+  // and back: the bytes of the addition's line mark line 88 in the editor
+  const first = await page.$('#disassembly .line.marked');
+  await cursorToLineEnd(page, 40);
+  await first.hover();
+  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
+  // the editor draws only the lines in view: scrolled to line 88, it shows the mark
+  await page.evaluate(() => {
+    const view = window.playground.view;
+    view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(88).from).top;
+  });
+  await page.waitForFunction(() => document.querySelector('.cm-line.cm-marked'));
+  const marked = await page.evaluate(() =>
+    [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
+  assert.deepEqual(marked, ['    X := X + DX;']);
+});
+
+await check('an error typed appears at its line within a second and goes when mended', async () => {
+  // line 47 "  S := 0;" becomes "  S := 0 + ;": error 29 at the ";", the
+  // 12th character, as the symbol begins one blank after its predecessor
+  assert.equal(demoText.split('\n')[46], '  S := 0;');
+  let n = await compiles(page);
+  await cursorToLineEnd(page, 47);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(' + ;');
+  const typed = Date.now();
+  await page.waitForFunction(() => window.playground.last.result.problems.length > 0, null, { timeout: 1000 });
+  assert.ok(Date.now() - typed <= 1000);
+  const found = await problems(page);
+  assert.deepEqual([found[0].number, found[0].message, found[0].file, found[0].line, found[0].column],
+    [29, 'Error in factor (bad expression)', 'DEMO.src', 47, 12]);
+  assert.ok(found.every((p) => p.file === 'DEMO.src' && p.line === 47), 'a report off line 47');
+  // marked in the text at the ";"
+  await page.waitForSelector('.cm-lintRange-error');
+  const at = await page.evaluate(() => {
+    const range = document.querySelector('.cm-lintRange-error');
+    return [range.textContent, range.closest('.cm-line').textContent];
+  });
+  assert.deepEqual(at, [';', '  S := 0 + ;']);
+  assert.match(await page.textContent('#problems'), /DEMO\.src:47:12 error 29: Error in factor \(bad expression\)/);
+  assert.equal(await page.getAttribute('#download-pgm', 'href'), null);
+  await page.screenshot({ path: join(out, 'playground-error.png') });
+  screenshotBoxes = {};
+  for (const id of ['editor', 'problems', 'disassembly']) screenshotBoxes[id] = await page.locator('#' + id).boundingBox();
+
+  n = await compiles(page);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');
+  await page.keyboard.type(';');
+  const mended = Date.now();
+  await page.waitForFunction(() => window.playground.last.result.problems.length === 0, null, { timeout: 1000 });
+  assert.ok(Date.now() - mended <= 1000);
+  assert.ok((await compiles(page)) > n);
+  assert.equal(await editorText(page), demoText);
+  assert.equal(await page.locator('.cm-lintRange-error').count(), 0);
+  assert.equal(await paneText(page, 'disassembly'), nativeDis);
+});
+
+await check('the screenshot shows the editor, the errors and the disassembly', async () => {
+  const png = decodePng(readFileSync(join(out, 'playground-error.png')));
+  assert.ok(screenshotBoxes, 'no screenshot was taken');
+  for (const [name, box] of Object.entries(screenshotBoxes)) {
+    assert.ok(box && box.width > 100 && box.height > 20, `${name} is not in view`);
+    const counts = new Map();
+    const pixels = [];
+    for (let y = Math.floor(box.y); y < box.y + box.height; y++)
+      for (let x = Math.floor(box.x); x < box.x + box.width; x++) {
+        const [r, g, b] = png.pixel(x, y);
+        pixels.push([r, g, b]);
+        const key = (r << 16) | (g << 8) | b;
+        counts.set(key, (counts.get(key) || 0) + 1);
+      }
+    // text is drawn on the pane's background: many shades, and many pixels
+    // of letters far from the most common colour
+    const background = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+    const [br, bg, bb] = [background >> 16, (background >> 8) & 255, background & 255];
+    const ink = pixels.filter(([r, g, b]) => Math.abs(r - br) + Math.abs(g - bg) + Math.abs(b - bb) > 150).length;
+    assert.ok(counts.size >= 8, `${name}: ${counts.size} colours`);
+    assert.ok(ink >= 500, `${name}: ${ink} pixels of text`);
+  }
+});
+
+await check('a shared link opens the same program', async () => {
+  await cursorToLineEnd(page, 117);
+  const n = await compiles(page);
+  await page.keyboard.type('\n{ shared }');
+  await compiled(page, n);
+  await page.click('#share');
+  const link = await page.inputValue('#share-link');
+  assert.match(link, /#code=[A-Za-z0-9_-]+$/);
+  const other = await openPage(context, link);
+  assert.equal(await editorText(other), demoText.replace(/END\.\n$/, 'END.\n{ shared }\n'));
+  assert.equal(await paneText(other, 'disassembly'), await paneText(page, 'disassembly'));
+  await other.close();
+});
+
+await check('include files are tabs; their errors are listed at their own lines', async () => {
+  // a link made here, the way the page makes them: deflate, URL-safe base64
+  const files = [['P.src', 'PROGRAM P;\nVAR X: INTEGER;\n{$I MORE.INC}\nBEGIN\n  X := 1\nEND.\n'],
+    ['MORE.INC', 'PROCEDURE Q;\nBEGIN\n  X := \nEND;\n']];
+  const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files }))).toString('base64url');
+  const p = await openPage(context, base + '#code=' + code);
+  assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('.tab')].map((t) => t.firstChild.textContent)),
+    ['P.src', 'MORE.INC', '+']);
+  // "X := " with END on the next line: error 29, reported while END's
+  // line, the include file's fourth, is the one being read
+  const r = await p.evaluate(() => window.playground.last.result);
+  assert.deepEqual(r.problems.map((q) => [q.number, q.file, q.line]), [[29, 'MORE.INC', 4]]);
+  assert.equal(r.status, 2);
+  // column 8 of "END;": beyond its end, so marked as a point at the line's end
+  assert.equal(r.problems[0].column, 8);
+  await p.click('.tab >> nth=1');
+  await p.waitForSelector('.cm-lintPoint-error', { state: 'attached' });
+  assert.equal(await p.evaluate(() => document.querySelector('.cm-lintPoint-error').closest('.cm-line').textContent), 'END;');
+  assert.equal(await editorText(p), files[1][1]);
+  await p.close();
+});
+
+await check('a fatal stop shows its message as batch mode writes it', async () => {
+  // the main program at level 1, A at 2 ... H at 8: one level more than the
+  // display holds, so the Levels table is full
+  const names = ['A', 'B', 'C', 'D', 'E', 'G', 'H'];
+  const text = 'PROGRAM F;\n' + names.map((x) => `PROCEDURE ${x};\n`).join('') + 'BEGIN END;\nBEGIN END.\n';
+  const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files: [['F.src', text]] }))).toString('base64url');
+  const p = await openPage(context, base + '#code=' + code);
+  const r = await p.evaluate(() => window.playground.last.result);
+  assert.equal(r.status, 1);
+  assert.ok(r.stderr.endsWith('Levels table is too small.\n'), r.stderr);
+  assert.equal(r.hasObject, false);
+  assert.equal(await p.textContent('#fatal'), 'pgmc stopped (exit status 1): Levels table is too small.');
+  assert.ok(await p.isVisible('#fatal'));
+  const last = r.problems[r.problems.length - 1];
+  assert.deepEqual([last.kind, last.message], ['fatal', 'Levels table is too small.']);
+  await p.close();
+});
+
+await check('the page works offline once loaded', async () => {
+  const offline = await browser.newContext();
+  const first = await openPage(offline, base);
+  await first.evaluate(() => navigator.serviceWorker.ready);
+  await first.close();
+  await offline.setOffline(true);
+  const again = await openPage(offline, base);
+  assert.equal(await editorText(again), demoText);
+  assert.equal(await paneText(again, 'disassembly'), nativeDis);
+  await offline.close();
+});
+
+await browser.close();
+server.close();
+if (failures.length) {
+  console.log(`${failures.length} failed: ${failures.join('; ')}`);
+  process.exit(1);
+}
+console.log('all passed');
