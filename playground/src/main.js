@@ -87,8 +87,17 @@ function renderTabs() {
     const tab = document.createElement('button');
     tab.className = 'tab' + (i === page.active ? ' active' : '');
     tab.textContent = f.name;
-    tab.title = i === 0 ? 'the program' : 'an include file, read by {$I ' + f.name + '}';
+    tab.title = (i === 0 ? 'the program' : 'an include file, read by {$I ' + f.name + '}') + '; double click to rename';
     tab.onclick = () => showTab(i);
+    // a double click renames: the program NAME.src, an include file as its directive names it
+    tab.ondblclick = () => {
+      const name = (window.prompt('New name:', f.name) || '').trim();
+      if (!name || page.files.some((g) => g.name === name)) return;
+      if (i === 0 && !name.toLowerCase().endsWith('.src')) return;
+      f.name = name;
+      renderTabs();
+      scheduleCompile();
+    };
     if (i > 0) {
       const close = document.createElement('span');
       close.className = 'close';

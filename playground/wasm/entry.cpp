@@ -1,4 +1,5 @@
-// The playground's entry into the compiler, built for WebAssembly: the
+// The playground's entry into the compiler, built for WebAssembly (and
+// natively for the benchmark, which times both builds through it): the
 // page's files are held in memory, one run of pgmc in batch mode compiles
 // them with a listing, and pgmdis lists the object file. What a run gives
 // goes back to the page as one JSON text; the output files' bytes are read
@@ -7,6 +8,9 @@
 #include "codegen/code.h"
 #include "driver/compiler.h"
 #include "driver/errors.h"
+#if __has_include("driver/explain.h")
+#include "driver/explain.h"
+#endif
 #include "driver/observer.h"
 #include "pgmdis/tool.h"
 #include "platform/memory.h"
@@ -17,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE   // the native build of the benchmark's timer
+#endif
 
 namespace pgmc::playground {
 
@@ -167,9 +175,17 @@ private:
     }
 };
 
-// The explanation of an error number for the page, empty while the compiler
-// has none to give.
-std::string errorExplanation(int) { return ""; }
+// The explanation of an error number from the compiler's error index, for
+// the page's list and marks; empty where the index has no entry (or the
+// compiler carries no index).
+#if __has_include("driver/explain.h")
+std::string explanationOf(int number) {
+    const char* text = errorExplanation(number);
+    return text ? text : "";
+}
+#else
+std::string explanationOf(int) { return ""; }
+#endif
 
 void appendJson(std::string& out, const std::string& s) {
     out += '"';
@@ -226,8 +242,9 @@ std::string lineAddresses(const std::string& listing) {
         at += 8 + (r.got ? r.length : 0);
         if (!first) out += ",";
         first = false;
-        out += "[" + std::to_string(r.file) + "," + std::to_string(r.line) + "," + std::to_string(address) + "," +
-               std::to_string(listingLine) + "]";
+        char entry[96];
+        snprintf(entry, sizeof entry, "[%d,%ld,%u,%ld]", r.file, r.line, address, listingLine);
+        out += entry;
     }
     return out + "]";
 }
@@ -279,7 +296,7 @@ std::string resultJson(const std::string& program) {
         j += ",\"message\":";
         appendJson(j, p.message);
         j += ",\"explanation\":";
-        appendJson(j, p.number > 0 ? errorExplanation(p.number) : "");
+        appendJson(j, p.number > 0 ? explanationOf(p.number) : "");
         j += ",\"file\":";
         appendJson(j, p.file);
         j += ",\"line\":" + std::to_string(p.line) + ",\"column\":" + std::to_string(p.column) + "}";
@@ -362,7 +379,7 @@ EMSCRIPTEN_KEEPALIVE int pgOutputSize(const char* name) {
 }
 
 // Only the compilation, `times` times over, for the page's benchmark: the
-// milliseconds of all runs together.
+// milliseconds of all runs together; -1 when a run did not end with status 0.
 EMSCRIPTEN_KEEPALIVE double pgTimeCompile(const char* program, int times) {
     std::string name = program;
     std::string word = name.size() > 4 && name.compare(name.size() - 4, 4, ".src") == 0
@@ -373,7 +390,7 @@ EMSCRIPTEN_KEEPALIVE double pgTimeCompile(const char* program, int times) {
         outputs.clear();
         PageConsole con;
         PageFiles fs;
-        pgmc::runCompiler({"--batch", word, "LIST"}, con, fs);
+        if (pgmc::runCompiler({"--batch", word, "LIST"}, con, fs) != 0) return -1;
     }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
