@@ -406,7 +406,13 @@ function markLines(pre, indices, scroll) {
     el.classList.add('marked');
     if (!first) first = el;
   }
-  if (scroll && first) first.scrollIntoView({ block: 'nearest' });
+  // the first marked line near the pane's top when it is out of view; only
+  // the pane scrolls, never the page
+  if (scroll && first) {
+    const top = first.offsetTop - pre.offsetTop;
+    if (top < pre.scrollTop || top + first.offsetHeight > pre.scrollTop + pre.clientHeight)
+      pre.scrollTop = Math.max(0, top - 2 * first.offsetHeight);
+  }
 }
 
 function selectedLines() {

@@ -240,6 +240,40 @@ await check('include files are tabs; their errors are listed at their own lines'
   await p.close();
 });
 
+await check('lines of an include file and the pieces of a long line mark their own bytes', async () => {
+  // X at offset 8 of level 1, from the main program and from Q alike:
+  // address 79 8 0, the constant as 116 N, the store 76. Line 6 is longer
+  // than a read takes (239 characters): X := 3 stands in its second piece,
+  // which the listing continues on the same line.
+  const long = '  X := 2;' + ' '.repeat(240) + 'X := 3;';
+  const files = [['P.src', `PROGRAM P;\nVAR X: INTEGER;\n{$I SET.INC}\nBEGIN\n  X := 1;\n${long}\nEND.\n`],
+    ['SET.INC', 'PROCEDURE Q;\nBEGIN\n  X := 4;\nEND;\n']];
+  const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files }))).toString('base64url');
+  const p = await openPage(context, base + '#code=' + code);
+  assert.equal((await p.evaluate(() => window.playground.last.result)).status, 0);
+  const marked = (q) => q.evaluate(() => ({
+    bytes: [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
+      d.textContent.slice(6, 29).trim().split(/\s+/).filter((x) => x).map((x) => parseInt(x, 16))),
+    listed: [...document.querySelectorAll('#listing .line.marked')].map((d) => d.textContent.slice(8)),
+  }));
+  await cursorToLineEnd(p, 6);
+  await p.waitForFunction(() => document.querySelectorAll('#disassembly .line.marked').length >= 2);
+  const line6 = await marked(p);
+  assert.deepEqual(line6.bytes, [79, 8, 0, 116, 2, 76, 79, 8, 0, 116, 3, 76]);
+  // both entries stand on one listing line: the second's address and text
+  // follow the first piece's text
+  const listed = line6.listed;
+  assert.equal(listed.length, 1);
+  assert.ok(listed[0].startsWith(long.slice(0, 239)) && listed[0].endsWith(long.slice(239)), listed[0]);
+  await p.click('.tab >> nth=1');
+  await cursorToLineEnd(p, 3);
+  await p.waitForFunction(() => document.querySelector('#listing .line.marked')?.textContent.endsWith('X := 4;'));
+  // Q's enter (level 2: 111 + 2, params 8, vars 0) is emitted once BEGIN
+  // is taken and the symbol after it read, so it is line 3's too
+  assert.deepEqual(await marked(p), { bytes: [113, 8, 0, 0, 0, 79, 8, 0, 116, 4, 76], listed: ['  X := 4;'] });
+  await p.close();
+});
+
 await check('a fatal stop shows its message as batch mode writes it', async () => {
   // the main program at level 1, A at 2 ... H at 8: one level more than the
   // display holds, so the Levels table is full
