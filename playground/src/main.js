@@ -214,17 +214,56 @@ function buildMap(result, object) {
   return { entries, dis, files: result.files };
 }
 
+// A pane of lines. Up to paneLimit lines are all drawn; a longer listing
+// (a program of many thousand lines) draws only the lines in view, each
+// paneLineHeight pixels high, so that showing it never holds up typing.
+const paneLimit = 5000;
+const paneLineHeight = 16;
+const panes = new Map();   // by element id: { lines, marked, virtual }
+
 function renderLines(pre, lines) {
   pre.textContent = '';
+  const pane = { lines, marked: new Set(), virtual: lines.length > paneLimit };
+  panes.set(pre.id, pane);
+  if (pane.virtual) {
+    const spacer = document.createElement('div');
+    spacer.className = 'spacer';
+    spacer.style.height = lines.length * paneLineHeight + 'px';
+    pane.window = document.createElement('div');
+    pane.window.className = 'window';
+    spacer.appendChild(pane.window);
+    pre.appendChild(spacer);
+    if (!pre.dataset.scrolls) {
+      pre.dataset.scrolls = '1';
+      pre.addEventListener('scroll', () => requestAnimationFrame(() => drawWindow(pre)));
+    }
+    drawWindow(pre);
+    return;
+  }
   const fragment = document.createDocumentFragment();
-  lines.forEach((l, i) => {
-    const div = document.createElement('div');
-    div.className = 'line';
-    div.dataset.i = i;
-    div.textContent = l === '' ? '\u200b' : l;
-    fragment.appendChild(div);
-  });
+  lines.forEach((l, i) => fragment.appendChild(lineElement(l, i, false)));
   pre.appendChild(fragment);
+}
+
+function lineElement(text, i, marked) {
+  const div = document.createElement('div');
+  div.className = marked ? 'line marked' : 'line';
+  div.dataset.i = i;
+  div.textContent = text === '' ? '\u200b' : text;
+  return div;
+}
+
+// The lines in view of a long pane, and some above and below.
+function drawWindow(pre) {
+  const pane = panes.get(pre.id);
+  if (!pane || !pane.virtual) return;
+  const first = Math.max(0, Math.floor(pre.scrollTop / paneLineHeight) - 40);
+  const last = Math.min(pane.lines.length, first + Math.ceil(pre.clientHeight / paneLineHeight) + 80);
+  pane.window.style.top = first * paneLineHeight + 'px';
+  const fragment = document.createDocumentFragment();
+  for (let i = first; i < last; i++) fragment.appendChild(lineElement(pane.lines[i], i, pane.marked.has(i)));
+  pane.window.textContent = '';
+  pane.window.appendChild(fragment);
 }
 
 function setDownload(id, data, name, type) {
@@ -307,6 +346,8 @@ function showResult(m) {
     page.shownDisassembly = true;
   } else {
     page.map.dis = { lines: [], at: [], end: [] };
+    const pane = panes.get('disassembly');
+    if (pane) pane.marked.clear();
   }
   const listingText = m.listing ? new TextDecoder().decode(m.listing) : '';
   renderLines($('listing'), listingText.split('\n'));
@@ -394,17 +435,32 @@ function markBytes(from, to, disLine) {
 }
 
 function clearMarks() {
-  for (const pre of [$('disassembly'), $('listing')])
+  for (const pre of [$('disassembly'), $('listing')]) {
+    const pane = panes.get(pre.id);
+    if (pane) pane.marked.clear();
     for (const el of pre.querySelectorAll('.marked')) el.classList.remove('marked');
+  }
 }
 
 function markLines(pre, indices, scroll) {
+  const pane = panes.get(pre.id);
+  if (!pane) return;
+  for (const i of indices) pane.marked.add(i);
+  if (pane.virtual) {
+    if (scroll && indices.length) {
+      const top = Math.min(...indices) * paneLineHeight;
+      if (top < pre.scrollTop || top + paneLineHeight > pre.scrollTop + pre.clientHeight)
+        pre.scrollTop = Math.max(0, top - 2 * paneLineHeight);
+    }
+    drawWindow(pre);
+    return;
+  }
   let first = null;
   for (const i of indices) {
     const el = pre.children[i];
     if (!el) continue;
     el.classList.add('marked');
-    if (!first) first = el;
+    if (!first || el.offsetTop < first.offsetTop) first = el;
   }
   // the first marked line near the pane's top when it is out of view; only
   // the pane scrolls, never the page
