@@ -138,6 +138,17 @@ await check('selecting a source line marks its bytes in the disassembly and its 
   const marked = await page.evaluate(() =>
     [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
   assert.deepEqual(marked, ['    X := X + DX;']);
+  // hovering line 88 in the editor marks its bytes as selecting it did
+  // (away from the panes the marks are the selected line 40's again)
+  await page.mouse.move(0, 0);
+  assert.notDeepEqual(await markedBytes(page), line88);
+  const at = await page.evaluate(() => {
+    const view = window.playground.view;
+    const c = view.coordsAtPos(view.state.doc.line(88).from + 6);
+    return { x: c.left + 2, y: (c.top + c.bottom) / 2 };
+  });
+  await page.mouse.move(at.x, at.y);
+  assert.deepEqual(await markedBytes(page), line88);
 });
 
 await check('an error typed appears at its line within a second and goes when mended', async () => {
@@ -271,6 +282,27 @@ await check('lines of an include file and the pieces of a long line mark their o
   // Q's enter (level 2: 111 + 2, params 8, vars 0) is emitted once BEGIN
   // is taken and the symbol after it read, so it is line 3's too
   assert.deepEqual(await marked(p), { bytes: [113, 8, 0, 0, 0, 79, 8, 0, 116, 4, 76], listed: ['  X := 4;'] });
+  await p.close();
+});
+
+await check('a long program\'s panes draw the lines in view, with the marks of a line far down', async () => {
+  // 6000 assignments of 6 bytes each: 6000 listing lines and about as many
+  // of disassembly, more than the panes draw at once
+  const text = 'PROGRAM L;\nVAR X: INTEGER;\nBEGIN\n' + '  X := 5;\n'.repeat(6000) + 'END.\n';
+  const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files: [['L.src', text]] }))).toString('base64url');
+  const p = await openPage(context, base + '#code=' + code);
+  assert.equal((await p.evaluate(() => window.playground.last.result)).status, 0);
+  await cursorToLineEnd(p, 3000);
+  await p.waitForFunction(() => document.querySelector('#disassembly .line.marked') && document.querySelector('#listing .line.marked'));
+  const seen = await p.evaluate(() => ({
+    drawn: document.querySelectorAll('#disassembly .line').length + document.querySelectorAll('#listing .line').length,
+    bytes: [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
+      d.textContent.slice(6, 29).trim().split(/\s+/).map((x) => parseInt(x, 16))),
+    listed: [...document.querySelectorAll('#listing .line.marked')].map((d) => [d.dataset.i, d.textContent.slice(8)]),
+  }));
+  assert.ok(seen.drawn < 1000, `${seen.drawn} lines drawn`);
+  assert.deepEqual(seen.bytes, [79, 8, 0, 116, 5, 76]);
+  assert.deepEqual(seen.listed, [['2999', '  X := 5;']]);
   await p.close();
 });
 
