@@ -2,10 +2,10 @@
 // playwright-core over the built page served on 127.0.0.1.
 //
 //   node page_test.mjs --site DIR --chromium PATH --pgmc PATH --pgmdis PATH
-//                      --demo DEMO.src --out DIR
+//                      --demo DEMO.src --root SOURCE-DIR --out DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
@@ -174,6 +174,11 @@ await check('an error typed appears at its line within a second and goes when me
   });
   assert.deepEqual(at, [';', '  S := 0 + ;']);
   assert.match(await page.textContent('#problems'), /DEMO\.src:47:12 error 29: Error in factor \(bad expression\)/);
+  // where the compiler carries its error index, the entry explains the report
+  if (existsSync(join(option('--root'), 'driver/explain.h'))) {
+    assert.ok(found[0].explanation.length > 20, 'no explanation of error 29');
+    assert.equal(await page.textContent('#problems li .explanation'), found[0].explanation);
+  }
   assert.equal(await page.getAttribute('#download-pgm', 'href'), null);
   await page.screenshot({ path: join(out, 'playground-error.png') });
   screenshotBoxes = {};
