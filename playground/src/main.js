@@ -321,9 +321,14 @@ function showResult(m) {
     what.textContent = p.number ? `error ${p.number}: ${p.message}` : `${p.kind}: ${p.message}`;
     li.append(where, ' ', what);
     if (p.explanation) {
-      const more = document.createElement('div');
-      more.className = 'explanation';
-      more.textContent = p.explanation;
+      const more = document.createElement('details');
+      const summary = document.createElement('summary');
+      summary.textContent = 'what it means';
+      const text = document.createElement('pre');
+      text.className = 'explanation';
+      text.textContent = p.explanation;
+      more.append(summary, text);
+      more.onclick = (e) => e.stopPropagation();
       li.appendChild(more);
     }
     li.onclick = () => goTo(p.file, p.line, p.column);
