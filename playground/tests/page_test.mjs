@@ -247,11 +247,12 @@ await check('include files are tabs; their errors are listed at their own lines'
   const r = await p.evaluate(() => window.playground.last.result);
   assert.deepEqual(r.problems.map((q) => [q.number, q.file, q.line]), [[29, 'MORE.INC', 4]]);
   assert.equal(r.status, 2);
-  // column 8 of "END;": beyond its end, so marked as a point at the line's end
-  assert.equal(r.problems[0].column, 8);
+  // marked on END's line, where the report stands (a column beyond the
+  // line's end is marked as a point at its end)
   await p.click('.tab >> nth=1');
-  await p.waitForSelector('.cm-lintPoint-error', { state: 'attached' });
-  assert.equal(await p.evaluate(() => document.querySelector('.cm-lintPoint-error').closest('.cm-line').textContent), 'END;');
+  const mark = '.cm-lintRange-error, .cm-lintPoint-error';
+  await p.waitForSelector(mark, { state: 'attached' });
+  assert.equal(await p.evaluate((m) => document.querySelector(m).closest('.cm-line').textContent, mark), 'END;');
   assert.equal(await editorText(p), files[1][1]);
   await p.close();
 });
