@@ -4,8 +4,8 @@
 //   node page_test.mjs --site DIR --chromium PATH --pgmc PATH --pgmdis PATH
 //                      --demo DEMO.src --root SOURCE-DIR --out DIR
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
@@ -317,16 +317,24 @@ await check('a fatal stop shows its message as batch mode writes it', async () =
   // display holds, so the Levels table is full
   const names = ['A', 'B', 'C', 'D', 'E', 'G', 'H'];
   const text = 'PROGRAM F;\n' + names.map((x) => `PROCEDURE ${x};\n`).join('') + 'BEGIN END;\nBEGIN END.\n';
+  const dir = mkdtempSync(join(tmpdir(), 'pgmc-playground-'));
+  writeFileSync(join(dir, 'F.src'), text);
+  const native = spawnSync(option('--pgmc'), ['--batch', 'F'], { cwd: dir, encoding: 'utf8' });
+  rmSync(dir, { recursive: true, force: true });
+  assert.equal(native.status, 1);
   const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files: [['F.src', text]] }))).toString('base64url');
   const p = await openPage(context, base + '#code=' + code);
   const r = await p.evaluate(() => window.playground.last.result);
   assert.equal(r.status, 1);
-  assert.ok(r.stderr.endsWith('Levels table is too small.\n'), r.stderr);
+  assert.equal(r.stderr, native.stderr);
+  const lastLine = native.stderr.trimEnd().split('\n').pop();
+  assert.match(lastLine, /Levels table is too small/);
   assert.equal(r.hasObject, false);
-  assert.equal(await p.textContent('#fatal'), 'pgmc stopped (exit status 1): Levels table is too small.');
+  assert.equal(await p.textContent('#fatal'), 'pgmc stopped (exit status 1): ' + lastLine);
   assert.ok(await p.isVisible('#fatal'));
   const last = r.problems[r.problems.length - 1];
-  assert.deepEqual([last.kind, last.message], ['fatal', 'Levels table is too small.']);
+  assert.equal(last.kind, 'fatal');
+  assert.match(last.message, /^Levels table is too small/);
   await p.close();
 });
 
