@@ -263,7 +263,9 @@ await check('lines of an include file and the pieces of a long line mark their o
   // than a read takes (239 characters): X := 3 stands in its second piece,
   // which the listing continues on the same line.
   const long = '  X := 2;' + ' '.repeat(240) + 'X := 3;';
-  const files = [['P.src', `PROGRAM P;\nVAR X: INTEGER;\n{$I SET.INC}\nBEGIN\n  X := 1;\n${long}\nEND.\n`],
+  // Line 7 holds a NUL: the reader takes the line up to it, so its listing
+  // entry has no line end and line 8's entry goes on on the same line.
+  const files = [['P.src', `PROGRAM P;\nVAR X: INTEGER;\n{$I SET.INC}\nBEGIN\n  X := 1;\n${long}\n  X := 6;\0 (dropped)\n  X := 7;\nEND.\n`],
     ['SET.INC', 'PROCEDURE Q;\nBEGIN\n  X := 4;\nEND;\n']];
   const code = deflateRawSync(Buffer.from(JSON.stringify({ v: 1, files }))).toString('base64url');
   const p = await openPage(context, base + '#code=' + code);
@@ -282,6 +284,14 @@ await check('lines of an include file and the pieces of a long line mark their o
   const listed = line6.listed;
   assert.equal(listed.length, 1);
   assert.ok(listed[0].startsWith(long.slice(0, 239)) && listed[0].endsWith(long.slice(239)), listed[0]);
+  await cursorToLineEnd(p, 8);
+  await p.waitForFunction(() => document.querySelector('#listing .line.marked')?.textContent.endsWith('X := 7;'));
+  const line8 = await marked(p);
+  // the scanner looks one character past the ";" of line 7, which has no
+  // line end left, so line 8 is read before line 7's store (76) is emitted
+  assert.deepEqual(line8.bytes, [76, 79, 8, 0, 116, 7, 76]);
+  assert.equal(line8.listed.length, 1);
+  assert.match(line8.listed[0], /^  X := 6; +\d+    X := 7;$/);
   await p.click('.tab >> nth=1');
   await cursorToLineEnd(p, 3);
   await p.waitForFunction(() => document.querySelector('#listing .line.marked')?.textContent.endsWith('X := 4;'));

@@ -211,37 +211,34 @@ void appendJson(std::string& out, const std::string& s) {
 
 // The listing's entries in the order the lines were read, each with the
 // code address the listing shows for it and the line of the listing file it
-// stands on: [file, line, address, listing line] for each.
-// The address is read from the listing itself; where an entry's text does
-// not stand where the reads say it must, the address noted at the read is
-// taken.
+// stands on: [file, line, address, listing line] for each. Each read of a
+// line gives one entry of "%6u  " and the line's text, but a read that finds
+// an include file's end. An entry that does not stand where the reads say,
+// or shows another address than the one the read found, means the page
+// would link the wrong bytes: then it links none.
 std::string lineAddresses(const std::string& listing) {
     std::string out = "[";
     size_t at = 0, counted = 0;
     long listingLine = 0;
-    bool first = true;
     for (const LineRead& r : run.reads) {
-        if (!r.got && r.file != 0) continue;   // an include file's end lists nothing
-        unsigned address = r.codeAt;
-        if (at + 8 <= listing.size()) {
-            unsigned parsed = 0;
-            bool digits = false, wellFormed = listing[at + 6] == ' ' && listing[at + 7] == ' ';
-            for (size_t k = at; k < at + 6 && wellFormed; ++k) {
-                char c = listing[k];
-                if (c >= '0' && c <= '9') {
-                    parsed = parsed * 10 + static_cast<unsigned>(c - '0');
-                    digits = true;
-                } else if (c != ' ' || digits) {
-                    wellFormed = false;
-                }
+        if (!r.got && r.file != 0) continue;
+        if (at + 8 > listing.size() || listing[at + 6] != ' ' || listing[at + 7] != ' ') return "[]";
+        unsigned address = 0;
+        bool digits = false;
+        for (size_t k = at; k < at + 6; ++k) {
+            char c = listing[k];
+            if (c >= '0' && c <= '9') {
+                address = address * 10 + static_cast<unsigned>(c - '0');
+                digits = true;
+            } else if (c != ' ' || digits) {
+                return "[]";
             }
-            if (wellFormed && digits) address = parsed;
         }
-        for (; counted < at && counted < listing.size(); ++counted)
+        if (!digits || address != r.codeAt) return "[]";
+        for (; counted < at; ++counted)
             if (listing[counted] == '\n') ++listingLine;
         at += 8 + (r.got ? r.length : 0);
-        if (!first) out += ",";
-        first = false;
+        if (out.size() > 1) out += ",";
         char entry[96];
         snprintf(entry, sizeof entry, "[%d,%ld,%u,%ld]", r.file, r.line, address, listingLine);
         out += entry;
