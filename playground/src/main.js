@@ -507,11 +507,12 @@ function hookPanes() {
     const el = e.target.closest('.line');
     if (!el || !page.map) return;
     const i = Number(el.dataset.i);
+    // the source lines listed on this line of the listing, and their bytes
     const entries = page.map.entries.filter((x) => x.listLine === i && x.file === activeFileIndex());
-    clearMarks();
     const lines = [...new Set(entries.map((x) => x.line))];
-    page.view.dispatch({ effects: setMarked.of(lines) });
     if (lines.length) markSource(Math.min(...lines), Math.max(...lines), false);
+    else clearMarks();
+    page.markedSource = lines;
     page.view.dispatch({ effects: setMarked.of(lines) });
   });
   for (const pre of [$('disassembly'), $('listing')]) {
