@@ -254,6 +254,28 @@ await check('include files are tabs; their errors are listed at their own lines'
   await p.waitForSelector(mark, { state: 'attached' });
   assert.equal(await p.evaluate((m) => document.querySelector(m).closest('.cm-line').textContent, mark), 'END;');
   assert.equal(await editorText(p), files[1][1]);
+  // mended in its tab; then a new tab, which the program includes for the
+  // value it assigns
+  let n = await compiles(p);
+  await cursorToLineEnd(p, 3);
+  await p.keyboard.type('1');
+  await p.waitForFunction((k) => window.playground.compiles > k && window.playground.last.result.status === 0, n);
+  p.once('dialog', (d) => d.accept('FIX.INC'));
+  await p.click('.tab.add');
+  assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll('.tab')].map((t) => t.firstChild.textContent)),
+    ['P.src', 'MORE.INC', 'FIX.INC', '+']);
+  // with its line end: a number at the very end of an include file would
+  // run on into the line after the directive
+  await cursorToLineEnd(p, 1);
+  await p.keyboard.type('2\n');
+  await p.click('.tab >> nth=0');
+  await cursorToLineEnd(p, 5);
+  await p.keyboard.press('Backspace');
+  await p.keyboard.type('{$I FIX.INC}');
+  await p.waitForFunction(() => window.playground.last.result.files.includes('FIX.INC') &&
+    window.playground.last.result.status === 0 && window.playground.view.state.doc.line(5).text.endsWith('}'), null, { timeout: 5000 });
+  const last = await p.evaluate(() => window.playground.last.result);
+  assert.deepEqual([last.status, last.files], [0, ['P.src', 'MORE.INC', 'FIX.INC']]);
   await p.close();
 });
 
