@@ -90,6 +90,19 @@ await check('the page opens with DEMO.src, which compiles without errors', async
   assert.equal(r.status, 0);
   assert.deepEqual(r.problems, []);
   assert.equal(r.console, 'Compiling DEMO.src\n (EOF)\n');
+  // coloured by the project's grammar: a keyword, a type, a comment and a
+  // plain name each in a colour of its own
+  const colours = await page.evaluate(() => {
+    const colourOf = (text) => {
+      for (const el of document.querySelectorAll('.cm-line span'))
+        if (el.textContent === text) return getComputedStyle(el).color;
+      return null;
+    };
+    const plain = [...document.querySelectorAll('.cm-line')].find((l) => l.textContent === 'PROGRAM DEMO(INPUT, OUTPUT);');
+    return [colourOf('PROGRAM'), colourOf('INTEGER'), colourOf('{ stored in the code: above 255 }'), getComputedStyle(plain).color];
+  });
+  assert.ok(colours.every((c) => c), JSON.stringify(colours));
+  assert.equal(new Set(colours).size, 4, JSON.stringify(colours));
 });
 
 await check('the downloaded DEMO.pgm and DEMO.lst are the native pgmc\'s, byte for byte', async () => {
