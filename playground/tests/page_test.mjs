@@ -289,6 +289,14 @@ await check('include files are tabs; their errors are listed at their own lines'
     window.playground.last.result.status === 0 && window.playground.view.state.doc.line(5).text.endsWith('}'), null, { timeout: 5000 });
   const last = await p.evaluate(() => window.playground.last.result);
   assert.deepEqual([last.status, last.files], [0, ['P.src', 'MORE.INC', 'FIX.INC']]);
+  // the share link holds every tab
+  const texts = (q) => q.evaluate(() => window.playground.files.map((f, i) => [f.name,
+    (i === window.playground.active ? window.playground.view.state : f.state).doc.toString()]));
+  await p.click('#share');
+  const other = await openPage(context, await p.inputValue('#share-link'));
+  assert.deepEqual(await texts(other), await texts(p));
+  assert.equal((await texts(p))[2][1], '2\n');
+  await other.close();
   await p.close();
 });
 
