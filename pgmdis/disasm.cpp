@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +24,47 @@ std::string address(uint32_t a) {
 
 std::string number(long long v) { return std::to_string(v); }
 
+} // namespace
+
+// The fewest significant digits that read back as f (each count tried in
+// turn, rounded by printf), written in fixed or in exponent form, whichever
+// is shorter, fixed when both are as long. A whole number in fixed form
+// shows its exact digits.
+std::string shortestFloatText(float f) {
+    if (std::isnan(f)) return std::signbit(f) ? "-nan" : "nan";
+    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+    std::string sign = std::signbit(f) ? "-" : "";
+    if (f == 0) return sign + "0";
+    char b[48];
+    for (int precision = 0;; ++precision) {
+        snprintf(b, sizeof b, "%.*e", precision, static_cast<double>(std::fabs(f)));
+        if (precision >= 8 || strtof(b, nullptr) == std::fabs(f)) break;
+    }
+    std::string digits;
+    const char* p = b;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    int exponent = atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int n = static_cast<int>(digits.size());
+
+    std::string scientific = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + "e" +
+                             (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
+                             std::to_string(std::abs(exponent));
+    std::string fixed;
+    if (exponent < 0)
+        fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    else if (n <= exponent + 1) {
+        snprintf(b, sizeof b, "%.0f", static_cast<double>(std::fabs(f)));   // a whole number, all its digits
+        fixed = b;
+    }
+    else
+        fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
+    return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+}
+
+namespace {
+
 uint16_t wordAt(const Bytes& c, uint32_t at) { return static_cast<uint16_t>(c[at] | c[at + 1] << 8); }
 
 uint32_t longAt(const Bytes& c, uint32_t at) {
@@ -32,9 +75,13 @@ uint32_t longAt(const Bytes& c, uint32_t at) {
 std::string realText(uint32_t bits) {
     float f;
     memcpy(&f, &bits, sizeof f);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     char b[32];
     auto r = std::to_chars(b, b + sizeof b, f);
     std::string s(b, r.ptr);
+#else
+    std::string s = shortestFloatText(f);   // a C++ library without float to_chars
+#endif
     if (s.find_first_of(".ein") == std::string::npos) s += ".0";
     return s;
 }

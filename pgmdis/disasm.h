@@ -59,6 +59,10 @@ const uint32_t maxObjectSize = 65536;
 
 Disassembly disassemble(const Bytes& code);
 
+// A REAL as std::to_chars writes a float in its shortest form ("0.5",
+// "1e+10", "-inf"), for C++ libraries that lack that overload.
+std::string shortestFloatText(float f);
+
 // Every byte from the first on read as an instruction where it is one, with
 // no control followed (the first word as the entry word); never fails.
 Disassembly rawDisassemble(const Bytes& code);

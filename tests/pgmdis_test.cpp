@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +267,40 @@ TEST(pgmdisInstructions, standardProcedureNamesByNumber) {
 
 // ---------------------------------------------------------------------------
 // Control flow, routines, CASE tables, names, constants and data
+
+// Where the C++ library has no float to_chars (the WebAssembly build's),
+// REALs are written by the fallback: it must give what to_chars gives, in
+// both forms, at the switch between them and at the ends of the range.
+TEST(pgmdisInstructions, realsWithoutToCharsAsToCharsWritesThem) {
+    auto expected = [](float f) {
+        char b[64];
+        auto r = std::to_chars(b, b + sizeof b, f);
+        return std::string(b, r.ptr);
+    };
+    const float table[] = {0.5f, 1.5f, -2.25f, 0.1f, 1e-4f, 1.5e-5f, 0.001f, 3000.0f, 30000.0f, 1e5f,
+                           123456.0f, 1234567.0f, 16777216.0f, 123456780000.0f, 1e10f, 3.4028235e38f,
+                           1.17549435e-38f, 1e-45f, 0.0f, -0.0f, 1.0f / 3.0f};
+    for (float f : table) EXPECT_EQ(dis::shortestFloatText(f), expected(f)) << expected(f);
+    uint32_t specials[] = {0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00000u};
+    for (uint32_t bits : specials) {
+        float f;
+        memcpy(&f, &bits, sizeof f);
+        EXPECT_EQ(dis::shortestFloatText(f), expected(f));
+    }
+    std::mt19937 random(24);
+    int wrong = 0;
+    for (int i = 0; i < 200000 && wrong < 5; ++i) {
+        uint32_t bits = random();
+        float f;
+        memcpy(&f, &bits, sizeof f);
+        if (std::isnan(f)) continue;
+        std::string got = dis::shortestFloatText(f);
+        if (got != expected(f)) {
+            ++wrong;
+            ADD_FAILURE() << "bits " << bits << ": " << got << " instead of " << expected(f);
+        }
+    }
+}
 
 TEST(pgmdisListing, smallestProgramLayout) {
     // PROGRAM P; BEGIN END.

@@ -1,0 +1,395 @@
+// The playground's entry into the compiler, built for WebAssembly (and
+// natively for the benchmark, which times both builds through it): the
+// page's files are held in memory, one run of pgmc in batch mode compiles
+// them with a listing, and pgmdis lists the object file. What a run gives
+// goes back to the page as one JSON text; the output files' bytes are read
+// from memory as they are.
+
+#include "codegen/code.h"
+#include "driver/compiler.h"
+#include "driver/errors.h"
+#if __has_include("driver/explain.h")
+#include "driver/explain.h"
+#endif
+#include "driver/observer.h"
+#include "pgmdis/tool.h"
+#include "platform/memory.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE   // the native build of the benchmark's timer
+#endif
+
+namespace pgmc::playground {
+
+namespace {
+
+// The page's files, by the names the compiler opens them with: NAME.src,
+// include files as their directives name them.
+std::map<std::string, std::string> inputs;
+// What the last run wrote, by name.
+std::map<std::string, std::string> outputs;
+
+// One read of a line by the compiler's reader; each gives one entry of the
+// listing, except a read that finds an include file's end.
+struct LineRead {
+    int file;           // index into the run's list of files opened
+    long line;          // counted from 1 within that file
+    size_t length;      // characters listed: up to the first NUL
+    bool got;           // false: the file had no more lines
+    uint16_t codeAt;    // the code address when the line was read
+};
+
+struct Problem {
+    int number;         // 0 for a fatal stop or a warning
+    std::string kind;   // "error", "fatal", "warning"
+    std::string message;
+    std::string file;
+    long line, column;
+};
+
+struct Run {
+    std::vector<std::string> files;   // names in the order first opened
+    std::vector<LineRead> reads;
+    std::vector<Problem> problems;
+    std::string stdoutText, stderrText, consoleText;
+    int status = 0;
+    double milliseconds = 0;
+};
+
+Run run;
+
+// Gives every text of the console to the page: standard output and standard
+// error apart, and both together in the order they were written.
+class PageConsole : public Console {
+public:
+    void clearScreen() override {}
+    void moveTo(int, int) override {}
+    void out(const char* text, size_t n) override {
+        run.stdoutText.append(text, n);
+        run.consoleText.append(text, n);
+    }
+    void err(const char* text, size_t n) override {
+        run.stderrText.append(text, n);
+        run.consoleText.append(text, n);
+    }
+    int readKey() override { return -1; }   // batch mode never asks
+    bool readLine(char*, int) override { return false; }
+};
+
+// A file of the page being read; notes each line read.
+class PageTextIn : public TextIn {
+public:
+    PageTextIn(const std::string& text, int fileIndex)
+        : reader(std::string_view(text), static_cast<uint64_t>(fileIndex) + 1, true), file(fileIndex) {}
+
+    size_t readLine(char* buf, int max) override {
+        size_t n = reader.readLine(buf, max);
+        lastTextLength = reader.textLength();
+        run.reads.push_back({file, line, lastTextLength, n > 0, codePos});
+        if (n > 0 && buf[n - 1] == '\n') ++line;
+        return n;
+    }
+    void identity(uint64_t& dev, uint64_t& ino) const override { reader.identity(dev, ino); }
+
+private:
+    MemoryTextIn reader;
+    int file;
+    long line = 1;
+};
+
+class PageTextOut : public TextOut {
+public:
+    explicit PageTextOut(std::string& into) : text(into) {}
+    void write(const char* p, size_t n) override { text.append(p, n); }
+
+private:
+    std::string& text;
+};
+
+class PageBinaryOut : public BinaryOut {
+public:
+    explicit PageBinaryOut(std::string& into) : bytes(into) {}
+    size_t write(const uint8_t* p, size_t n) override {
+        bytes.append(reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+
+private:
+    std::string& bytes;
+};
+
+class PageFiles : public FileSystem {
+public:
+    std::unique_ptr<TextIn> openText(const std::string& name) override {
+        auto it = inputs.find(name);
+        if (it == inputs.end()) return nullptr;
+        int index = 0;
+        while (index < static_cast<int>(run.files.size()) && run.files[static_cast<size_t>(index)] != name)
+            ++index;
+        if (index == static_cast<int>(run.files.size())) run.files.push_back(name);
+        return std::make_unique<PageTextIn>(it->second, index);
+    }
+    std::unique_ptr<TextOut> createText(const std::string& name) override {
+        std::string& text = outputs[name];
+        text.clear();
+        return std::make_unique<PageTextOut>(text);
+    }
+    std::unique_ptr<BinaryOut> createBinary(const std::string& name) override {
+        std::string& bytes = outputs[name];
+        bytes.clear();
+        return std::make_unique<PageBinaryOut>(bytes);
+    }
+    bool removeFile(const std::string& name) override { return outputs.erase(name) > 0; }
+};
+
+class PageObserver : public CompilerObserver {
+public:
+    void errorReported(int number, const SourcePlace& at) override {
+        const char* text = errorText(number);
+        add(number, "error", text ? text : "Unknown error " + std::to_string(number), at);
+    }
+    void fatalStopped(const std::string& message, const SourcePlace& at) override {
+        add(0, "fatal", message, at);
+    }
+    void warningReported(const std::string& message, const SourcePlace& at) override {
+        add(0, "warning", message, at);
+    }
+    void nameEntered(int, int, const SourcePlace&) override {}
+    void nameLookedUp(int, int, const SourcePlace&) override {}
+    void runEnded() override {}
+
+private:
+    static void add(int number, const char* kind, const std::string& message, const SourcePlace& at) {
+        // a program that reports an error on every line is still listed
+        // whole, but the page shows the first thousand reports
+        if (run.problems.size() >= 1000) return;
+        run.problems.push_back({number, kind, message, at.file ? *at.file : "", at.line, at.column});
+    }
+};
+
+// The explanation of an error number from the compiler's error index, for
+// the page's list and marks; empty where the index has no entry (or the
+// compiler carries no index).
+#if __has_include("driver/explain.h")
+std::string explanationOf(int number) {
+    const char* text = errorExplanation(number);
+    return text ? text : "";
+}
+#else
+std::string explanationOf(int) { return ""; }
+#endif
+
+void appendJson(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                char esc[8];
+                snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);   // UTF-8 as the page gave it
+            }
+        }
+    }
+    out += '"';
+}
+
+// The listing's entries in the order the lines were read, each with the
+// code address the listing shows for it and the line of the listing file it
+// stands on: [file, line, address, listing line] for each. Each read of a
+// line gives one entry of "%6u  " and the line's text, but a read that finds
+// an include file's end. An entry that does not stand where the reads say,
+// or shows another address than the one the read found, means the page
+// would link the wrong bytes: then it links none.
+std::string lineAddresses(const std::string& listing) {
+    std::string out = "[";
+    size_t at = 0, counted = 0;
+    long listingLine = 0;
+    for (const LineRead& r : run.reads) {
+        if (!r.got && r.file != 0) continue;
+        if (at + 8 > listing.size() || listing[at + 6] != ' ' || listing[at + 7] != ' ') return "[]";
+        unsigned address = 0;
+        bool digits = false;
+        for (size_t k = at; k < at + 6; ++k) {
+            char c = listing[k];
+            if (c >= '0' && c <= '9') {
+                address = address * 10 + static_cast<unsigned>(c - '0');
+                digits = true;
+            } else if (c != ' ' || digits) {
+                return "[]";
+            }
+        }
+        if (!digits || address != r.codeAt) return "[]";
+        for (; counted < at; ++counted)
+            if (listing[counted] == '\n') ++listingLine;
+        at += 8 + (r.got ? r.length : 0);
+        if (out.size() > 1) out += ",";
+        char entry[96];
+        snprintf(entry, sizeof entry, "[%d,%ld,%u,%ld]", r.file, r.line, address, listingLine);
+        out += entry;
+    }
+    return out + "]";
+}
+
+std::string baseName(const std::string& name) {
+    std::string base = name;
+    size_t slash = base.rfind('/');
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base = base.substr(0, dot);
+    return base;
+}
+
+// pgmdis on the object file as the page's file system holds it (the
+// run-time library's memory file system: pgmdis reads with stdio).
+void disassemble(const std::string& objectName, const std::string& bytes, std::string& out, std::string& err) {
+    FILE* f = fopen(objectName.c_str(), "wb");
+    if (f == nullptr) {
+        err = "pgmdis: cannot open " + objectName + "\n";
+        return;
+    }
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    dis::runPgmdis({objectName}, out, err);
+    remove(objectName.c_str());
+}
+
+std::string resultJson(const std::string& program) {
+    std::string objectName = baseName(program) + ".pgm";
+    std::string listName = program;
+    size_t dot = listName.rfind('.');
+    size_t slash = listName.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) listName.erase(dot);
+    listName += ".lst";
+
+    std::string j = "{\"status\":" + std::to_string(run.status);
+    j += ",\"milliseconds\":" + std::to_string(run.milliseconds);
+    j += ",\"files\":[";
+    for (size_t i = 0; i < run.files.size(); ++i) {
+        if (i) j += ",";
+        appendJson(j, run.files[i]);
+    }
+    j += "],\"problems\":[";
+    for (size_t i = 0; i < run.problems.size(); ++i) {
+        const Problem& p = run.problems[i];
+        if (i) j += ",";
+        j += "{\"number\":" + std::to_string(p.number) + ",\"kind\":";
+        appendJson(j, p.kind);
+        j += ",\"message\":";
+        appendJson(j, p.message);
+        j += ",\"explanation\":";
+        appendJson(j, p.number > 0 ? explanationOf(p.number) : "");
+        j += ",\"file\":";
+        appendJson(j, p.file);
+        j += ",\"line\":" + std::to_string(p.line) + ",\"column\":" + std::to_string(p.column) + "}";
+    }
+    j += "],\"stdout\":";
+    appendJson(j, run.stdoutText);
+    j += ",\"stderr\":";
+    appendJson(j, run.stderrText);
+    j += ",\"console\":";
+    appendJson(j, run.consoleText);
+
+    auto object = outputs.find(objectName);
+    auto listing = outputs.find(listName);
+    j += ",\"objectName\":";
+    appendJson(j, objectName);
+    j += ",\"listName\":";
+    appendJson(j, listName);
+    j += ",\"hasObject\":" + std::string(object != outputs.end() ? "true" : "false");
+    j += ",\"hasListing\":" + std::string(listing != outputs.end() ? "true" : "false");
+    j += ",\"lines\":" + lineAddresses(listing != outputs.end() ? listing->second : "");
+    j += ",\"codeSize\":" + std::to_string(codePos);
+    if (object != outputs.end() && !object->second.empty()) {
+        std::string out, err;
+        disassemble(objectName, object->second, out, err);
+        j += ",\"disassembly\":";
+        appendJson(j, out);
+        j += ",\"disassemblyErrors\":";
+        appendJson(j, err);
+    }
+    return j + "}";
+}
+
+std::string lastResult;
+
+} // namespace
+
+} // namespace pgmc::playground
+
+using namespace pgmc::playground;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void pgClearFiles() { inputs.clear(); }
+
+// A file of the page; the text is `length` bytes (it may hold NULs).
+EMSCRIPTEN_KEEPALIVE void pgSetFile(const char* name, const char* text, int length) {
+    inputs[name] = std::string(text, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+// Compiles `program` (NAME.src of the page's files) as `pgmc --batch NAME
+// LIST` would, and returns what it gave as JSON.
+EMSCRIPTEN_KEEPALIVE const char* pgCompile(const char* program) {
+    run = Run{};
+    outputs.clear();
+    std::string name = program;
+    std::string word = name.size() > 4 && name.compare(name.size() - 4, 4, ".src") == 0
+                           ? name.substr(0, name.size() - 4) : name;
+    PageConsole con;
+    PageFiles fs;
+    PageObserver observer;
+    pgmc::compilerObserver = &observer;
+    auto start = std::chrono::steady_clock::now();
+    run.status = pgmc::runCompiler({"--batch", word, "LIST"}, con, fs);
+    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    pgmc::compilerObserver = nullptr;
+    lastResult = resultJson(name);
+    return lastResult.c_str();
+}
+
+// The bytes of an output file of the last run; its size from pgOutputSize,
+// -1 when the run left no such file.
+EMSCRIPTEN_KEEPALIVE const char* pgOutputData(const char* name) {
+    auto it = outputs.find(name);
+    return it == outputs.end() ? nullptr : it->second.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int pgOutputSize(const char* name) {
+    auto it = outputs.find(name);
+    return it == outputs.end() ? -1 : static_cast<int>(it->second.size());
+}
+
+// Only the compilation, `times` times over, for the page's benchmark: the
+// milliseconds of all runs together; -1 when a run did not end with status 0.
+EMSCRIPTEN_KEEPALIVE double pgTimeCompile(const char* program, int times) {
+    std::string name = program;
+    std::string word = name.size() > 4 && name.compare(name.size() - 4, 4, ".src") == 0
+                           ? name.substr(0, name.size() - 4) : name;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) {
+        run = Run{};
+        outputs.clear();
+        PageConsole con;
+        PageFiles fs;
+        if (pgmc::runCompiler({"--batch", word, "LIST"}, con, fs) != 0) return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}
