@@ -5,13 +5,20 @@
 #include "driver/reader.h"
 #include "symtab/tables.h"
 
+#include <algorithm>
+#include <climits>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
 #endif
 
 namespace pgmc {
@@ -145,23 +152,67 @@ void scanIdentifier() {
     sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
 }
 
-// Integer values are accumulated modulo 2^32 while the digits are read, so
-// the value comes from the whole text whatever its length.
+// The significant digits of a real literal, held in fixed room: more than
+// the longest decimal expansion of a point halfway between two neighbouring
+// single-precision numbers (about 112 digits), so that the digits past them
+// can change the rounding only through whether any of them is non-zero.
+const int realDigitsKept = 300;
+
+struct RealDigits {
+    char kept[realDigitsKept];   // the first significant digits
+    int count = 0;
+    bool nonZeroDropped = false;   // a digit past the kept ones is not 0
+    int64_t point = 0;             // the value is 0.kept x 10^point, before the exponent
+
+    void add(char d, bool integerPart) {
+        if (count == 0 && d == '0') {
+            if (!integerPart) --point;   // a leading zero behind the point
+            return;
+        }
+        if (integerPart) ++point;
+        if (count < realDigitsKept)
+            kept[count++] = d;
+        else if (d != '0')
+            nonZeroDropped = true;
+    }
+
+    // Correctly rounded: the kept digits, then a 1 standing for the non-zero
+    // digits dropped, with the exponent clamped far outside the range of a
+    // single-precision number.
+    float value(int64_t exponent) const {
+        if (count == 0) return 0.0f;
+        const int64_t bound = 1000000;
+        int64_t e = std::clamp<int64_t>(point + exponent, -bound, bound);
+        char text[realDigitsKept + 32] = "0.";
+        int n = 2;
+        memcpy(text + n, kept, static_cast<size_t>(count));
+        n += count;
+        if (nonZeroDropped) text[n++] = '1';
+        snprintf(text + n, sizeof text - static_cast<size_t>(n), "e%lld", static_cast<long long>(e));
+        return strtof(text, nullptr);
+    }
+};
+
+// Integer values are accumulated modulo 2^32 while the digits are read, and
+// a real keeps what decides its rounding: the value comes from the whole
+// text whatever its length, in fixed memory.
 void scanNumber() {
     intValue = 0;
     realValue = 0.0f;
     sym = longcon;
-    std::string text;
+    RealDigits real;
     uint32_t value = 0;
-    int digits = 0;
+    bool singleZero = curChar == '0';   // the digits before any "x" are just "0"
+    bool first = true;
     while (isDigit(curChar)) {
-        text += curChar;
+        if (!first) singleZero = false;
+        first = false;
+        real.add(curChar, true);
         value = value * 10u + static_cast<uint32_t>(curChar - '0');
-        ++digits;
         advance();
     }
     bool hex = false;
-    if ((curChar == 'x' || curChar == 'X') && text == "0") {
+    if ((curChar == 'x' || curChar == 'X') && singleZero) {
         hex = true;
         value = 0;
         advance();
@@ -176,27 +227,28 @@ void scanNumber() {
             curChar = ':';   // a range: the next symbol starts from this colon
         } else {
             sym = realcon;
-            text += '.';
             while (isDigit(curChar)) {
-                text += curChar;
+                real.add(curChar, false);
                 advance();
             }
         }
     }
+    int64_t exponent = 0;   // held below a bound that no exponent of a real comes near
     if (!hex && (curChar == 'E' || curChar == 'e')) {
-        text += curChar;
         sym = realcon;
         advance();
+        bool negative = false;
         if (curChar == '+') {
             advance();
         } else if (curChar == '-') {
-            text += curChar;
+            negative = true;
             advance();
         }
         while (isDigit(curChar)) {
-            text += curChar;
+            if (exponent < 100000000) exponent = exponent * 10 + (curChar - '0');
             advance();
         }
+        if (negative) exponent = -exponent;
     }
     if (sym == longcon) {
         int32_t s = static_cast<int32_t>(value);
@@ -204,7 +256,7 @@ void scanNumber() {
         // |INT32_MIN| stays negative in 32-bit arithmetic and counts as small
         if (s == INT32_MIN || (s >= -32767 && s <= 32767)) sym = intcon;
     } else {
-        realValue = strtof(text.c_str(), nullptr);
+        realValue = real.value(exponent);
     }
 }
 
@@ -281,10 +333,27 @@ int braceOrEnd(int from, int to) {
     return to;
 }
 
+// An include directive's file name, gathered in fixed room: up to the
+// longest path the system can open (PATH_MAX counts the NUL); a longer name
+// names a file that cannot be opened.
+struct IncludeName {
+    static const int room = PATH_MAX - 1;
+    char text[PATH_MAX];
+    int length = 0;
+    bool tooLong = false;
+
+    void add(char c) {
+        if (length < room)
+            text[length++] = c;
+        else
+            tooLong = true;
+    }
+};
+
 // Reads characters until "}"; the character at hand is not looked at, so
-// "{}" does not close itself. Appends what it reads before the "}", blanks
+// "{}" does not close itself. Adds what it reads before the "}", blanks
 // excepted, to name.
-bool readToBrace(std::string* name) {
+bool readToBrace(IncludeName* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
@@ -293,7 +362,7 @@ bool readToBrace(std::string* name) {
             continue;
         }
         if (!readInComment()) return false;
-        if (name && curChar != '}' && curChar != ' ') *name += curChar;
+        if (name && curChar != '}' && curChar != ' ') name->add(curChar);
     } while (curChar != '}');
     return true;
 }
@@ -331,10 +400,12 @@ void scanComment() {
     }
     if (!readInComment()) return;   // the directive letter
     bool include = curChar == 'I';
-    std::string name;
+    IncludeName name;
     if (!readToBrace(include ? &name : nullptr)) return;
     if (include) {
-        switch (openInclude(name)) {
+        IncludeResult opened = name.tooLong ? inc_missing
+                                            : openInclude(std::string(name.text, static_cast<size_t>(name.length)));
+        switch (opened) {
         case inc_opened: break;
         case inc_missing: reportError(59); break;
         case inc_cycle: reportError(58); break;
