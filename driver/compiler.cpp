@@ -125,7 +125,7 @@ void compileProgram(const std::vector<std::string>& args) {
     if (sym == progsy) {
         nextSymbol();
         if (sym == ident) {
-            while (sym != semicolon && curChar != '\0') nextSymbol();
+            while (sym != semicolon && !atEndOfInput()) nextSymbol();
         } else {
             reportError(2);
         }

@@ -31,8 +31,10 @@ char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
-int32_t symStartPiece;
-long symStartBase;
+SourcePosition symbolLead;
+SourcePosition symbolBegin;
+SourcePosition identifierBegin;
+long identifierLength;
 
 // The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
 Symbol paddedKeywordSymbol(const char* padded);
@@ -132,7 +134,6 @@ struct Cursor {
 // The name is gathered NUL-padded in two words and stored in idName as a
 // whole.
 void scanIdentifier() {
-    if (compilerObserver) noteIdentifierStart();
     uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
     Cursor at;
@@ -147,6 +148,8 @@ void scanIdentifier() {
         at.next();
     }
     at.done();
+    identifierBegin = symbolBegin;
+    identifierLength = lengthUpToLookAhead(symbolBegin);
     memcpy(idName, &first, 8);
     memcpy(idName + 8, &second, 8);
     sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
@@ -264,10 +267,8 @@ void scanString() {
     int n = 0;
     bool tooLong = false;
     for (;;) {
-        long reportsBefore = endOfInputReports;
         advance();
-        bool atEnd = endOfInputReports != reportsBefore;
-        if (atEnd) break;   // unclosed at the end of input: taken as closed
+        if (endOfInputReported()) break;   // unclosed at the end of input: taken as closed
         bool stored = false;
         if (linePos == 1) {
             reportError(55);
@@ -309,9 +310,8 @@ void scanString() {
 // One character; false when the read reported the end of input (error 57),
 // which ends an unclosed comment or directive as if it were closed.
 bool readInComment() {
-    long reportsBefore = endOfInputReports;
     advance();
-    return endOfInputReports == reportsBefore;
+    return !endOfInputReported();
 }
 
 // One past the first "}" of lineBuf[from, to), or to when there is none;
@@ -341,8 +341,13 @@ struct IncludeName {
     char text[PATH_MAX];
     int length = 0;
     bool tooLong = false;
+    SourcePosition begin;   // of the first character
+    long columns = 0;       // from the first character to the last, blanks among them
 
     void add(char c) {
+        SourcePosition at = lookAheadPosition();
+        if (length == 0 && !tooLong) begin = at;
+        columns = at.sameLine(begin) ? at.column() - begin.column() + 1 : columns;
         if (length < room)
             text[length++] = c;
         else
@@ -407,8 +412,8 @@ void scanComment() {
                                             : openInclude(std::string(name.text, static_cast<size_t>(name.length)));
         switch (opened) {
         case inc_opened: break;
-        case inc_missing: reportError(59); break;
-        case inc_cycle: reportError(58); break;
+        case inc_missing: reportErrorAt(59, name.begin, name.columns); break;
+        case inc_cycle: reportErrorAt(58, name.begin, name.columns); break;
         }
     }
     advance();
@@ -502,15 +507,20 @@ void resetScanner() {
     strText[0] = '\0';
     strLength = 0;
     symStart = 0;
-    symStartPiece = 0;
-    symStartBase = 0;
+    symbolLead = symbolBegin = identifierBegin = SourcePosition{};
+    identifierLength = 0;
+}
+
+long lengthUpToLookAhead(const SourcePosition& begin) {
+    SourcePosition end = lookAheadPosition();
+    return end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 1;
 }
 
 void nextSymbol() {
     symStart = linePos;
-    symStartPiece = lineNo;
-    symStartBase = pieceColumnBase;
+    symbolLead = lookAheadPosition();
     for (;;) {
+        symbolBegin = lookAheadPosition();
         char c = curChar;
         if (isDigit(c)) {
             scanNumber();
@@ -521,7 +531,7 @@ void nextSymbol() {
             return;
         }
         switch (c) {
-        case '\0': sym = invalid; return;
+        case '\0': sym = invalid; return;   // the end of input
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
         case '{':
             skipBlanksAndComments();

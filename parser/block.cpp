@@ -71,7 +71,7 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
         while (sym == procsy || sym == functsy) parseProcedureDeclaration(followSet, level);
         testSymbols(SymbolSet{beginsy}, starters, 17);
         // at the end of input no later turn could consume the symbol
-        if (curChar == '\0' && !declStarters.contains(sym)) break;
+        if (atEndOfInput() && !declStarters.contains(sym)) break;
     } while (!statementStarters.contains(sym));
 }
 

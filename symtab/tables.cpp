@@ -3,6 +3,7 @@
 #include "codegen/code.h"
 #include "driver/errors.h"
 #include "driver/observer.h"
+#include "lexer/scanner.h"
 
 #include <cstring>
 
@@ -146,7 +147,10 @@ int enterId(const char* name, uint8_t kind, int level) {
     int b = display[level];
     int h = btbl[b].lastId;
     if (searchBlock(b, wanted) != 0) {
-        reportError(30);
+        if (name == idName)
+            reportNameError(30);
+        else
+            reportError(30);
         return 0;
     }
     ++idTop;
@@ -174,7 +178,10 @@ int lookupId(const char* name, int level) {
             return i;
         }
     }
-    reportError(33);
+    if (name == idName)
+        reportNameError(33);
+    else
+        reportError(33);
     if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
     return 0;
 }

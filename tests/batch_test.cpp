@@ -47,13 +47,13 @@ TEST(batch, errorsInMainAndIncludeFileAreLocated) {
     run(r, {"--batch", "T"});
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(r.fs.exists("T.pgm")) << "a failed build leaves no object file behind";
-    // Y and Z: the caret stands under the identifier (column 8); the type
-    // conflict is found once END on line 7 has been read, and takes its
-    // column from the end of line 6 (the literal ends at position 11).
+    // Y and Z at their names (column 8); the type conflict is found once
+    // END on line 7 has been read and concerns what came before it: the
+    // character after the literal, on line 6 (its line end, column 11).
     EXPECT_EQ(lines(r.con.stderrText),
               (std::vector<std::string>{"T.src:4:8: error 33: Undeclared identifier",
                                         "INC.INC:1:8: error 33: Undeclared identifier",
-                                        "T.src:7:12: error 44: Type conflict of operands"}));
+                                        "T.src:6:11: error 44: Type conflict of operands"}));
     EXPECT_EQ(r.con.keyReads, 0);
     EXPECT_EQ(r.con.clears, 0);
     EXPECT_TRUE(r.con.moves.empty());
@@ -84,11 +84,10 @@ TEST(batch, aLongLineIsOneLineOfItsFile) {
                                         "T.src:5:8: error 33: Undeclared identifier"}));
 }
 
-// A symbol whose scan began in the piece before counts its column from
-// that piece. The caret stands one past the character after the symbol's
-// predecessor: for X behind BEGIN at column 18, for Y behind the ";" at
-// column 238 at 240, the first column of the second piece, also when Y
-// itself stands further on.
+// A symbol whose scan began in the piece before is placed where it
+// stands: X at column 237 (BEGIN ends at 16, 220 blanks follow), Y behind
+// the ";" at 238 and its blanks, at 240 in the second piece or at 489 in
+// the third.
 TEST(batch, aSymbolAfterAPieceBoundary) {
     const std::string head = "PROGRAM P; BEGIN" + std::string(220, ' ') + "X;";   // ";" at 238
     for (int blanks : {1, 250}) {
@@ -98,8 +97,9 @@ TEST(batch, aSymbolAfterAPieceBoundary) {
         run(r, {"--batch", "T"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(lines(r.con.stderrText),
-                  (std::vector<std::string>{"T.src:1:18: error 33: Undeclared identifier",
-                                            "T.src:1:240: error 33: Undeclared identifier"}));
+                  (std::vector<std::string>{"T.src:1:237: error 33: Undeclared identifier",
+                                            "T.src:1:" + std::to_string(239 + blanks) +
+                                                ": error 33: Undeclared identifier"}));
     }
 }
 
@@ -109,7 +109,7 @@ TEST(batch, shortOptionAndListingWithDumps) {
     run(r, {"-b", "T", "LIST"});
     EXPECT_EQ(r.status, 2);
     // X is undeclared, so the statement ends there and its closing test
-    // reports the ":=" (the caret of a further error stands where reading was)
+    // reports the ":=", at column 20
     EXPECT_EQ(r.con.stderrText,
               "T.src:1:18: error 33: Undeclared identifier\n"
               "T.src:1:20: error 14: ; expected\n");
@@ -219,7 +219,7 @@ TEST(batch, everyDiagnosticBeginsItsOwnLine) {
         {{"--batch", "T"}, "",
          "Compiling T.src\nT.src:4:8: error 33: Undeclared identifier\n"
          "INC.INC:1:8: error 33: Undeclared identifier\n"
-         "T.src:7:12: error 44: Type conflict of operands\n (EOF)\n",
+         "T.src:6:11: error 44: Type conflict of operands\n (EOF)\n",
          2},
         // the prompt's line is ended before the fatal message
         {{"--batch"}, "NONE\n", "Enter program name: \nFile NONE.src not found\n", 1},
