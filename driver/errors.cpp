@@ -110,7 +110,7 @@ void reportBatchError(int n, const SourcePlace& at) {
 bool concernsSymbolAtHand(int n) {
     switch (n) {
     case 1: case 2: case 3: case 7: case 10: case 15: case 18: case 21: case 29: case 30:
-    case 32: case 33: case 34: case 35: case 55: case 56: case 58: case 59: case 60:
+    case 32: case 33: case 34: case 35: case 55: case 56: case 58: case 59:
         return true;
     default:
         return false;

@@ -160,12 +160,18 @@ size_t readPiece(FilePlace*& from) {
     return 0;
 }
 
-// Counts the piece into its file's lines and columns.
+// Counts the piece into its file's lines and columns. Past the end of the
+// source, the NUL delivered stands at the source's last character.
 void placePiece(FilePlace* from, size_t got) {
     place = from;
     place->piece(lineBuf, got);
+    if (got == 0) {
+        const SourcePosition& last = lastSourceCharacter;
+        piecePosition = SourcePosition{last.file, last.line, last.column() - 1, 0};
+        return;
+    }
     piecePosition = SourcePosition{place->name, place->line, place->column, 0};
-    if (place == &sourcePlace && got > 0) {
+    if (place == &sourcePlace) {
         lastSourceCharacter = piecePosition;
         lastSourceCharacter.index = static_cast<int16_t>(got - 1);
     }

@@ -2,9 +2,13 @@
 #include "tests/harness.h"
 
 #include "driver/compiler.h"
+#include "driver/errors.h"
+#include "driver/observer.h"
+#include "tests/place_table.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <sstream>
 
@@ -276,4 +280,66 @@ TEST(batch, unopenableListingIsAWarning) {
     EXPECT_EQ(r.con.stderrText, "T.lst: warning: could not open list file\n");
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
     EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
+}
+
+// The table of places: batch mode writes each report at its place, and an
+// observer watching the same compilation in the dialogue (every pause
+// answered with ENTER) is given the same places.
+namespace {
+
+class PlaceRecorder : public CompilerObserver {
+public:
+    void errorReported(int number, const SourcePlace& at) override {
+        reports.push_back({number, at.file ? *at.file : "", at.line, at.column, at.length});
+    }
+    void fatalStopped(const std::string&, const SourcePlace&) override {}
+    void warningReported(const std::string&, const SourcePlace&) override {}
+    void nameEntered(int, int, const SourcePlace&) override {}
+    void nameLookedUp(int entry, int, const SourcePlace& at) override {
+        if (entry == 0) undeclared.push_back({33, at.file ? *at.file : "", at.line, at.column, at.length});
+    }
+    void runEnded() override {}
+
+    std::vector<PlacedReport> reports, undeclared;
+};
+
+MemFiles placeFiles(const PlaceCase& c) {
+    MemFiles fs{{"T.src", c.source}};
+    for (const auto& [name, text] : c.includes) fs.files[name] = text;
+    return fs;
+}
+
+} // namespace
+
+TEST(places, batchMode) {
+    for (const PlaceCase& c : placeCases()) {
+        SCOPED_TRACE(c.what);
+        ScriptConsole con;
+        MemFiles fs = placeFiles(c);
+        EXPECT_EQ(runCompiler({"--batch", "T"}, con, fs), 2);
+        std::vector<std::string> expected;
+        for (const PlacedReport& r : c.reports)
+            expected.push_back(r.file + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) +
+                               ": error " + std::to_string(r.number) + ": " + errorText(r.number));
+        EXPECT_EQ(lines(con.stderrText), expected);
+    }
+}
+
+TEST(places, observer) {
+    for (const PlaceCase& c : placeCases()) {
+        SCOPED_TRACE(c.what);
+        ScriptConsole con("", 13);
+        MemFiles fs = placeFiles(c);
+        PlaceRecorder recorder;
+        compilerObserver = &recorder;
+        int status = runCompiler({"T"}, con, fs);
+        compilerObserver = nullptr;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(recorder.reports, c.reports);
+        // an undeclared name is also a lookup that found nothing, at the name
+        std::vector<PlacedReport> names;
+        for (const PlacedReport& r : c.reports)
+            if (r.number == 33) names.push_back(r);
+        EXPECT_EQ(recorder.undeclared, names);
+    }
 }
