@@ -130,9 +130,9 @@ SourcePlace placeOf(const SourcePosition& at, long length) {
 // before it, on that symbol's own line, when the two lines differ.
 SourcePlace reportPlace(int n) {
     if (n == 57) return placeOf(endOfInputPosition(), 1);
-    if (!concernsSymbolAtHand(n) && symbolLead.file && !symbolLead.sameLine(symbolBegin))
-        return placeOf(symbolLead, 0);
-    return placeOf(symbolBegin, lengthUpToLookAhead(symbolBegin));
+    SourcePosition lead = symbolLead(), begin = symbolBegin();
+    if (!concernsSymbolAtHand(n) && lead.file && !lead.sameLine(begin)) return placeOf(lead, 0);
+    return placeOf(begin, lengthBetween(begin, lookAheadPosition()));
 }
 
 // The report itself: to the observer, then as a batch line or as the
@@ -180,7 +180,7 @@ const char* errorText(int n) {
 
 void reportError(int n) { report(n, reportPlace(n)); }
 
-void reportNameError(int n) { reportErrorAt(n, identifierBegin, identifierLength); }
+void reportNameError(int n) { reportErrorAt(n, identifierBegin(), identifierLength()); }
 
 void reportErrorAt(int n, const SourcePosition& at, long length) {
     report(n, at.file ? placeOf(at, length) : reportPlace(n));

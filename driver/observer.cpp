@@ -13,7 +13,8 @@ SourcePlace readingPlace() {
 }
 
 SourcePlace identifierPlace() {
-    return SourcePlace{identifierBegin.file, identifierBegin.line, identifierBegin.column(), identifierLength};
+    SourcePosition at = identifierBegin();
+    return SourcePlace{at.file, at.line, at.column(), identifierLength()};
 }
 
 } // namespace pgmc

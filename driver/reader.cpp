@@ -18,6 +18,10 @@ char curChar;
 int32_t lineNo;
 bool inInclude;
 
+SourcePosition piecePosition;
+KeptPosition keptPositions[keptPlaces];
+bool keptInPiece;
+
 std::unique_ptr<TextIn> sourceFile;
 std::unique_ptr<TextIn> includeFile;
 std::unique_ptr<TextOut> listFile;
@@ -57,10 +61,7 @@ struct FilePlace {
 
 FilePlace sourcePlace, includePlace, *place;   // set by resetReader
 
-// The piece in lineBuf: its file, line and first column; the index of a
-// character completes its position.
-SourcePosition piecePosition;
-SourcePosition lastSourceCharacter;   // for the end of input
+SourcePosition lastSourceCharacter;   // set at the end of input
 
 // The names of the source and of the include files opened last. A position
 // kept by the scanner names its file through one of them, so an include
@@ -164,6 +165,11 @@ size_t readPiece(FilePlace*& from) {
 // source, the NUL delivered stands at the source's last character.
 void placePiece(FilePlace* from, size_t got) {
     place = from;
+    if (got == 0 && sourcePlace.lastLen > 0) {
+        // the first read past the end: the last piece of the source is still counted
+        lastSourceCharacter = SourcePosition{sourcePlace.name, sourcePlace.line, sourcePlace.column,
+                                             sourcePlace.lastLen - 1};
+    }
     place->piece(lineBuf, got);
     if (got == 0) {
         const SourcePosition& last = lastSourceCharacter;
@@ -171,10 +177,6 @@ void placePiece(FilePlace* from, size_t got) {
         return;
     }
     piecePosition = SourcePosition{place->name, place->line, place->column, 0};
-    if (place == &sourcePlace) {
-        lastSourceCharacter = piecePosition;
-        lastSourceCharacter.index = static_cast<int16_t>(got - 1);
-    }
 }
 
 } // namespace
@@ -192,6 +194,8 @@ void resetReader() {
     listFile.reset();
     setSourceName("");
     piecePosition = SourcePosition{};   // nothing read yet
+    for (KeptPosition& k : keptPositions) k = KeptPosition{};
+    keptInPiece = false;
     includePlace.reset(&includeNames[0]);
     includeSlot = 0;
     place = &sourcePlace;
@@ -211,6 +215,11 @@ void nextChar() {
         linePos = 0;
         FilePlace* from = nullptr;
         size_t got = readPiece(from);
+        if (keptInPiece) {
+            for (KeptPosition& k : keptPositions)
+                if (k.piece == lineNo) k.left = piecePosition;
+            keptInPiece = false;
+        }
         ++lineNo;
         placePiece(from, got);
         if (listFile) listLine();
@@ -254,10 +263,11 @@ IncludeResult openInclude(const std::string& name) {
     return inc_opened;
 }
 
-SourcePosition positionInPiece(int index) {
-    SourcePosition p = piecePosition;
-    p.index = static_cast<int16_t>(index);
-    return p;
+SourcePosition keptPosition(KeptPlace k) {
+    const KeptPosition& p = keptPositions[k];
+    if (p.piece == 0) return SourcePosition{};
+    const SourcePosition& in = p.piece == lineNo ? piecePosition : p.left;
+    return SourcePosition{in.file, in.line, in.pieceColumn, p.delivered > 0 ? p.delivered - 1 : 0};
 }
 
 SourcePosition endOfInputPosition() { return lastSourceCharacter; }

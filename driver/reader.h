@@ -33,15 +33,43 @@ struct SourcePosition {
     const std::string* file = nullptr;   // null: no position (before the first symbol)
     long line = 1;
     long pieceColumn = 0;
-    int16_t index = 0;
+    long index = 0;
 
     long column() const { return pieceColumn + index + 1; }   // from 1; a tab is one character
     bool sameLine(const SourcePosition& o) const { return file == o.file && line == o.line; }
 };
 
+// The piece being read (index 0); set by the reader alone.
+extern SourcePosition piecePosition;
+
 // lineBuf[index] of the piece being read, and the look-ahead curChar.
-SourcePosition positionInPiece(int index);
+inline SourcePosition positionInPiece(int index) {
+    return SourcePosition{piecePosition.file, piecePosition.line, piecePosition.pieceColumn, index};
+}
 inline SourcePosition lookAheadPosition() { return positionInPiece(linePos > 0 ? linePos - 1 : 0); }
+
+// The positions the scanner keeps while reading goes on: where the scan of
+// the current symbol began, where that symbol begins, and where the last
+// identifier begins and ends. Each is taken in two stores while its piece
+// is in lineBuf; when the reader moves to another piece it completes the
+// ones taken in the piece it leaves, so they stay whole however far
+// reading has gone since.
+struct KeptPosition {
+    int32_t piece = 0;       // lineNo when it was taken; 0: not taken
+    int32_t delivered = 0;   // linePos then: the look-ahead is lineBuf[delivered - 1]
+    SourcePosition left;     // its piece's position, once the reader left that piece
+};
+enum KeptPlace { kp_symbolLead, kp_symbolBegin, kp_identifierBegin, kp_identifierEnd, keptPlaces };
+extern KeptPosition keptPositions[keptPlaces];
+extern bool keptInPiece;   // a position was taken in the piece being read
+
+inline void keepLookAhead(KeptPlace k) {
+    keptPositions[k].piece = lineNo;
+    keptPositions[k].delivered = linePos;
+    keptInPiece = true;
+}
+// The whole position; its file is null when it was not taken.
+SourcePosition keptPosition(KeptPlace k);
 // The last character the source file gave (line 1, column 1 while it gave
 // none): where the end of input is reported.
 SourcePosition endOfInputPosition();

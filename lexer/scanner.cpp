@@ -31,10 +31,6 @@ char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
-SourcePosition symbolLead;
-SourcePosition symbolBegin;
-SourcePosition identifierBegin;
-long identifierLength;
 
 // The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
 Symbol paddedKeywordSymbol(const char* padded);
@@ -134,6 +130,7 @@ struct Cursor {
 // The name is gathered NUL-padded in two words and stored in idName as a
 // whole.
 void scanIdentifier() {
+    keepLookAhead(kp_identifierBegin);
     uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
     Cursor at;
@@ -148,8 +145,7 @@ void scanIdentifier() {
         at.next();
     }
     at.done();
-    identifierBegin = symbolBegin;
-    identifierLength = lengthUpToLookAhead(symbolBegin);
+    keepLookAhead(kp_identifierEnd);
     memcpy(idName, &first, 8);
     memcpy(idName + 8, &second, 8);
     sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
@@ -507,20 +503,19 @@ void resetScanner() {
     strText[0] = '\0';
     strLength = 0;
     symStart = 0;
-    symbolLead = symbolBegin = identifierBegin = SourcePosition{};
-    identifierLength = 0;
 }
 
-long lengthUpToLookAhead(const SourcePosition& begin) {
-    SourcePosition end = lookAheadPosition();
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
     return end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 1;
 }
 
+long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
+
 void nextSymbol() {
     symStart = linePos;
-    symbolLead = lookAheadPosition();
+    keepLookAhead(kp_symbolLead);
+    keepLookAhead(kp_symbolBegin);
     for (;;) {
-        symbolBegin = lookAheadPosition();
         char c = curChar;
         if (isDigit(c)) {
             scanNumber();
@@ -535,6 +530,7 @@ void nextSymbol() {
         case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
         case '{':
             skipBlanksAndComments();
+            keepLookAhead(kp_symbolBegin);
             continue;
         case '\'': scanString(); return;
         case '(': sym = lparen; break;
@@ -590,6 +586,7 @@ void nextSymbol() {
             return;
         default:
             advance();   // an unknown character is skipped silently
+            keepLookAhead(kp_symbolBegin);
             continue;
         }
         advance();

@@ -23,19 +23,19 @@ extern int strLength;
 // linePos when the scanner began the current symbol, before it passed
 // over blanks and comments: the dialogue's caret of a first error.
 extern int16_t symStart;
-// Where the scan of the current symbol began (the character after the
-// symbol before it; no file before the first symbol), and the current
-// symbol's first character.
-extern SourcePosition symbolLead;
-extern SourcePosition symbolBegin;
-// The first character of the identifier scanned last, which is the name
-// the tables enter and look up (idName), and its length.
-extern SourcePosition identifierBegin;
-extern long identifierLength;
+// Where the scan of the current symbol began: the character after the
+// symbol before it (no file before the first symbol).
+inline SourcePosition symbolLead() { return keptPosition(kp_symbolLead); }
+// The current symbol's first character.
+inline SourcePosition symbolBegin() { return keptPosition(kp_symbolBegin); }
+// The identifier scanned last, which is the name the tables enter and look
+// up (idName): its first character, and its length.
+inline SourcePosition identifierBegin() { return keptPosition(kp_identifierBegin); }
+long identifierLength();
 
-// Characters from `begin` up to the look-ahead, when both are on one line
-// of one file; else 1.
-long lengthUpToLookAhead(const SourcePosition& begin);
+// Characters from `begin` up to `end`, when both are on one line of one
+// file; else 1.
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end);
 
 void resetScanner();
 void nextSymbol();
