@@ -86,6 +86,37 @@ void resetReader();
 void setSourceName(const std::string& name);
 void nextChar();
 
+// The scanner's one way to move. advance() delivers the next character as
+// nextChar does, without the call while the piece lasts. moveWithinPiece(p)
+// is its fast path for loops that look at the piece's characters in place:
+// it delivers lineBuf[p - 1] at once, as p - linePos calls of advance()
+// would (linePos < p <= lineLen). Both keep curChar the character at
+// linePos - 1, and nothing else writes curChar or linePos but the reader
+// (and openInclude, which drops the rest of the directive's line).
+inline void advance() {
+    if (linePos < lineLen) {
+        curChar = lineBuf[linePos];
+        ++linePos;
+    } else {
+        nextChar();
+    }
+}
+inline void moveWithinPiece(int delivered) {
+    linePos = static_cast<int16_t>(delivered);
+    curChar = lineBuf[delivered - 1];
+}
+
+// The blanks between symbols (space, tab, line end, vertical tab, form feed,
+// carriage return), written once: as case labels, so that the scanner's
+// symbol switch can branch on them with the rest.
+#define PGMC_BLANK_CASES case ' ': case '\t': case '\n': case '\v': case '\f': case '\r'
+inline bool isBlank(char c) {
+    switch (c) {
+    PGMC_BLANK_CASES: return true;
+    default: return false;
+    }
+}
+
 // Skipped text is marked with one "-" per character passed over since the
 // last caret of the line. A recovery routine starts a skip; the dashes are
 // written when it ends, or when the line ends first (the rest of the skip

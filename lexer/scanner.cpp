@@ -54,34 +54,18 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
-// nextChar, without the call while the current line lasts
-inline void advance() {
-    if (linePos < lineLen) {
-        curChar = lineBuf[linePos];
-        ++linePos;
-    } else {
-        nextChar();
-    }
-}
-
-bool isBlank(char c);
-
 // Passes over blanks as advance() would, one at a time, but over those of
-// the current line at once.
+// the current piece at once.
 void skipBlanks() {
     while (isBlank(curChar)) {
-        int16_t p = linePos;
-        const int16_t len = lineLen;
+        int p = linePos;
+        const int len = lineLen;
         while (p < len && isBlank(lineBuf[p])) ++p;
         if (p < len) {
-            curChar = lineBuf[p];
-            linePos = static_cast<int16_t>(p + 1);
+            moveWithinPiece(p + 1);
             return;
         }
-        if (linePos < len) {
-            curChar = lineBuf[len - 1];
-            linePos = len;
-        }
+        if (linePos < len) moveWithinPiece(len);
         nextChar();
     }
 }
@@ -91,9 +75,6 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     return (c | 0x20) - 'a' + 10;
@@ -101,14 +82,14 @@ int hexValue(char c) {
 
 bool mayBeKeyword(char first, int length);
 
-// The reader's place held in locals while a loop of the scanner reads
-// characters as advance() does: curChar and linePos are written back when
-// a line is used up and by done(), so the loop does not store and reload
-// them for each character.
+// advance() with the reader's place held in locals, for the identifier
+// loop: the place is handed back through moveWithinPiece when the piece is
+// used up and by done(), so the loop does not store and reload curChar and
+// linePos for each character; c is always lineBuf[pos - 1].
 struct Cursor {
     char c = curChar;
-    int16_t pos = linePos;
-    int16_t len = lineLen;
+    int pos = linePos;
+    int len = lineLen;
 
     void next() {
         if (pos < len) {
@@ -122,8 +103,7 @@ struct Cursor {
         len = lineLen;
     }
     void done() const {
-        curChar = c;
-        linePos = pos;
+        moveWithinPiece(pos);
     }
 };
 
@@ -358,8 +338,7 @@ bool readToBrace(IncludeName* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            linePos = static_cast<int16_t>(braceOrEnd(linePos, lineLen));
-            curChar = lineBuf[linePos - 1];
+            moveWithinPiece(braceOrEnd(linePos, lineLen));
             continue;
         }
         if (!readInComment()) return false;
@@ -388,8 +367,7 @@ void scanComment() {
     if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
         int end = braceOrEnd(linePos + 1, lineLen);
         if (lineBuf[end - 1] == '}') {
-            linePos = static_cast<int16_t>(end);
-            curChar = '}';
+            moveWithinPiece(end);
             advance();
             return;
         }
@@ -527,11 +505,7 @@ void nextSymbol() {
         }
         switch (c) {
         case '\0': sym = invalid; return;   // the end of input
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        case '{':
-            skipBlanksAndComments();
-            keepLookAhead(kp_symbolBegin);
-            continue;
+
         case '\'': scanString(); return;
         case '(': sym = lparen; break;
         case ')': sym = rparen; break;
@@ -584,6 +558,11 @@ void nextSymbol() {
                 sym = gtr;
             }
             return;
+        PGMC_BLANK_CASES:
+        case '{':
+            skipBlanksAndComments();
+            keepLookAhead(kp_symbolBegin);
+            continue;
         default:
             advance();   // an unknown character is skipped silently
             keepLookAhead(kp_symbolBegin);
