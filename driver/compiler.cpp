@@ -60,7 +60,9 @@ void storeName(char* dest, const std::string& name) {
     dest[n] = '\0';
 }
 
-void openListFile(const std::vector<std::string>& args) {
+// The first word is the program name (checked and stored in programName);
+// a second word beginning with LIST opens the listing beside the source.
+void takeNameAndListing(const std::vector<std::string>& args) {
     listFile.reset();
     if (args.empty()) return;
     if (args[0].size() >= programNameSize) fatalStop("Program name too long\n");
@@ -87,7 +89,7 @@ void openListFile(const std::vector<std::string>& args) {
 // and the object file.
 void openFiles(const std::vector<std::string>& args) {
     if (!batchMode) console().clearScreen();
-    openListFile(args);
+    takeNameAndListing(args);
     if (programName[0] == '\0') {
         if (!batchMode) console().moveTo(10, 10);
         conWrite("Enter program name: ");
@@ -115,7 +117,9 @@ void openFiles(const std::vector<std::string>& args) {
     objectCreated = true;
 }
 
-void compileProgram(const std::vector<std::string>& args) {
+// The whole run once the options are taken: files, program, object,
+// listing dumps.
+void compileNamedProgram(const std::vector<std::string>& args) {
     openFiles(args);
     if (!batchMode) console().clearScreen();
     // without progress dots, the batch-mode line ends at once, so that
@@ -207,7 +211,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
     initCompiler();
     int status = 0;
     try {
-        compileProgram(words);
+        compileNamedProgram(words);
         if (batchMode && errorCount > 0) status = 2;
     } catch (const FatalStop& stop) {
         status = stop.status;

@@ -245,8 +245,10 @@ void scanString() {
     for (;;) {
         advance();
         if (endOfInputReported()) break;   // unclosed at the end of input: taken as closed
-        bool stored = false;
-        if (linePos == 1) {
+        // the string ran past its line: the first character of a line is
+        // reported, never kept, and a doubled quote there stands for nothing
+        bool midLine = linePos != 1;
+        if (!midLine) {
             reportError(55);
         } else if (curChar != '\'') {
             if (n < maxStringLength) {
@@ -255,15 +257,12 @@ void scanString() {
                 tooLong = true;
                 reportError(58);
             }
-            stored = true;
-        } else {
-            stored = true;
         }
         if (curChar == '\'') {
             advance();
             if (curChar != '\'') break;   // closed; the closing quote is not kept
             // a doubled quote stands for one
-            if (stored) {
+            if (midLine) {
                 if (n < maxStringLength) {
                     strText[n++] = '\'';
                 } else if (!tooLong) {

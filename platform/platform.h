@@ -65,9 +65,11 @@ struct Console {
     virtual void moveTo(int col, int row) = 0;   // counted from 1, top left
     virtual void out(const char* text, size_t n) = 0;   // standard output
     virtual void err(const char* text, size_t n) = 0;   // standard error
-    virtual void progress() {}                   // a progress dot was written
-    // Whether progress() is wanted after each dot: the dots are then handed
-    // over one by one, to be shown as they come (a terminal).
+    // Whether the dots of the progress line are to be shown as they come (a
+    // terminal): each is then handed to out() by itself, and progress()
+    // follows it. The product's consoles need nothing more than the write;
+    // a test's console counts the calls.
+    virtual void progress() {}
     virtual bool showsProgress() const { return false; }
     // One key without echo: ENTER 13, ESC 27; -1 when no key can ever come.
     virtual int readKey() = 0;

@@ -270,8 +270,6 @@ PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0))
 
 PosixConsole::~PosixConsole() { restoreTerminal(); }
 
-// Standard output comes in blocks already (the compiler's console gathers
-// it), so each piece is written as it comes.
 void PosixConsole::clearScreen() {
     if (outIsTerminal) out("\x1b[2J\x1b[H", 7);
 }
@@ -282,6 +280,8 @@ void PosixConsole::moveTo(int col, int row) {
     out(text.data(), text.size());
 }
 
+// Standard output comes in blocks already (the compiler's console gathers
+// it), so each piece is written as it comes.
 void PosixConsole::out(const char* text, size_t n) { writeAll(1, text, n); }
 
 void PosixConsole::err(const char* text, size_t n) { writeAll(2, text, n); }
