@@ -18,7 +18,6 @@ char curChar;
 int32_t lineNo;
 bool inInclude;
 
-SourcePosition piecePosition;
 KeptPosition keptPositions[keptPlaces];
 bool keptInPiece;
 
@@ -62,6 +61,7 @@ struct FilePlace {
 FilePlace sourcePlace, includePlace, *place;   // set by resetReader
 
 SourcePosition lastSourceCharacter;   // set at the end of input
+bool pastEnd;                         // the source is used up
 
 // The names of the source and of the include files opened last. A position
 // kept by the scanner names its file through one of them, so an include
@@ -171,12 +171,17 @@ void placePiece(FilePlace* from, size_t got) {
                                              sourcePlace.lastLen - 1};
     }
     place->piece(lineBuf, got);
-    if (got == 0) {
+    if (got == 0) pastEnd = true;
+}
+
+// The position of the piece in lineBuf (index 0).
+SourcePosition piecePosition() {
+    if (lineNo == 0) return SourcePosition{};   // nothing read yet
+    if (pastEnd) {
         const SourcePosition& last = lastSourceCharacter;
-        piecePosition = SourcePosition{last.file, last.line, last.column() - 1, 0};
-        return;
+        return SourcePosition{last.file, last.line, last.column() - 1, 0};
     }
-    piecePosition = SourcePosition{place->name, place->line, place->column, 0};
+    return SourcePosition{place->name, place->line, place->column, 0};
 }
 
 } // namespace
@@ -193,7 +198,7 @@ void resetReader() {
     sourceFile.reset();
     listFile.reset();
     setSourceName("");
-    piecePosition = SourcePosition{};   // nothing read yet
+    pastEnd = false;
     for (KeptPosition& k : keptPositions) k = KeptPosition{};
     keptInPiece = false;
     includePlace.reset(&includeNames[0]);
@@ -217,7 +222,7 @@ void nextChar() {
         size_t got = readPiece(from);
         if (keptInPiece) {
             for (KeptPosition& k : keptPositions)
-                if (k.piece == lineNo) k.left = piecePosition;
+                if (k.piece == lineNo) k.left = piecePosition();
             keptInPiece = false;
         }
         ++lineNo;
@@ -263,10 +268,16 @@ IncludeResult openInclude(const std::string& name) {
     return inc_opened;
 }
 
+SourcePosition positionInPiece(int index) {
+    SourcePosition p = piecePosition();
+    p.index = index;
+    return p;
+}
+
 SourcePosition keptPosition(KeptPlace k) {
     const KeptPosition& p = keptPositions[k];
     if (p.piece == 0) return SourcePosition{};
-    const SourcePosition& in = p.piece == lineNo ? piecePosition : p.left;
+    SourcePosition in = p.piece == lineNo ? piecePosition() : p.left;
     return SourcePosition{in.file, in.line, in.pieceColumn, p.delivered > 0 ? p.delivered - 1 : 0};
 }
 

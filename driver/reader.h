@@ -39,13 +39,8 @@ struct SourcePosition {
     bool sameLine(const SourcePosition& o) const { return file == o.file && line == o.line; }
 };
 
-// The piece being read (index 0); set by the reader alone.
-extern SourcePosition piecePosition;
-
 // lineBuf[index] of the piece being read, and the look-ahead curChar.
-inline SourcePosition positionInPiece(int index) {
-    return SourcePosition{piecePosition.file, piecePosition.line, piecePosition.pieceColumn, index};
-}
+SourcePosition positionInPiece(int index);
 inline SourcePosition lookAheadPosition() { return positionInPiece(linePos > 0 ? linePos - 1 : 0); }
 
 // The positions the scanner keeps while reading goes on: where the scan of
