@@ -76,6 +76,11 @@ enum Opcode : uint8_t {
 };
 
 // Level families: base + static level, one word operand (ret: byte, word).
+// A family's members are base + 1 to base + 3, for the levels 1 to 3
+// (op_lda: 79 to 81, op_enter: 112 to 114); the base itself is never
+// emitted, so op_lda's base may be op_stf's 78, and each family's level 3
+// is the number of the next family's base. Deeper levels give numbers of
+// other instructions.
 enum LevelBase : uint8_t {
     op_lda = 78,       // variable address
     op_ldxa = 81,      // external address

@@ -82,7 +82,9 @@ void noteOutput(const std::string& output) {
     if (fileSystem().identity(output, dev, ino)) noteOutputFile(dev, ino);
 }
 
-void openListFile(const std::vector<std::string>& args) {
+// The first word is the program name (checked and stored in programName);
+// a second word beginning with LIST opens the listing beside the source.
+void takeNameAndListing(const std::vector<std::string>& args) {
     listFile.reset();
     if (args.empty()) return;
     // a name from the command line may be as long as a path the system opens
@@ -129,7 +131,7 @@ std::string openFailure(const char* whenMissing) {
 // and the object file.
 void openFiles(const std::vector<std::string>& args) {
     if (!batchMode) console().clearScreen();
-    openListFile(args);
+    takeNameAndListing(args);
     if (programName[0] == '\0') {
         if (!batchMode) console().moveTo(10, 10);
         conWrite("Enter program name: ");
@@ -163,7 +165,9 @@ void openFiles(const std::vector<std::string>& args) {
     noteOutput(objectPath);
 }
 
-void compileProgram(const std::vector<std::string>& args) {
+// The whole run once the options are taken: files, program, object,
+// listing dumps.
+void compileNamedProgram(const std::vector<std::string>& args) {
     if (!batchMode) console().beginDialogue();
     openFiles(args);
     if (!batchMode) {
@@ -179,7 +183,7 @@ void compileProgram(const std::vector<std::string>& args) {
     if (sym == progsy) {
         nextSymbol();
         if (sym == ident) {
-            while (sym != semicolon && curChar != '\0') nextSymbol();
+            while (sym != semicolon && !atEndOfInput()) nextSymbol();
         } else {
             reportError(2);
         }
@@ -307,7 +311,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
     initCompiler();
     int status = 0;
     try {
-        compileProgram(words);
+        compileNamedProgram(words);
         if (batchMode && errorCount > 0) status = 2;
     } catch (const FatalStop& stop) {
         status = stop.status;

@@ -114,16 +114,80 @@ void errorMessage(int n) {
 }
 
 // FILE:LINE:COL: error N: MESSAGE on standard error, for build tools.
-void reportBatchError(int n, long column) {
+void reportBatchError(int n, const SourcePlace& at) {
     writePendingBufferFull();
-    std::string line = lineFileName() + ":" + std::to_string(fileLineNo()) + ":" +
-                       std::to_string(column + 1) + ": error " + std::to_string(n) + ": ";
+    std::string line = (at.file ? *at.file : std::string()) + ":" + std::to_string(at.line) + ":" +
+                       std::to_string(at.column) + ": error " + std::to_string(n) + ": ";
     if (const char* text = errorText(n))
         line += text;
     else
         line += "Unknown error " + std::to_string(n);
     line += "\n";
     conError(line.c_str());
+}
+
+// Errors about the symbol at hand: a symbol of the wrong kind where it
+// stands, a name, a literal that breaks a rule. The others concern what
+// came before it: a symbol missing behind the one before, or a construct
+// found wrong once the parser had read past its end.
+bool concernsSymbolAtHand(int n) {
+    switch (n) {
+    case 1: case 2: case 3: case 7: case 10: case 15: case 18: case 21: case 29: case 30:
+    case 32: case 33: case 34: case 35: case 55: case 56: case 58: case 59:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SourcePlace placeOf(const SourcePosition& at, long length) {
+    return SourcePlace{at.file, at.line, at.column(), length};
+}
+
+// The place the dialogue's caret stands for. The caret of a first error
+// is symStart, taken before the scanner passed over blanks, comments and
+// line ends: with one blank before the symbol it stands under it, and for
+// the first symbol of a line it was measured at the end of the line
+// before. So an error about the symbol at hand is placed on that symbol,
+// one that concerns what came before on the character after the symbol
+// before it, on that symbol's own line, when the two lines differ.
+SourcePlace reportPlace(int n) {
+    if (n == 57) return placeOf(endOfInputPosition(), 1);
+    SourcePosition lead = symbolLead(), begin = symbolBegin();
+    if (!concernsSymbolAtHand(n) && lead.file && !lead.sameLine(begin)) return placeOf(lead, 0);
+    return placeOf(begin, lengthBetween(begin, lookAheadPosition()));
+}
+
+// The report itself: to the observer, then as a batch line or as the
+// dialogue with its caret and pause.
+void report(int n, const SourcePlace& at) {
+    ++errorCount;
+    bool caret = linePos > errPos;
+    if (compilerObserver) compilerObserver->errorReported(n, at);
+    if (batchMode) {
+        if (caret) errPos = linePos;
+        reportBatchError(n, at);
+        return;
+    }
+    if (errPos == 0)
+        conPrintf("\n %4d : %s******* ", static_cast<int>(lineNo), lineBuf);
+    else
+        conWrite("\n\t");
+    if (caret) {
+        int column = errPos == 0 ? symStart : errPos;
+        std::string pad;
+        for (int i = 0; i < column; ++i) pad += i < lineLen && lineBuf[i] == '\t' ? '\t' : ' ';
+        pad += '^';
+        conWrite(pad.c_str());
+        errPos = linePos;
+    }
+    errorMessage(n);
+    conWrite("Press ENTER to continue, ESC to quit");
+    for (;;) {
+        int key = readConsoleKey();
+        if (key == 13) return;
+        if (key == 27 || key < 0) throw FatalStop{1};   // end of input acts as ESC
+    }
 }
 
 } // namespace
@@ -138,39 +202,12 @@ const char* errorText(int n) {
     return n >= 1 && n <= maxErrorNumber ? errorMessages[n] : nullptr;
 }
 
-void reportError(int n) {
-    ++errorCount;
-    bool caret = linePos > errPos;
-    int column = caret ? (errPos == 0 ? symStart : errPos) : errPos;
-    // the file's own column: a symbol that began in the piece before of a
-    // long line counts from that piece
-    bool samePieces = caret && errPos == 0 && symStartPiece >= linePieceStart();
-    long fileColumn = (samePieces ? symStartBase : fileColumnBase()) + column;
-    if (compilerObserver)
-        compilerObserver->errorReported(n, SourcePlace{&lineFileName(), fileLineNo(), fileColumn + 1});
-    if (batchMode) {
-        if (caret) errPos = linePos;
-        reportBatchError(n, fileColumn);
-        return;
-    }
-    if (errPos == 0)
-        conPrintf("\n %4d : %s******* ", static_cast<int>(lineNo), lineBuf);
-    else
-        conWrite("\n\t");
-    if (caret) {
-        std::string pad;
-        for (int i = 0; i < column; ++i) pad += i < lineLen && lineBuf[i] == '\t' ? '\t' : ' ';
-        pad += '^';
-        conWrite(pad.c_str());
-        errPos = linePos;
-    }
-    errorMessage(n);
-    conWrite("Press ENTER to continue, ESC to quit");
-    for (;;) {
-        int key = readConsoleKey();
-        if (key == 13) return;
-        if (key == 27 || key < 0) throw FatalStop{1};   // end of input acts as ESC
-    }
+void reportError(int n) { report(n, reportPlace(n)); }
+
+void reportNameError(int n) { reportErrorAt(n, identifierBegin(), identifierLength()); }
+
+void reportErrorAt(int n, const SourcePosition& at, long length) {
+    report(n, at.file ? placeOf(at, length) : reportPlace(n));
 }
 
 void fatalTableFull(int table) {

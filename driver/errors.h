@@ -1,6 +1,8 @@
 // Error reports: the numbered messages, the ENTER/ESC pause, fatal stops.
 #pragma once
 
+#include "driver/reader.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,7 +30,17 @@ extern long errorCount;     // errors reported in this run
 
 void resetErrors();
 const char* errorText(int n);            // null for a number without a message
-void reportError(int n);                 // returns only after ENTER
+// Reports error n and returns only after ENTER. The dialogue's caret is
+// placed as it always is; batch mode and an observer are given the place
+// the caret stands for: the symbol at hand, or the end of the symbol before
+// it when that is on an earlier line and the error concerns what came
+// before (a symbol missing, a construct found wrong once it was complete).
+void reportError(int n);
+// The same about the `length` characters at `at` (the name of an include
+// file, an identifier the tables were asked for).
+void reportErrorAt(int n, const SourcePosition& at, long length);
+// The same about the identifier scanned last (idName).
+void reportNameError(int n);
 [[noreturn]] void fatalTableFull(int table);
 // message, then status 1; in batch mode as "FILE:LINE:COL: error: MESSAGE"
 // at the place reading had reached.

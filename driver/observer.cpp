@@ -1,23 +1,20 @@
 #include "driver/observer.h"
 
 #include "driver/reader.h"
+#include "lexer/scanner.h"
 
 namespace pgmc {
 
 CompilerObserver* compilerObserver;
 
-namespace {
-SourcePlace identStart;
+SourcePlace readingPlace() {
+    SourcePosition at = lookAheadPosition();
+    return SourcePlace{at.file, at.line, at.column(), 0};
 }
 
-SourcePlace placeInLine(int index) {
-    return SourcePlace{&lineFileName(), fileLineNo(), fileColumnBase() + index + 1};
+SourcePlace identifierPlace() {
+    SourcePosition at = identifierBegin();
+    return SourcePlace{at.file, at.line, at.column(), identifierLength()};
 }
-
-SourcePlace readingPlace() { return placeInLine(linePos > 0 ? linePos - 1 : 0); }
-
-void noteIdentifierStart() { identStart = placeInLine(linePos - 1); }
-
-const SourcePlace& identifierPlace() { return identStart; }
 
 } // namespace pgmc

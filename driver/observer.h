@@ -11,11 +11,15 @@ namespace pgmc {
 // A place in a source or include file: the file as the compiler names it
 // (the source path, or an include file as its directive names it), the
 // line counted from 1 within that file, the column counted from 1 (a tab
-// is one character; the pieces of a long line count on).
+// is one character; the pieces of a long line count on), and the number
+// of characters the place covers from there: the whole symbol or name a
+// report or a name is about, 0 for a point between two characters (where
+// a missing symbol belongs, where reading stood).
 struct SourcePlace {
     const std::string* file = nullptr;
     long line = 1;
     long column = 1;
+    long length = 0;
 };
 
 class CompilerObserver {
@@ -40,13 +44,9 @@ public:
 // Null while nobody watches.
 extern CompilerObserver* compilerObserver;
 
-// The place of lineBuf[index] of the line being read, and of the look-ahead.
-SourcePlace placeInLine(int index);
+// Where reading stands: the look-ahead character.
 SourcePlace readingPlace();
-// Notes where the identifier being scanned begins (only while an observer
-// watches); identifierPlace() gives it while the identifier is the current
-// symbol.
-void noteIdentifierStart();
-const SourcePlace& identifierPlace();
+// The identifier scanned last, which the tables enter and look up.
+SourcePlace identifierPlace();
 
 } // namespace pgmc

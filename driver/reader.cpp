@@ -17,8 +17,9 @@ int16_t linePos;
 char curChar;
 int32_t lineNo;
 bool inInclude;
-long pieceColumnBase;
-long endOfInputReports;
+
+KeptPosition keptPositions[keptPlaces];
+bool keptInPiece;
 
 std::unique_ptr<TextIn> sourceFile;
 std::unique_ptr<TextIn> includeFile;
@@ -26,36 +27,48 @@ std::unique_ptr<TextOut> listFile;
 
 namespace {
 
-// Where each file's reading stands, for batch error lines. A line of more
-// than 239 characters arrives in several pieces, which are one line of
-// the file: the pieces after the first continue its columns.
+// Set while a recovery routine passes over symbols after an error; the
+// reader then marks what it passes over, up to the end of the line.
+bool skipping;
+
+bool endReported;   // error 57 was reported: the text is used up
+
+// Where each file's reading stands. A line of more than 239 characters
+// arrives in several pieces, which are one line of the file: the pieces
+// after the first continue its columns.
 struct FilePlace {
-    std::string name;
+    const std::string* name = nullptr;
     long line = 0;          // the line of the file that holds the current piece
     long column = 0;        // characters of that line before the current piece
     bool lineDone = true;   // the last piece read ended its line
     int16_t lastLen = 0;
-    // lineNo of the first piece of this line read without a piece of
-    // another file in between
-    int32_t firstPiece = 0;
 
-    void reset(const std::string& fileName) { *this = FilePlace{fileName}; }
+    void reset(const std::string* fileName) { *this = FilePlace{fileName}; }
     // len counts every character read, a NUL among them, so that only the
     // file's own line ends end its lines.
-    void piece(const char* text, size_t len, int32_t number, bool switched) {
+    void piece(const char* text, size_t len) {
         if (lineDone) {
             ++line;
             column = 0;
         } else {
             column += lastLen;
         }
-        if (lineDone || switched) firstPiece = number;
         lastLen = static_cast<int16_t>(len);
         lineDone = len > 0 && text[len - 1] == '\n';
     }
 };
 
 FilePlace sourcePlace, includePlace, *place;   // set by resetReader
+
+SourcePosition lastSourceCharacter;   // set at the end of input
+bool pastEnd;                         // the source is used up
+
+// The names of the source and of the include files opened last. A position
+// kept by the scanner names its file through one of them, so an include
+// file's name stays in place while three others are opened after it.
+std::string sourceName;
+std::string includeNames[4];
+int includeSlot;
 
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
@@ -115,6 +128,65 @@ void showProgress() {
     conProgressDot();
 }
 
+// A new line: a console line that holds a caret: a console line that holds a caret is ended, with
+// the dashes of a skip that is still going on.
+void endErrorLine() {
+    if (errPos == 0) return;
+    if (skipping) markSkipped();
+    if (!batchMode) conWrite("\n");
+    errPos = 0;
+}
+
+// Reads the next piece into lineBuf: from the include file while it gives
+// lines, else from the source; past the end of the source an empty one, and
+// error 57 when the piece before was empty too. Returns the characters read
+// (NULs among them) and the file's place.
+size_t readPiece(FilePlace*& from) {
+    if (inInclude) {
+        if (size_t got = includeFile->readLine(lineBuf, lineBufSize)) {
+            from = &includePlace;
+            lineLen = static_cast<int16_t>(includeFile->textLength());
+            return got;
+        }
+        closeInclude();
+    }
+    from = &sourcePlace;
+    if (size_t got = sourceFile->readLine(lineBuf, lineBufSize)) {
+        lineLen = static_cast<int16_t>(sourceFile->textLength());   // up to the first NUL
+        return got;
+    }
+    if (lineLen == 0) {
+        endReported = true;
+        reportError(57);
+    }
+    lineBuf[0] = '\0';
+    lineLen = 0;
+    return 0;
+}
+
+// Counts the piece into its file's lines and columns. Past the end of the
+// source, the NUL delivered stands at the source's last character.
+void placePiece(FilePlace* from, size_t got) {
+    place = from;
+    if (got == 0 && sourcePlace.lastLen > 0) {
+        // the first read past the end: the last piece of the source is still counted
+        lastSourceCharacter = SourcePosition{sourcePlace.name, sourcePlace.line, sourcePlace.column,
+                                             sourcePlace.lastLen - 1};
+    }
+    place->piece(lineBuf, got);
+    if (got == 0) pastEnd = true;
+}
+
+// The position of the piece in lineBuf (index 0).
+SourcePosition piecePosition() {
+    if (lineNo == 0) return SourcePosition{};   // nothing read yet
+    if (pastEnd) {
+        const SourcePosition& last = lastSourceCharacter;
+        return SourcePosition{last.file, last.line, last.column() - 1, 0};
+    }
+    return SourcePosition{place->name, place->line, place->column, 0};
+}
+
 } // namespace
 
 void resetReader() {
@@ -123,61 +195,53 @@ void resetReader() {
     linePos = 0;
     curChar = ' ';
     lineNo = 0;
-    pieceColumnBase = 0;
-    endOfInputReports = 0;
+    skipping = false;
+    endReported = false;
     closeInclude();
     outputFiles.clear();
     sourceFile.reset();
     listFile.reset();
-    sourcePlace.reset("");
-    includePlace.reset("");
+    setSourceName("");
+    pastEnd = false;
+    for (KeptPosition& k : keptPositions) k = KeptPosition{};
+    keptInPiece = false;
+    includePlace.reset(&includeNames[0]);
+    includeSlot = 0;
     place = &sourcePlace;
 }
 
-void setSourceName(const std::string& name) { sourcePlace.reset(name); }
+void setSourceName(const std::string& name) {
+    sourceName = name;
+    sourcePlace.reset(&sourceName);
+    lastSourceCharacter = SourcePosition{&sourceName, 1, 0, 0};
+}
 
+// Delivers the next character; a used-up line is followed by the next
+// piece, which is listed and counted on the console.
 void nextChar() {
     if (linePos >= lineLen) {
-        if (errPos != 0) {
-            if (skipping) markSkipped();
-            if (!batchMode) conWrite("\n");
-            errPos = 0;
-        }
+        endErrorLine();
         linePos = 0;
-        size_t got = 0;   // characters read, NULs included
-        TextIn* from = nullptr;
-        const FilePlace* before = place;
-        if (inInclude) {
-            got = includeFile->readLine(lineBuf, lineBufSize);
-            if (got) {
-                place = &includePlace;
-                from = includeFile.get();
-            } else {
-                closeInclude();
-            }
+        FilePlace* from = nullptr;
+        size_t got = readPiece(from);
+        if (keptInPiece) {
+            for (KeptPosition& k : keptPositions)
+                if (k.piece == lineNo) k.left = piecePosition();
+            keptInPiece = false;
         }
-        if (!inInclude) {
-            got = sourceFile->readLine(lineBuf, lineBufSize);
-            place = &sourcePlace;
-            from = sourceFile.get();
-            if (!got) {
-                if (lineLen == 0) {
-                    ++endOfInputReports;
-                    reportError(57);
-                }
-                lineBuf[0] = '\0';
-            }
-        }
-        // up to the first NUL, as strlen(lineBuf) counts
-        lineLen = static_cast<int16_t>(got ? from->textLength() : 0);
         ++lineNo;
-        place->piece(lineBuf, got, lineNo, place != before);
-        pieceColumnBase = place->column;
+        placePiece(from, got);
         if (listFile) listLine();
         showProgress();
     }
     curChar = lineBuf[linePos];
     ++linePos;
+}
+
+void startSkipping() { skipping = true; }
+
+void endSkipping() {
+    if (skipping) markSkipped();
 }
 
 void markSkipped() {
@@ -203,19 +267,30 @@ IncludeResult openInclude(const std::string& name) {
     includeChain.push_back(id);
     includeFile = std::move(file);
     inInclude = true;
-    includePlace.reset(name);
+    includeSlot = (includeSlot + 1) % 4;
+    includeNames[includeSlot] = name;
+    includePlace.reset(&includeNames[includeSlot]);
     linePos = lineLen;
     return inc_opened;
 }
 
 void noteOutputFile(uint64_t dev, uint64_t ino) { outputFiles.emplace_back(dev, ino); }
 
-const std::string& lineFileName() { return place->name; }
+SourcePosition positionInPiece(int index) {
+    SourcePosition p = piecePosition();
+    p.index = index;
+    return p;
+}
 
-long fileLineNo() { return place->line > 0 ? place->line : 1; }
+SourcePosition keptPosition(KeptPlace k) {
+    const KeptPosition& p = keptPositions[k];
+    if (p.piece == 0) return SourcePosition{};
+    SourcePosition in = p.piece == lineNo ? piecePosition() : p.left;
+    return SourcePosition{in.file, in.line, in.pieceColumn, p.delivered > 0 ? p.delivered - 1 : 0};
+}
 
-long fileColumnBase() { return place->column; }
+SourcePosition endOfInputPosition() { return lastSourceCharacter; }
 
-int32_t linePieceStart() { return place->firstPiece; }
+bool endOfInputReported() { return endReported; }
 
 } // namespace pgmc

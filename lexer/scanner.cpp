@@ -5,13 +5,20 @@
 #include "driver/reader.h"
 #include "symtab/tables.h"
 
+#include <algorithm>
+#include <climits>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
 #endif
 
 namespace pgmc {
@@ -24,8 +31,6 @@ char charValue;
 char strText[maxStringLength + 1];
 int strLength;
 int16_t symStart;
-int32_t symStartPiece;
-long symStartBase;
 
 // The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
 Symbol paddedKeywordSymbol(const char* padded);
@@ -49,34 +54,18 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
-// nextChar, without the call while the current line lasts
-inline void advance() {
-    if (linePos < lineLen) {
-        curChar = lineBuf[linePos];
-        ++linePos;
-    } else {
-        nextChar();
-    }
-}
-
-bool isBlank(char c);
-
 // Passes over blanks as advance() would, one at a time, but over those of
-// the current line at once.
+// the current piece at once.
 void skipBlanks() {
     while (isBlank(curChar)) {
-        int16_t p = linePos;
-        const int16_t len = lineLen;
+        int p = linePos;
+        const int len = lineLen;
         while (p < len && isBlank(lineBuf[p])) ++p;
         if (p < len) {
-            curChar = lineBuf[p];
-            linePos = static_cast<int16_t>(p + 1);
+            moveWithinPiece(p + 1);
             return;
         }
-        if (linePos < len) {
-            curChar = lineBuf[len - 1];
-            linePos = len;
-        }
+        if (linePos < len) moveWithinPiece(len);
         nextChar();
     }
 }
@@ -86,9 +75,6 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     return (c | 0x20) - 'a' + 10;
@@ -96,14 +82,14 @@ int hexValue(char c) {
 
 bool mayBeKeyword(char first, int length);
 
-// The reader's place held in locals while a loop of the scanner reads
-// characters as advance() does: curChar and linePos are written back when
-// a line is used up and by done(), so the loop does not store and reload
-// them for each character.
+// advance() with the reader's place held in locals, for the identifier
+// loop: the place is handed back through moveWithinPiece when the piece is
+// used up and by done(), so the loop does not store and reload curChar and
+// linePos for each character; c is always lineBuf[pos - 1].
 struct Cursor {
     char c = curChar;
-    int16_t pos = linePos;
-    int16_t len = lineLen;
+    int pos = linePos;
+    int len = lineLen;
 
     void next() {
         if (pos < len) {
@@ -117,15 +103,14 @@ struct Cursor {
         len = lineLen;
     }
     void done() const {
-        curChar = c;
-        linePos = pos;
+        moveWithinPiece(pos);
     }
 };
 
 // The name is gathered NUL-padded in two words and stored in idName as a
 // whole.
 void scanIdentifier() {
-    if (compilerObserver) noteIdentifierStart();
+    keepLookAhead(kp_identifierBegin);
     uint64_t first = 0, second = 0;   // bytes 0 to 7 and 8 to 15 in memory order
     int n = 0;
     Cursor at;
@@ -140,28 +125,73 @@ void scanIdentifier() {
         at.next();
     }
     at.done();
+    keepLookAhead(kp_identifierEnd);
     memcpy(idName, &first, 8);
     memcpy(idName + 8, &second, 8);
     sym = mayBeKeyword(idName[0], n) ? paddedKeywordSymbol(idName) : ident;
 }
 
-// Integer values are accumulated modulo 2^32 while the digits are read, so
-// the value comes from the whole text whatever its length.
+// The significant digits of a real literal, held in fixed room: more than
+// the longest decimal expansion of a point halfway between two neighbouring
+// single-precision numbers (about 112 digits), so that the digits past them
+// can change the rounding only through whether any of them is non-zero.
+const int realDigitsKept = 300;
+
+struct RealDigits {
+    char kept[realDigitsKept];   // the first significant digits
+    int count = 0;
+    bool nonZeroDropped = false;   // a digit past the kept ones is not 0
+    int64_t point = 0;             // the value is 0.kept x 10^point, before the exponent
+
+    void add(char d, bool integerPart) {
+        if (count == 0 && d == '0') {
+            if (!integerPart) --point;   // a leading zero behind the point
+            return;
+        }
+        if (integerPart) ++point;
+        if (count < realDigitsKept)
+            kept[count++] = d;
+        else if (d != '0')
+            nonZeroDropped = true;
+    }
+
+    // Correctly rounded: the kept digits, then a 1 standing for the non-zero
+    // digits dropped, with the exponent clamped far outside the range of a
+    // single-precision number.
+    float value(int64_t exponent) const {
+        if (count == 0) return 0.0f;
+        const int64_t bound = 1000000;
+        int64_t e = std::clamp<int64_t>(point + exponent, -bound, bound);
+        char text[realDigitsKept + 32] = "0.";
+        int n = 2;
+        memcpy(text + n, kept, static_cast<size_t>(count));
+        n += count;
+        if (nonZeroDropped) text[n++] = '1';
+        snprintf(text + n, sizeof text - static_cast<size_t>(n), "e%lld", static_cast<long long>(e));
+        return strtof(text, nullptr);
+    }
+};
+
+// Integer values are accumulated modulo 2^32 while the digits are read, and
+// a real keeps what decides its rounding: the value comes from the whole
+// text whatever its length, in fixed memory.
 void scanNumber() {
     intValue = 0;
     realValue = 0.0f;
     sym = longcon;
-    std::string text;
+    RealDigits real;
     uint32_t value = 0;
-    int digits = 0;
+    bool singleZero = curChar == '0';   // the digits before any "x" are just "0"
+    bool first = true;
     while (isDigit(curChar)) {
-        text += curChar;
+        if (!first) singleZero = false;
+        first = false;
+        real.add(curChar, true);
         value = value * 10u + static_cast<uint32_t>(curChar - '0');
-        ++digits;
         advance();
     }
     bool hex = false;
-    if ((curChar == 'x' || curChar == 'X') && text == "0") {
+    if ((curChar == 'x' || curChar == 'X') && singleZero) {
         hex = true;
         value = 0;
         advance();
@@ -176,27 +206,28 @@ void scanNumber() {
             curChar = ':';   // a range: the next symbol starts from this colon
         } else {
             sym = realcon;
-            text += '.';
             while (isDigit(curChar)) {
-                text += curChar;
+                real.add(curChar, false);
                 advance();
             }
         }
     }
+    int64_t exponent = 0;   // held below a bound that no exponent of a real comes near
     if (!hex && (curChar == 'E' || curChar == 'e')) {
-        text += curChar;
         sym = realcon;
         advance();
+        bool negative = false;
         if (curChar == '+') {
             advance();
         } else if (curChar == '-') {
-            text += curChar;
+            negative = true;
             advance();
         }
         while (isDigit(curChar)) {
-            text += curChar;
+            if (exponent < 100000000) exponent = exponent * 10 + (curChar - '0');
             advance();
         }
+        if (negative) exponent = -exponent;
     }
     if (sym == longcon) {
         int32_t s = static_cast<int32_t>(value);
@@ -204,7 +235,7 @@ void scanNumber() {
         // |INT32_MIN| stays negative in 32-bit arithmetic and counts as small
         if (s == INT32_MIN || (s >= -32767 && s <= 32767)) sym = intcon;
     } else {
-        realValue = strtof(text.c_str(), nullptr);
+        realValue = real.value(exponent);
     }
 }
 
@@ -212,12 +243,12 @@ void scanString() {
     int n = 0;
     bool tooLong = false;
     for (;;) {
-        long reportsBefore = endOfInputReports;
         advance();
-        bool atEnd = endOfInputReports != reportsBefore;
-        if (atEnd) break;   // unclosed at the end of input: taken as closed
-        bool stored = false;
-        if (linePos == 1) {
+        if (endOfInputReported()) break;   // unclosed at the end of input: taken as closed
+        // the string ran past its line: the first character of a line is
+        // reported, never kept, and a doubled quote there stands for nothing
+        bool midLine = linePos != 1;
+        if (!midLine) {
             reportError(55);
         } else if (curChar != '\'') {
             if (n < maxStringLength) {
@@ -226,15 +257,12 @@ void scanString() {
                 tooLong = true;
                 reportError(58);
             }
-            stored = true;
-        } else {
-            stored = true;
         }
         if (curChar == '\'') {
             advance();
             if (curChar != '\'') break;   // closed; the closing quote is not kept
             // a doubled quote stands for one
-            if (stored) {
+            if (midLine) {
                 if (n < maxStringLength) {
                     strText[n++] = '\'';
                 } else if (!tooLong) {
@@ -257,9 +285,8 @@ void scanString() {
 // One character; false when the read reported the end of input (error 57),
 // which ends an unclosed comment or directive as if it were closed.
 bool readInComment() {
-    long reportsBefore = endOfInputReports;
     advance();
-    return endOfInputReports == reportsBefore;
+    return !endOfInputReported();
 }
 
 // One past the first "}" of lineBuf[from, to), or to when there is none;
@@ -281,19 +308,40 @@ int braceOrEnd(int from, int to) {
     return to;
 }
 
+// An include directive's file name, gathered in fixed room: up to the
+// longest path the system can open (PATH_MAX counts the NUL); a longer name
+// names a file that cannot be opened.
+struct IncludeName {
+    static const int room = PATH_MAX - 1;
+    char text[PATH_MAX];
+    int length = 0;
+    bool tooLong = false;
+    SourcePosition begin;   // of the first character
+    long columns = 0;       // from the first character to the last, blanks among them
+
+    void add(char c) {
+        SourcePosition at = lookAheadPosition();
+        if (length == 0 && !tooLong) begin = at;
+        columns = at.sameLine(begin) ? at.column() - begin.column() + 1 : columns;
+        if (length < room)
+            text[length++] = c;
+        else
+            tooLong = true;
+    }
+};
+
 // Reads characters until "}"; the character at hand is not looked at, so
-// "{}" does not close itself. Appends what it reads before the "}", blanks
+// "{}" does not close itself. Adds what it reads before the "}", blanks
 // excepted, to name.
-bool readToBrace(std::string* name) {
+bool readToBrace(IncludeName* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            linePos = static_cast<int16_t>(braceOrEnd(linePos, lineLen));
-            curChar = lineBuf[linePos - 1];
+            moveWithinPiece(braceOrEnd(linePos, lineLen));
             continue;
         }
         if (!readInComment()) return false;
-        if (name && curChar != '}' && curChar != ' ') *name += curChar;
+        if (name && curChar != '}' && curChar != ' ') name->add(curChar);
     } while (curChar != '}');
     return true;
 }
@@ -318,8 +366,7 @@ void scanComment() {
     if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
         int end = braceOrEnd(linePos + 1, lineLen);
         if (lineBuf[end - 1] == '}') {
-            linePos = static_cast<int16_t>(end);
-            curChar = '}';
+            moveWithinPiece(end);
             advance();
             return;
         }
@@ -331,13 +378,15 @@ void scanComment() {
     }
     if (!readInComment()) return;   // the directive letter
     bool include = curChar == 'I';
-    std::string name;
+    IncludeName name;
     if (!readToBrace(include ? &name : nullptr)) return;
     if (include) {
-        switch (openInclude(name)) {
+        IncludeResult opened = name.tooLong ? inc_missing
+                                            : openInclude(std::string(name.text, static_cast<size_t>(name.length)));
+        switch (opened) {
         case inc_opened: break;
-        case inc_missing: reportError(59); break;
-        case inc_cycle: reportError(58); break;
+        case inc_missing: reportErrorAt(59, name.begin, name.columns); break;
+        case inc_cycle: reportErrorAt(58, name.begin, name.columns); break;
         }
     }
     advance();
@@ -431,14 +480,18 @@ void resetScanner() {
     strText[0] = '\0';
     strLength = 0;
     symStart = 0;
-    symStartPiece = 0;
-    symStartBase = 0;
 }
+
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
+    return end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 1;
+}
+
+long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
 
 void nextSymbol() {
     symStart = linePos;
-    symStartPiece = lineNo;
-    symStartBase = pieceColumnBase;
+    keepLookAhead(kp_symbolLead);
+    keepLookAhead(kp_symbolBegin);
     for (;;) {
         char c = curChar;
         if (isDigit(c)) {
@@ -450,11 +503,8 @@ void nextSymbol() {
             return;
         }
         switch (c) {
-        case '\0': sym = invalid; return;
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        case '{':
-            skipBlanksAndComments();
-            continue;
+        case '\0': sym = invalid; return;   // the end of input
+
         case '\'': scanString(); return;
         case '(': sym = lparen; break;
         case ')': sym = rparen; break;
@@ -507,8 +557,14 @@ void nextSymbol() {
                 sym = gtr;
             }
             return;
+        PGMC_BLANK_CASES:
+        case '{':
+            skipBlanksAndComments();
+            keepLookAhead(kp_symbolBegin);
+            continue;
         default:
             advance();   // an unknown character is skipped silently
+            keepLookAhead(kp_symbolBegin);
             continue;
         }
         advance();

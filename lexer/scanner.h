@@ -1,6 +1,7 @@
 // Scanner: characters to symbols.
 #pragma once
 
+#include "driver/reader.h"
 #include "lexer/symbols.h"
 
 #include <cstdint>
@@ -19,9 +20,22 @@ extern float realValue;
 extern char charValue;
 extern char strText[maxStringLength + 1];
 extern int strLength;
+// linePos when the scanner began the current symbol, before it passed
+// over blanks and comments: the dialogue's caret of a first error.
 extern int16_t symStart;
-extern int32_t symStartPiece;   // lineNo when symStart was taken
-extern long symStartBase;       // pieceColumnBase then
+// Where the scan of the current symbol began: the character after the
+// symbol before it (no file before the first symbol).
+inline SourcePosition symbolLead() { return keptPosition(kp_symbolLead); }
+// The current symbol's first character.
+inline SourcePosition symbolBegin() { return keptPosition(kp_symbolBegin); }
+// The identifier scanned last, which is the name the tables enter and look
+// up (idName): its first character, and its length.
+inline SourcePosition identifierBegin() { return keptPosition(kp_identifierBegin); }
+long identifierLength();
+
+// Characters from `begin` up to `end`, when both are on one line of one
+// file; else 1.
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end);
 
 void resetScanner();
 void nextSymbol();

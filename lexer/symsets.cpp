@@ -8,7 +8,6 @@ namespace pgmc {
 
 SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
 TypeSet simpleTypes;
-bool skipping;
 
 void initSymbolSets() {
     constStarters = {plus, minus, intcon, realcon, charcon, ident, longcon};
@@ -20,7 +19,6 @@ void initSymbolSets() {
     for (TypeCode t : {ty_none, ty_integer, ty_real, ty_boolean, ty_char, ty_string, ty_enum,
                        ty_file, ty_long})
         simpleTypes.has[t] = 1;
-    skipping = false;
 }
 
 void checkSymbol(Symbol s, int n) {
@@ -32,14 +30,14 @@ void checkSymbol(Symbol s, int n) {
 
 void skipSymbols(const SymbolSet& s, int n) {
     reportError(n);
-    skipping = true;
-    while (curChar != '\0' && !s.contains(sym)) nextSymbol();
-    if (skipping) markSkipped();
+    startSkipping();
+    while (!atEndOfInput() && !s.contains(sym)) nextSymbol();
+    endSkipping();
 }
 
 void skipConstruct(const SymbolSet& s, int n) {
     reportError(n);
-    skipping = true;
+    startSkipping();
     int open = 0;   // brackets opened in the skipped text and not yet closed
     do {
         switch (sym) {
@@ -48,8 +46,8 @@ void skipConstruct(const SymbolSet& s, int n) {
         default: break;
         }
         nextSymbol();
-    } while (curChar != '\0' && (open > 0 || !s.contains(sym)));
-    if (skipping) markSkipped();
+    } while (!atEndOfInput() && (open > 0 || !s.contains(sym)));
+    endSkipping();
 }
 
 void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n) {

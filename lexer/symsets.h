@@ -48,7 +48,6 @@ inline SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> m
 
 extern SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
 extern TypeSet simpleTypes;
-extern bool skipping;
 
 void initSymbolSets();
 void skipSymbols(const SymbolSet& s, int n);

@@ -71,7 +71,7 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
         while (sym == procsy || sym == functsy) parseProcedureDeclaration(followSet, level);
         testSymbols(SymbolSet{beginsy}, starters, 17);
         // at the end of input no later turn could consume the symbol
-        if (curChar == '\0' && !declStarters.contains(sym)) break;
+        if (atEndOfInput() && !declStarters.contains(sym)) break;
     } while (!statementStarters.contains(sym));
 }
 
@@ -95,11 +95,14 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
     if (sym == externsy && level == 1) {
+        // its variables' names go to the object file as enterId enters them
         externMode = true;
         parseVarDeclarations(followSet, level);
         externMode = false;
     }
-    emitByte(0);   // ends the list of external names
+    // every block writes this 0 byte; in the main block it ends the list of
+    // external names, which only the main program's EXTERN section fills
+    emitByte(0);
     parseDeclarationPart(followSet, b, level);
 
     // entry address: overwritten by every block, the main block last

@@ -8,7 +8,9 @@ namespace pgmc {
 
 namespace {
 
-// One name of a group, entered as a variable.
+// One name of a group, entered as a variable. In the main program's EXTERN
+// section (externMode set) enterId also writes the name to the object
+// file's list of external names.
 void enterVariableId(int level) {
     if (sym == ident) {
         enterId(idName, ik_variable, level);

@@ -37,7 +37,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level);
 // types.cpp
 void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uint16_t& size,
                int level);
-void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
+void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
                     int level);
 void parseTypeDeclarations(const SymbolSet& followSet, int level);
 
@@ -76,7 +76,9 @@ void resetCalls();
 void parseStatement(const SymbolSet& followSet, int level);
 // statement {; statement}, a statement keyword standing for a missing ";"
 void parseStatementSequence(const SymbolSet& followSet, int level);
-void parseAssignment(int address, int entry, const SymbolSet& followSet, int level);
+// functionResult: entry is the function being compiled, and its result is
+// assigned (its name on the left of :=)
+void parseAssignment(bool functionResult, int entry, const SymbolSet& followSet, int level);
 void parseCompound(const SymbolSet& followSet, int level);
 void parseIf(const SymbolSet& followSet, int level);
 void parseCase(const SymbolSet& followSet, int level);

@@ -89,7 +89,7 @@ void parseStatement(const SymbolSet& followSet, int level) {
         const IdEntry& id = idtbl[e];
         switch (id.kind) {
         case ik_variable:
-            parseAssignment(id.address, e, followSet, level);
+            parseAssignment(false, e, followSet, level);
             break;
         case ik_procedure:
             if (id.level != 0)
@@ -100,7 +100,7 @@ void parseStatement(const SymbolSet& followSet, int level) {
         case ik_function:
             // the result is assigned only in the function's own statement part
             if (id.typeRef == display[level])
-                parseAssignment(-1, e, followSet, level);
+                parseAssignment(true, e, followSet, level);
             else
                 reportError(32);
             break;
@@ -130,14 +130,15 @@ void parseStatementSequence(const SymbolSet& s, int level) {
     }
 }
 
-// variable [selectors] := expression; address -1 assigns a function's result
-void parseAssignment(int address, int entry, const SymbolSet& followSet, int level) {
+// variable [selectors] := expression, or the result of the function being
+// compiled := expression
+void parseAssignment(bool functionResult, int entry, const SymbolSet& followSet, int level) {
     const IdEntry& target = idtbl[entry];
     TypeItem v;
     v.type = target.type;
     v.typeRef = target.typeRef;
     // a function's own typeRef names its block; its result has the result type's
-    if (address == -1) {
+    if (functionResult) {
         v.typeRef = resultTypeRef(target.typeRef);
         emitOpWord(atLevel(op_lda, target.level + 1), 0);   // slot 0 of the function's frame
     } else {

@@ -114,7 +114,7 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
         type = sym == arraysy ? ty_array : ty_string;
         nextSymbol();
         checkSymbol(lbrack, 11);
-        parseArrayType(typeRef, size, followSet, type, level);
+        parseArrayOrStringType(typeRef, size, followSet, type, level);
         break;
     case lparen:
         parseEnumeration(typeRef, level);
@@ -130,7 +130,7 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
 }
 
 // index range [, index range ...] ] OF type, or the length of a STRING
-void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
+void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
                     int level) {
     ConstantValue low, high;
     int e = sym == ident ? lookupId(idName, level) : 0;
@@ -170,7 +170,7 @@ void parseArrayType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSe
     uint16_t er = 0, es = 0;
     if (sym == comma) {
         nextSymbol();
-        parseArrayType(er, es, followSet, kind, level);
+        parseArrayOrStringType(er, es, followSet, kind, level);
         et = ty_array;
     } else {
         checkSymbol(rbrack, 12);

@@ -388,8 +388,6 @@ bool PosixConsole::progressDue() {
     return ms >= progressIntervalMs;
 }
 
-// Standard output comes in blocks already (the compiler's console gathers
-// it), so each piece is written as it comes.
 void PosixConsole::clearScreen() {
     if (outIsTerminal) out("\x1b[2J\x1b[H", 7);
 }
@@ -400,6 +398,9 @@ void PosixConsole::moveTo(int col, int row) {
     out(text.data(), text.size());
 }
 
+// Standard output comes in blocks already (the compiler's console gathers
+// it), so each piece is written as it comes; on a terminal the time it was
+// last shown is kept for the progress dots.
 void PosixConsole::out(const char* text, size_t n) {
     writeAll(1, text, n);
     if (!outIsTerminal) return;

@@ -2,9 +2,13 @@
 #include "tests/harness.h"
 
 #include "driver/compiler.h"
+#include "driver/errors.h"
+#include "driver/observer.h"
+#include "tests/place_table.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <sstream>
 
@@ -47,13 +51,13 @@ TEST(batch, errorsInMainAndIncludeFileAreLocated) {
     run(r, {"--batch", "T"});
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(r.fs.exists("T.pgm")) << "a failed build leaves no object file behind";
-    // Y and Z: the caret stands under the identifier (column 8); the type
-    // conflict is found once END on line 7 has been read, and takes its
-    // column from the end of line 6 (the literal ends at position 11).
+    // Y and Z at their names (column 8); the type conflict is found once
+    // END on line 7 has been read and concerns what came before it: the
+    // character after the literal, on line 6 (its line end, column 11).
     EXPECT_EQ(lines(r.con.stderrText),
               (std::vector<std::string>{"T.src:4:8: error 33: Undeclared identifier",
                                         "INC.INC:1:8: error 33: Undeclared identifier",
-                                        "T.src:7:12: error 44: Type conflict of operands"}));
+                                        "T.src:6:11: error 44: Type conflict of operands"}));
     EXPECT_EQ(r.con.keyReads, 0);
     EXPECT_EQ(r.con.clears, 0);
     EXPECT_TRUE(r.con.moves.empty());
@@ -84,11 +88,10 @@ TEST(batch, aLongLineIsOneLineOfItsFile) {
                                         "T.src:5:8: error 33: Undeclared identifier"}));
 }
 
-// A symbol whose scan began in the piece before counts its column from
-// that piece. The caret stands one past the character after the symbol's
-// predecessor: for X behind BEGIN at column 18, for Y behind the ";" at
-// column 238 at 240, the first column of the second piece, also when Y
-// itself stands further on.
+// A symbol whose scan began in the piece before is placed where it
+// stands: X at column 237 (BEGIN ends at 16, 220 blanks follow), Y behind
+// the ";" at 238 and its blanks, at 240 in the second piece or at 489 in
+// the third.
 TEST(batch, aSymbolAfterAPieceBoundary) {
     const std::string head = "PROGRAM P; BEGIN" + std::string(220, ' ') + "X;";   // ";" at 238
     for (int blanks : {1, 250}) {
@@ -98,8 +101,9 @@ TEST(batch, aSymbolAfterAPieceBoundary) {
         run(r, {"--batch", "T"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(lines(r.con.stderrText),
-                  (std::vector<std::string>{"T.src:1:18: error 33: Undeclared identifier",
-                                            "T.src:1:240: error 33: Undeclared identifier"}));
+                  (std::vector<std::string>{"T.src:1:237: error 33: Undeclared identifier",
+                                            "T.src:1:" + std::to_string(239 + blanks) +
+                                                ": error 33: Undeclared identifier"}));
     }
 }
 
@@ -109,7 +113,7 @@ TEST(batch, shortOptionAndListingWithDumps) {
     run(r, {"-b", "T", "LIST"});
     EXPECT_EQ(r.status, 2);
     // X is undeclared, so the statement ends there and its closing test
-    // reports the ":=" (the caret of a further error stands where reading was)
+    // reports the ":=", at column 20
     EXPECT_EQ(r.con.stderrText,
               "T.src:1:18: error 33: Undeclared identifier\n"
               "T.src:1:20: error 14: ; expected\n");
@@ -221,7 +225,7 @@ TEST(batch, everyDiagnosticBeginsItsOwnLine) {
         {{"--batch", "T"}, "",
          "Compiling T.src\nT.src:4:8: error 33: Undeclared identifier\n"
          "INC.INC:1:8: error 33: Undeclared identifier\n"
-         "T.src:7:12: error 44: Type conflict of operands\n (EOF)\n",
+         "T.src:6:11: error 44: Type conflict of operands\n (EOF)\n",
          2},
         // batch mode never prompts: without NAME a usage message
         {{"--batch"}, "NONE\n", "pgmc: batch mode needs a program name\nusage: pgmc [--batch] NAME [LIST]\n", 1},
@@ -310,4 +314,66 @@ TEST(batch, bufferFullOnce) {
     EXPECT_TRUE(std::regex_match(past.con.stderrText, std::regex("T\\.src:8574:[0-9]+: error: Buffer full\n")))
         << past.con.stderrText;
     EXPECT_FALSE(past.fs.exists("T.pgm"));
+}
+
+// The table of places: batch mode writes each report at its place, and an
+// observer watching the same compilation in the dialogue (every pause
+// answered with ENTER) is given the same places.
+namespace {
+
+class PlaceRecorder : public CompilerObserver {
+public:
+    void errorReported(int number, const SourcePlace& at) override {
+        reports.push_back({number, at.file ? *at.file : "", at.line, at.column, at.length});
+    }
+    void fatalStopped(const std::string&, const SourcePlace&) override {}
+    void warningReported(const std::string&, const SourcePlace&) override {}
+    void nameEntered(int, int, const SourcePlace&) override {}
+    void nameLookedUp(int entry, int, const SourcePlace& at) override {
+        if (entry == 0) undeclared.push_back({33, at.file ? *at.file : "", at.line, at.column, at.length});
+    }
+    void runEnded() override {}
+
+    std::vector<PlacedReport> reports, undeclared;
+};
+
+MemFiles placeFiles(const PlaceCase& c) {
+    MemFiles fs{{"T.src", c.source}};
+    for (const auto& [name, text] : c.includes) fs.files[name] = text;
+    return fs;
+}
+
+} // namespace
+
+TEST(places, batchMode) {
+    for (const PlaceCase& c : placeCases()) {
+        SCOPED_TRACE(c.what);
+        ScriptConsole con;
+        MemFiles fs = placeFiles(c);
+        EXPECT_EQ(runCompiler({"--batch", "T"}, con, fs), 2);
+        std::vector<std::string> expected;
+        for (const PlacedReport& r : c.reports)
+            expected.push_back(r.file + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) +
+                               ": error " + std::to_string(r.number) + ": " + errorText(r.number));
+        EXPECT_EQ(lines(con.stderrText), expected);
+    }
+}
+
+TEST(places, observer) {
+    for (const PlaceCase& c : placeCases()) {
+        SCOPED_TRACE(c.what);
+        ScriptConsole con("", 13);
+        MemFiles fs = placeFiles(c);
+        PlaceRecorder recorder;
+        compilerObserver = &recorder;
+        int status = runCompiler({"T"}, con, fs);
+        compilerObserver = nullptr;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(recorder.reports, c.reports);
+        // an undeclared name is also a lookup that found nothing, at the name
+        std::vector<PlacedReport> names;
+        for (const PlacedReport& r : c.reports)
+            if (r.number == 33) names.push_back(r);
+        EXPECT_EQ(recorder.undeclared, names);
+    }
 }

@@ -275,15 +275,14 @@ TEST_F(Binary, closedStandardDescriptors) {
     EXPECT_EQ(lst.find("error"), std::string::npos) << lst;
 }
 
-// Both streams into one file: each diagnostic on a line of its own. (The
-// second error of line 3 takes its column from where reading stood at the
-// first: behind "Y", 13 characters in.)
+// Both streams into one file: each diagnostic on a line of its own, at
+// its undeclared name (Y at column 12 of line 3, Z at 20).
 TEST_F(Binary, batchStreamsMerged) {
     writeFile(dir / "T.src", "PROGRAM P;\nVAR X: INTEGER;\nBEGIN X := Y; X := Z\nEND.\n");
     BinaryRun r = run({"--batch", "T"}, "", with(&BinaryOptions::merge));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "Compiling T.src\nT.src:3:12: error 33: Undeclared identifier\n"
-                     "T.src:3:14: error 33: Undeclared identifier\n (EOF)\n");
+                     "T.src:3:20: error 33: Undeclared identifier\n (EOF)\n");
 }
 
 TEST_F(Binary, filesThatCannotBeOpened) {

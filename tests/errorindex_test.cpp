@@ -69,11 +69,13 @@ std::vector<std::string> batchReports(const std::string& source) {
 
 // The error numbers the compiler's sources report: the last number of each
 // call that reports, tests or skips (reportError, checkSymbol, testSymbols,
-// skipConstruct, refuseOperands ...), and both numbers of a choice.
+// skipConstruct, refuseOperands ...), the first of a report placed by
+// hand (reportErrorAt), and both numbers of a choice.
 std::set<int> numbersInSources() {
     std::set<int> numbers;
     static const std::regex call(
-        R"(\b(\w*(Error|Symbols?|Construct|Operands))\((.*)\);)");
+        R"(\b(\w*(Error|ErrorAt|Symbols?|Construct|Operands))\((.*)\);)");
+    static const std::regex first(R"(^(\d+),)");
     static const std::regex last(R"((\d+)\)*$)");
     static const std::regex choice(R"(\? (\d+) : (\d+))");
     namespace fs = std::filesystem;
@@ -86,7 +88,9 @@ std::set<int> numbersInSources() {
                 if (!std::regex_search(line, m, call)) continue;
                 std::string args = m[3];
                 std::smatch n;
-                if (std::regex_search(args, n, choice)) {
+                if (m[2] == "ErrorAt" && std::regex_search(args, n, first)) {
+                    numbers.insert(std::stoi(n[1]));
+                } else if (std::regex_search(args, n, choice)) {
                     numbers.insert(std::stoi(n[1]));
                     numbers.insert(std::stoi(n[2]));
                 } else if (std::regex_search(args, n, last)) {

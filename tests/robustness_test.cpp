@@ -446,3 +446,69 @@ TEST(robustness, foreignPrograms) {
         EXPECT_NE(con.stderrText.find("T.src:"), std::string::npos);
     }
 }
+
+namespace {
+
+// Peak resident memory, in kilobytes, of the binary compiling NAME.src in
+// batch mode in dir; its output is thrown away.
+long peakMemoryKb(const fs::path& dir, const std::string& name, int& status) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        int null = open("/dev/null", O_RDWR);
+        if (null < 0) _exit(121);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(PGMC_BINARY, "pgmc", "--batch", name.c_str(), static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    int wstatus = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &wstatus, 0, &usage) != pid) return -1;
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// A number literal or an include file name of 100 MB is read in fixed
+// memory: the run's peak stays within a few MB of a small program's.
+TEST(robustness, hugeTokensTakeFixedMemory) {
+    char work[] = "/tmp/pgmc-huge-XXXXXX";
+    ASSERT_NE(mkdtemp(work), nullptr);
+    const fs::path dir = work;
+    const size_t huge = 100u << 20;
+    const std::string digits(1u << 20, '7');
+    struct Case {
+        const char* name;
+        std::string head, tail;
+        int status;
+    } cases[] = {
+        {"SMALL", "PROGRAM P; CONST C = 7", "; BEGIN END.\n", 0},
+        {"INT", "PROGRAM P; CONST C = ", "; BEGIN END.\n", 0},
+        {"REAL", "PROGRAM P; CONST C = 0.", "; BEGIN END.\n", 0},
+        {"NAME", "PROGRAM P; {$I ", "} BEGIN END.\n", 2},   // no such file: error 59
+    };
+    long smallKb = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(dir / (std::string(c.name) + ".src"), std::ios::binary);
+            out << c.head;
+            if (std::string(c.name) != "SMALL")
+                for (size_t n = 0; n < huge; n += digits.size()) out << digits;
+            out << c.tail;
+        }
+        int status = -1;
+        long kb = peakMemoryKb(dir, c.name, status);
+        fs::remove(dir / (std::string(c.name) + ".src"));
+        EXPECT_EQ(status, c.status);
+        ASSERT_GT(kb, 0);
+        if (smallKb == 0)
+            smallKb = kb;
+        else
+            EXPECT_LT(kb - smallKb, 8 * 1024) << "peak " << kb << " kB against " << smallKb << " kB";
+    }
+    fs::remove_all(dir);
+}

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -207,6 +208,40 @@ TEST(scanner, longNumbers) {
     s = scan("0." + zeros40 + zeros40 + "15E81");
     ASSERT_EQ(s.toks.size(), 1u);
     EXPECT_EQ(s.toks[0].r, 1.5f);
+
+    // Digits far past the first few hundred still decide the rounding.
+    // 16777217 = 2^24 + 1 lies halfway between the single-precision numbers
+    // 2^24 and 2^24 + 2: exactly halfway it goes to the even 2^24, a non-zero
+    // digit however far behind takes it up, anything below half down.
+    const std::string zeros(400, '0'), nines(400, '9'), ones(1000, '1');
+    struct Case {
+        std::string text;
+        float value;
+    } reals[] = {
+        {"16777217.0", 16777216.0f},
+        {"16777217." + zeros, 16777216.0f},
+        {"16777217." + zeros + "1", 16777218.0f},
+        {"16777217" + zeros + "1E-401", 16777218.0f},
+        {"16777216." + nines, 16777216.0f},
+        // the point stands where the whole text puts it
+        {"1" + zeros + zeros + "E-800", 1.0f},
+        {"0." + zeros + zeros + "25E801", 2.5f},
+        {ones + "E-999", 1.11111111f},
+        {"0." + zeros + "E5", 0.0f},
+        // an exponent of any length
+        {"1E" + zeros + "12", 1e12f},
+        {"1E" + nines, HUGE_VALF},
+        {"1E-" + nines, 0.0f},
+        {"0E" + nines, 0.0f},
+        {nines + "." + nines, HUGE_VALF},
+    };
+    for (const Case& c : reals) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        s = scan(c.text);
+        ASSERT_EQ(s.toks.size(), 1u);
+        EXPECT_EQ(s.toks[0].sym, realcon);
+        EXPECT_EQ(s.toks[0].r, c.value);
+    }
 }
 
 TEST(scanner, identifiersAndKeywords) {
@@ -372,6 +407,16 @@ TEST(scanner, includeFiles) {
     s = scan("{$I " + longName + "}\nY\n", {{longName, "LONGNAME\n"}});
     EXPECT_EQ(s.toks, (std::vector<Tok>{Id("LONGNAME"), Id("Y")}));
     EXPECT_TRUE(s.errors.empty());
+    // up to the longest path the system can open; one character more names
+    // a file that cannot be opened, and nothing is tried
+    const std::string longestName(PATH_MAX - 1, 'p'), tooLong(PATH_MAX, 'p');
+    s = scan("{$I " + longestName + "}\nY\n", {{longestName, "LONGEST\n"}});
+    EXPECT_EQ(s.toks, (std::vector<Tok>{Id("LONGEST"), Id("Y")}));
+    EXPECT_TRUE(s.errors.empty());
+    s = scan("{$I " + tooLong + "}\nY\n", {{tooLong, "LONGEST\n"}});
+    EXPECT_EQ(s.toks, (std::vector<Tok>{Id("Y")}));
+    EXPECT_EQ(s.errors, (std::vector<int>{59}));
+    EXPECT_EQ(std::count(s.opened.begin(), s.opened.end(), tooLong), 0);
 
     // an include file whose last line has no line end: reading goes on with
     // the next source line in the same read, so the two lines run together

@@ -60,9 +60,10 @@ struct NotingIncludes : PosixFileSystem {
         int close = linePos - 1;
         int open = close;
         while (open > 0 && lineBuf[open] != '{') --open;
-        if (&lineFileName() == source || lineFileName() == *source)
-            printf("%ld\t%ld\t%ld\tDirective\n", fileLineNo(), placeInLine(open).column,
-                   placeInLine(close).column);
+        SourcePosition here = positionInPiece(open);
+        if (here.file == source || *here.file == *source)
+            printf("%ld\t%ld\t%ld\tDirective\n", here.line, here.column(),
+                   positionInPiece(close).column());
         return PosixFileSystem::openText(name);
     }
 };
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     }
     setSourceName(path);
     compilerObserver = &watcher;
-    const std::string* source = &lineFileName();
+    // the source file as the reader names it (its end stands in it before any read)
+    const std::string* source = endOfInputPosition().file;
     fs.source = source;
     try {
         // one past the previous symbol's last character
@@ -116,8 +118,9 @@ int main(int argc, char** argv) {
             // scanner put another character in its place ("1..").
             int last = linePos - 2;
             if (linePos > 0 && curChar != lineBuf[linePos - 1]) --last;
-            SourcePlace end = placeInLine(last);
-            const SourcePlace& name = identifierPlace();
+            SourcePosition endAt = positionInPiece(last);
+            SourcePlace end{endAt.file, endAt.line, endAt.column()};
+            SourcePlace name = identifierPlace();
             bool scannedAsName = name.line != nameBefore.line || name.column != nameBefore.column ||
                                  name.file != nameBefore.file;
             long first;
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
                 while (k > 0 && lineBuf[k - 1] != ' ' && lineBuf[k - 1] != '\t' &&
                        lineBuf[k - 1] != '}' && lineBuf[k - 1] != '\n')
                     --k;
-                first = placeInLine(k).column;
+                first = positionInPiece(k).column();
                 if (after.file == end.file && after.line == end.line && first < after.column)
                     first = after.column;
                 // "%" is MOD's symbol, but an operator as written
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
             }
             if (end.file == source || *end.file == *source)
                 printf("%ld\t%ld\t%ld\t%s\n", end.line, first, end.column, cls);
-            after = placeInLine(last + 1);
+            SourcePosition afterAt = positionInPiece(last + 1);
+            after = SourcePlace{afterAt.file, afterAt.line, afterAt.column()};
         }
     } catch (const FatalStop&) {
         fprintf(stderr, "pgmc_scan_classes: the scanner stopped\n");

@@ -124,8 +124,7 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
 
     // open in the editor with other text: "X := 1 + Z;", Z at column 10;
     // INTEGER + an undeclared name is then a type conflict, reported when
-    // ";" has been read, at the place reading had reached at the first
-    // caret of the line (behind Z: column 12)
+    // ";" has been read: at that symbol, the one at hand (column 11)
     auto fromEditor = [&](const std::string& path, std::string&) -> Text {
         if (path == dir.path + "/INC.INC") return std::make_shared<const std::string>("X := 1 + Z;\n");
         return nullptr;
@@ -135,7 +134,7 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     EXPECT_EQ(b->problems[0].number, 33);
     EXPECT_EQ(b->problems[0].at, (Place{1, 1, 10}));
     EXPECT_EQ(b->problems[1].number, 44);
-    EXPECT_EQ(b->problems[1].at, (Place{1, 1, 12}));
+    EXPECT_EQ(b->problems[1].at, (Place{1, 1, 11}));
 
     // an include file that is not there: error 59, in the document
     auto c = run("PROGRAM P;\nBEGIN\n{$I NONE.INC}\nEND.\n", nullptr, dir.path + "/T.src");

@@ -188,18 +188,17 @@ TEST_F(Protocol, AMegabyteDocumentOrLine) {
 
 TEST_F(Protocol, AMegabyteLineOfErrors) {
     // "X; " 350000 times: an undeclared name every three characters; the
-    // first 1000 reports are kept, the first under the first X (character 17)
+    // first 1000 reports are kept, each at its X (the first at character 17),
+    // across the 239-character pieces the compiler reads the line in
     std::string line = "PROGRAM P; BEGIN ";
     for (int i = 0; i < 350000; ++i) line += "X; ";
     s.change(uri, line + "END.");
     json d = s.diagnostics(uri);
     ASSERT_EQ(d.size(), maxProblems);
     EXPECT_EQ(d[0]["range"]["start"], (json{{"line", 0}, {"character", 17}}));
-    // a later caret of one line stands where reading was at the one before:
-    // behind the previous X, on its ";" (within the first 239 characters,
-    // which the compiler reads as one piece)
-    EXPECT_EQ(d[1]["range"]["start"], (json{{"line", 0}, {"character", 17 + 2}}));
-    EXPECT_EQ(d[60]["range"]["start"], (json{{"line", 0}, {"character", 17 + 3 * 59 + 2}}));
+    EXPECT_EQ(d[1]["range"]["start"], (json{{"line", 0}, {"character", 17 + 3}}));
+    EXPECT_EQ(d[60]["range"]["start"], (json{{"line", 0}, {"character", 17 + 3 * 60}}));
+    EXPECT_EQ(d[999]["range"]["start"], (json{{"line", 0}, {"character", 17 + 3 * 999}}));
     EXPECT_EQ(d[999]["range"]["start"]["line"], 0);
     EXPECT_EQ(s.server.analysisFor(uri)->problemsNotKept, 350000 - 1000);
     s.change(uri, program);
