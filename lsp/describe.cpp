@@ -1,7 +1,7 @@
 #include "lsp/describe.h"
 
 #include "lsp/outline.h"
-#include "parser/parser.h"
+#include "symtab/tables.h"
 
 #include <cstdio>
 #include <cstring>

@@ -225,7 +225,7 @@ TEST(Analysis, ACodeBufferFilledByItsLastByteIsAWarning) {
     long lastLine = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_EQ(a->problems[0].at, (Place{0, lastLine, 5}));
     // published as a warning (severity 2), without a number
-    auto d = Features(*a, Encoding::utf16).diagnostics(0);
+    auto d = Features(*a, {Encoding::utf16}).diagnostics(0);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["severity"], 2);
     EXPECT_EQ(d[0]["message"], "Buffer full");

@@ -63,6 +63,24 @@ TEST(Lifecycle, ShutdownThenExitEndsWithStatusZero) {
     EXPECT_EQ(s.server.exitStatus(), 0);
 }
 
+TEST(Lifecycle, MethodsWithoutParamsTakeThemAbsentOrNull) {
+    for (std::string params : {"", R"(,"params":null)", R"(,"params":{})"}) {
+        Session s;
+        s.start();
+        s.receive(R"({"jsonrpc":"2.0","id":5,"method":"shutdown")" + params + "}");
+        ASSERT_FALSE(s.sent.empty());
+        EXPECT_EQ(s.sent.back(), json({{"jsonrpc", "2.0"}, {"id", 5}, {"result", nullptr}})) << params;
+        s.receive(R"({"jsonrpc":"2.0","method":"exit")" + params + "}");
+        EXPECT_TRUE(s.server.finished()) << params;
+        EXPECT_EQ(s.server.exitStatus(), 0) << params;
+    }
+    // a method that reads its params refuses null ones
+    Session s;
+    s.start();
+    s.receive(R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":null})");
+    EXPECT_EQ(errorCode(s.sent.back()), invalidParams);
+}
+
 TEST(Lifecycle, ExitWithoutShutdownEndsWithStatusOne) {
     Session s;
     s.start();
@@ -114,7 +132,7 @@ TEST_F(Protocol, MessagesThatAreNoRequestsAreInvalid) {
 }
 
 TEST_F(Protocol, UnknownMethodsAreNotFound) {
-    json r = s.request("textDocument/rename", {{"textDocument", {{"uri", uri}}}});
+    json r = s.request("textDocument/formatting", {{"textDocument", {{"uri", uri}}}});
     EXPECT_EQ(errorCode(r), methodNotFound);
     // string ids are echoed as they came
     s.receive(R"({"jsonrpc":"2.0","id":"abc","method":"no/such"})");
