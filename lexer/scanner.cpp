@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -420,6 +421,15 @@ Symbol keywordSymbol(const char* spelling) {
     char padded[16] = {};
     memcpy(padded, spelling, n);
     return paddedKeywordSymbol(padded);
+}
+
+const std::vector<std::string>& reservedWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+        for (const Keyword& k : keywordTable) w.push_back(k.spelling);
+        return w;
+    }();
+    return words;
 }
 
 void resetScanner() {

@@ -4,6 +4,8 @@
 #include "lexer/symbols.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pgmc {
 
@@ -28,5 +30,7 @@ void nextSymbol();
 
 // Keyword code of an upper-case spelling, or ident.
 Symbol keywordSymbol(const char* spelling);
+// The reserved words' spellings, in ascending order.
+const std::vector<std::string>& reservedWords();
 
 } // namespace pgmc

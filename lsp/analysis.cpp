@@ -204,7 +204,8 @@ private:
     static int32_t constantOf(const IdEntry& c) {
         if (c.kind == ik_shortconst) return c.address;
         if (c.kind != ik_constant) return 0;
-        if (c.level == 0 || (c.type == ty_enum && c.typeRef != 0)) return c.address;
+        bool inEntry = c.type == ty_char || c.type == ty_boolean || c.type == ty_enum ? holdsOwnValue(c) : false;
+        if (inEntry) return c.address;
         if (!codeBuffer) return 0;
         switch (c.type) {
         case ty_integer: return static_cast<int16_t>(codeWord(c.address));
@@ -256,16 +257,16 @@ std::vector<int> Analysis::blockOwners() const {
     std::vector<int> owner(blocks.size(), -1);
     if (owner.size() > 1) owner[1] = programEntry;
     // a block's first entry follows the entry whose declaration opened it
-    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
         int b = entryBlock[static_cast<size_t>(e)];
         if (b <= 1 || b >= static_cast<int>(owner.size()) || owner[static_cast<size_t>(b)] >= 0)
             continue;
         int before = e - 1;
-        while (before >= standardEntries && entryBlock[static_cast<size_t>(before)] == b) --before;
+        while (before >= firstProgramName && entryBlock[static_cast<size_t>(before)] == b) --before;
         owner[static_cast<size_t>(b)] = before;
     }
     // a routine owns its block even without entries of its own
-    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
         const IdEntry& id = ids[static_cast<size_t>(e)];
         if ((id.kind == ik_procedure || id.kind == ik_function) && id.typeRef > 1 &&
             id.typeRef < owner.size() && owner[id.typeRef] < 0)

@@ -57,9 +57,6 @@ struct NameEvent {
 // the one at `path` (null when none is open there), its URI set.
 using OpenTexts = std::function<Text(const std::string& path, std::string& uri)>;
 
-const int standardEntries = 108;    // idtbl 0 .. 107 before the program's names
-const int programEntry = 107;       // the main program's own (nameless) entry
-
 // Error reports kept of one run; the rest are only counted. A fatal stop
 // is always kept.
 const size_t maxProblems = 1000;

@@ -2,6 +2,7 @@
 // first, then the reserved words.
 #include "lsp/features.h"
 
+#include "lexer/scanner.h"
 #include "lsp/describe.h"
 
 #include <set>
@@ -19,7 +20,7 @@ int Features::routineAround(const At& at) const {
     std::map<size_t, Extent> routines = routineExtents(text);
     int routine = -1;
     size_t routineBegin = 0;
-    for (int e = standardEntries; e < static_cast<int>(a.ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
         int d = a.declaredAt[static_cast<size_t>(e)];
         if (d < 0 || kindOf(a, e) != NameKind::routine) continue;
         const Place& p = a.entered[static_cast<size_t>(d)].at;
@@ -71,7 +72,7 @@ json Features::completion(const At& at, const json&) const {
             }
         }
     }
-    for (const std::string& k : keywords())
+    for (const std::string& k : reservedWords())
         if (!seen.count(k)) items.push_back({{"label", k}, {"kind", keywordKind}});
     return json{{"isIncomplete", false}, {"items", items}};
 }

@@ -42,7 +42,7 @@ json Features::hover(const At& at, const json&) const {
 json Features::definition(const At& at, const json&) const {
     size_t b, e;
     int entry = entryAt(at, b, e);
-    if (entry < standardEntries) return nullptr;   // standard names have no declaration
+    if (entry < firstProgramName) return nullptr;   // standard names have no declaration
     int d = a.declaredAt[static_cast<size_t>(entry)];
     if (d < 0) return nullptr;
     return location(a.entered[static_cast<size_t>(d)].at);
@@ -52,7 +52,7 @@ json Features::references(const At& at, const json& params) const {
     json list = json::array();
     size_t b, e;
     int entry = entryAt(at, b, e);
-    if (entry < standardEntries) return list;
+    if (entry < firstProgramName) return list;
     std::vector<Place> places;
     int d = a.declaredAt[static_cast<size_t>(entry)];
     if (flagAt(params, {"context", "includeDeclaration"}) && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
@@ -97,13 +97,13 @@ json Features::documentSymbols(int file, const json&) const {
     };
     std::vector<std::vector<int>> children(a.ids.size());
     std::vector<int> roots;
-    for (int e = standardEntries; e < static_cast<int>(a.ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
         if (!declaredHere(e)) continue;
         int b = a.entryBlock[static_cast<size_t>(e)];
         int parent = b >= 0 && b < static_cast<int>(owner.size()) ? owner[static_cast<size_t>(b)] : -1;
         if (parent == programEntry && file == 0)
             children[programEntry].push_back(e);
-        else if (parent >= standardEntries && declaredHere(parent))
+        else if (parent >= firstProgramName && declaredHere(parent))
             children[static_cast<size_t>(parent)].push_back(e);
         else
             roots.push_back(e);

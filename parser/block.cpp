@@ -90,7 +90,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     idtbl[self].typeRef = static_cast<uint16_t>(b);
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
-    varOffset = static_cast<uint16_t>(varOffset + 8);   // reserved for the interpreter
+    varOffset = static_cast<uint16_t>(varOffset + frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);

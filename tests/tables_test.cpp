@@ -55,7 +55,7 @@ TEST_F(Tables, standardIdentifiers) {
     for (int i = 0; i < 108; ++i) {
         const IdEntry& e = idtbl[i];
         // entry 107 is the main program's, nameless until its block is made
-        const StandardName s = i < standardEntries ? standardNames[i]
+        const StandardName s = i < standardEntryCount ? standardNames[i]
                                                    : StandardName{"", ik_procedure, ty_none, 0, {}};
         EXPECT_STREQ(e.name, s.name) << i;
         EXPECT_EQ(e.kind, s.kind) << i;
@@ -78,7 +78,7 @@ TEST_F(Tables, standardIdentifiers) {
 
 // Every standard name is found from any level through the display.
 TEST_F(Tables, lookupOfStandardNames) {
-    for (int i = 1; i < standardEntries; ++i)
+    for (int i = 1; i < standardEntryCount; ++i)
         for (int level = 0; level <= 7; ++level)
             EXPECT_EQ(lookupId(standardNames[i].name, level), i) << standardNames[i].name;
     EXPECT_EQ(lookupId("LN", 3), 22);
