@@ -177,6 +177,39 @@ TEST_F(Capabilities, HoverDescribesConstantsTypesAndStandardNames) {
     EXPECT_EQ(hoverText(6, 14), "FUNCTION ABS(INTEGER | LONG | REAL): the argument's type\nstandard function 0");
 }
 
+TEST_F(Capabilities, HoverOnStandardRoutinesShowsTheirArguments) {
+    // each statement on a line of its own; the hover on the routine's name
+    struct Row {
+        const char* statement;
+        const char* name;
+        const char* expected;
+    } rows[] = {
+        {"B := ODD(I)", "ODD", "FUNCTION ODD(INTEGER | LONG): BOOLEAN\nstandard function 4"},
+        {"I := ORD(B)", "ORD", "FUNCTION ORD(BOOLEAN | CHAR | enumeration): INTEGER\nstandard function 6"},
+        {"I := SUCC(I)", "SUCC",
+         "FUNCTION SUCC(INTEGER | LONG | CHAR | enumeration): the argument's type\nstandard function 7"},
+        {"I := ROUND(R)", "ROUND",
+         "FUNCTION ROUND(REAL): INTEGER  { an INTEGER or LONG argument is converted to REAL }\nstandard function 11"},
+        {"R := RANDOM(R)", "RANDOM", "FUNCTION RANDOM(REAL): REAL\nstandard function 19"},
+        {"B := EOF(F)", "EOF", "FUNCTION EOF(FILE): BOOLEAN\nstandard function 20"},
+        {"I := UPIMG(S)", "UPIMG", "FUNCTION UPIMG(STRING): INTEGER\nstandard function 22"},
+        {"OPEN(F, S, I)", "OPEN", "PROCEDURE OPEN(VAR FILE, VAR STRING, VAR INTEGER)\nstandard procedure 5"},
+        {"PEEK(I, I, C)", "PEEK", "PROCEDURE PEEK(INTEGER, INTEGER, VAR CHAR)\nstandard procedure 47"},
+        {"GETFRM(L)", "GETFRM", "PROCEDURE GETFRM(VAR LONG)\nstandard procedure 38"},
+        {"ADDRESS(I, I, R)", "ADDRESS",
+         "PROCEDURE ADDRESS(VAR INTEGER, VAR INTEGER, VAR any variable)\nstandard procedure 53"},
+    };
+    std::string text = "PROGRAM P;\nVAR B: BOOLEAN; I: INTEGER; R: REAL; F: FILE; S: STRING[8]; C: CHAR; L: LONG;\nBEGIN\n";
+    for (const Row& r : rows) text += std::string("  ") + r.statement + ";\n";
+    text += "END.\n";
+    s.change(uri, text);
+    int line = 3;
+    for (const Row& r : rows) {
+        int character = 2 + static_cast<int>(std::string(r.statement).find(r.name));
+        EXPECT_EQ(hoverText(line++, character), r.expected) << r.statement;
+    }
+}
+
 TEST_F(Capabilities, HoverInMarkdownWhenTheClientTakesIt) {
     Session t;
     t.start({{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}});
