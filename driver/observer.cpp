@@ -8,6 +8,9 @@ CompilerObserver* compilerObserver;
 
 namespace {
 SourcePlace identStart;
+SourcePlace symbolStart;
+int symbolFirst;       // its index in lineBuf
+int32_t symbolPiece;   // and lineNo then
 }
 
 SourcePlace placeInLine(int index) {
@@ -19,5 +22,18 @@ SourcePlace readingPlace() { return placeInLine(linePos > 0 ? linePos - 1 : 0); 
 void noteIdentifierStart() { identStart = placeInLine(linePos - 1); }
 
 const SourcePlace& identifierPlace() { return identStart; }
+
+void noteSymbolStart() {
+    symbolFirst = linePos - 1;
+    symbolPiece = lineNo;
+    symbolStart = placeInLine(symbolFirst);
+}
+
+void reportSymbol(int symbol) {
+    // the look-ahead, lineBuf[linePos - 1], is the character after it, unless
+    // the symbol ran to the end of its piece
+    long length = lineNo == symbolPiece ? linePos - 1 - symbolFirst : lineLen - symbolFirst;
+    compilerObserver->symbolScanned(symbol, symbolStart, length < 0 ? 0 : length);
+}
 
 } // namespace pgmc

@@ -445,11 +445,14 @@ void resetScanner() {
     symStartBase = 0;
 }
 
-void nextSymbol() {
+namespace {
+
+void scanSymbol() {
     symStart = linePos;
     symStartPiece = lineNo;
     symStartBase = pieceColumnBase;
     for (;;) {
+        if (compilerObserver) noteSymbolStart();
         char c = curChar;
         if (isDigit(c)) {
             scanNumber();
@@ -524,6 +527,13 @@ void nextSymbol() {
         advance();
         return;
     }
+}
+
+} // namespace
+
+void nextSymbol() {
+    scanSymbol();
+    if (compilerObserver) reportSymbol(sym);
 }
 
 } // namespace pgmc

@@ -16,8 +16,7 @@ const int keywordKind = 14;   // CompletionItemKind Keyword
 } // namespace
 
 int Features::routineAround(const At& at) const {
-    std::string_view text = *a.files[static_cast<size_t>(at.file)].text;
-    std::map<size_t, Extent> routines = routineExtents(text);
+    std::map<size_t, Extent> routines = routineExtents(a, at.file);
     int routine = -1;
     size_t routineBegin = 0;
     for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {

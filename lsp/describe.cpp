@@ -170,16 +170,13 @@ std::string parameterText(const Analysis& a, int routine) {
 }
 
 std::string resultText(const Analysis& a, int routine) {
+    // the type identifier as the heading names it: INTEGER, where the
+    // entry's type says LONG
     int d = a.declaredAt[static_cast<size_t>(routine)];
     if (d >= 0) {
         const Place& at = a.entered[static_cast<size_t>(d)].at;
-        const SourceFile& f = a.files[static_cast<size_t>(at.file)];
-        if (static_cast<size_t>(at.line - 1) < f.lines.lineCount()) {
-            size_t offset = f.lines.lineStart(static_cast<size_t>(at.line - 1)) +
-                            static_cast<size_t>(at.column - 1);
-            std::string name = resultTypeName(*f.text, offset);
-            if (!name.empty()) return name;
-        }
+        int named = resultTypeEntry(a, at.file, a.offsetOf(at));
+        if (named > 0) return a.entryName(named);
     }
     return typeText(a, id(a, routine).type, 0);
 }

@@ -56,6 +56,8 @@ private:
     // the entry of the name at the position: -1 for none
     int entryAt(const At& at, size_t& begin, size_t& end) const;
     size_t offsetOf(const Place& p) const;
+    // the end of the symbol that begins at the offset (the offset when none does)
+    size_t nameEnd(int file, size_t offset) const;
     json position(int file, size_t offset) const;
     json location(const Place& p) const;
 

@@ -68,9 +68,8 @@ json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routi
                       const std::vector<std::vector<int>>& children, int depth) const {
     const Place& at = a.entered[static_cast<size_t>(a.declaredAt[static_cast<size_t>(entry)])].at;
     size_t b = offsetOf(at);
-    std::string_view text = *a.files[static_cast<size_t>(file)].text;
-    size_t nameEnd = identifierEnd(text, b);
-    Extent whole{b, std::max(nameEnd, declarationEnd(text, b))};
+    size_t end = nameEnd(file, b);
+    Extent whole{b, std::max(end, declarationEnd(a, file, b))};
     if (kindOf(a, entry) == NameKind::routine) {
         auto it = routines.find(b);
         if (it != routines.end()) whole = it->second;
@@ -78,8 +77,8 @@ json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routi
     json s{{"name", a.entryName(entry)},
            {"detail", declarationText(a, entry)},
            {"kind", protocolKinds(a, entry).symbol},
-           {"range", range(file, whole.begin, std::max(whole.end, nameEnd))},
-           {"selectionRange", range(file, b, nameEnd)}};
+           {"range", range(file, whole.begin, std::max(whole.end, end))},
+           {"selectionRange", range(file, b, end)}};
     json kids = json::array();
     if (depth < 16)
         for (int c : children[static_cast<size_t>(entry)]) kids.push_back(symbol(c, file, routines, children, depth + 1));
@@ -109,7 +108,7 @@ json Features::documentSymbols(int file, const json&) const {
             roots.push_back(e);
     }
     std::string_view text = *a.files[static_cast<size_t>(file)].text;
-    std::map<size_t, Extent> routines = routineExtents(text);
+    std::map<size_t, Extent> routines = routineExtents(a, file);
     json top = json::array();
     for (int e : roots) top.push_back(symbol(e, file, routines, children, 0));
     if (file != 0) return top;

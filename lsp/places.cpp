@@ -17,13 +17,11 @@ std::optional<At> Features::locate(int file, long line, long character) const {
     return At{file, f.lines.lineStart(static_cast<size_t>(line)) + bytes};
 }
 
-size_t Features::offsetOf(const Place& p) const {
-    const SourceFile& f = a.files[static_cast<size_t>(p.file)];
-    size_t line = static_cast<size_t>(std::max(1L, p.line) - 1);
-    if (line >= f.lines.lineCount()) return f.text->size();
-    std::string_view l = f.lines.line(*f.text, line);
-    size_t col = std::min(static_cast<size_t>(std::max(1L, p.column) - 1), l.size());
-    return f.lines.lineStart(line) + col;
+size_t Features::offsetOf(const Place& p) const { return a.offsetOf(p); }
+
+size_t Features::nameEnd(int file, size_t offset) const {
+    int t = a.tokenAt(file, offset);
+    return t < 0 ? offset : a.files[static_cast<size_t>(file)].tokens[static_cast<size_t>(t)].end;
 }
 
 json Features::position(int file, size_t offset) const {
@@ -47,7 +45,7 @@ json Features::range(int file, size_t begin, size_t end) const {
 
 json Features::nameRange(const Place& p) const {
     size_t b = offsetOf(p);
-    return range(p.file, b, identifierEnd(*a.files[static_cast<size_t>(p.file)].text, b));
+    return range(p.file, b, nameEnd(p.file, b));
 }
 
 json Features::location(const Place& p) const {
@@ -55,14 +53,12 @@ json Features::location(const Place& p) const {
 }
 
 int Features::entryAt(const At& at, size_t& begin, size_t& end) const {
-    const SourceFile& f = a.files[static_cast<size_t>(at.file)];
-    Span s = identifierAt(*f.text, at.offset);
-    if (s.begin == s.end) return -1;
-    size_t line = f.lines.lineOf(s.begin);
-    Place p{at.file, static_cast<long>(line) + 1, static_cast<long>(s.begin - f.lines.lineStart(line)) + 1};
-    begin = s.begin;
-    end = s.end;
-    return a.entryAt(p);
+    int t = a.identifierAt(at.file, at.offset);
+    if (t < 0) return -1;
+    const Token& name = a.files[static_cast<size_t>(at.file)].tokens[static_cast<size_t>(t)];
+    begin = name.begin;
+    end = name.end;
+    return a.entryAt(a.placeOf(at.file, name.begin));
 }
 
 json Features::diagnostics(int file) const {

@@ -32,11 +32,11 @@ size_t unitsOfLead(unsigned char c, Encoding enc) {
     return c >= 0xF0 ? 2 : 1;
 }
 
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+// the characters a file URI carries as they are
+bool unreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || c == '~';
 }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -65,22 +65,6 @@ size_t bytesForUnits(std::string_view line, size_t units, Encoding enc) {
         while (i < line.size() && isContinuation(static_cast<unsigned char>(line[i]))) ++i;
     }
     return i;
-}
-
-size_t identifierEnd(std::string_view text, size_t offset) {
-    size_t e = offset;
-    while (e < text.size() && isNameChar(text[e])) ++e;
-    return e;
-}
-
-Span identifierAt(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t b = offset;
-    while (b > 0 && isNameChar(text[b - 1])) --b;
-    size_t e = identifierEnd(text, offset);
-    while (b < e && !isLetter(text[b])) ++b;   // the digits of a number before it
-    if (b >= e || offset < b) return {};
-    return Span{b, e};
 }
 
 bool uriToPath(const std::string& uri, std::string& path) {
@@ -112,7 +96,7 @@ std::string pathToUri(const std::string& path) {
     std::string uri = "file://";
     for (char ch : path) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (isNameChar(ch) || c == '/' || c == '-' || c == '.' || c == '~') {
+        if (unreserved(ch) || c == '/') {
             uri += ch;
         } else {
             uri += '%';

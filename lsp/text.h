@@ -34,15 +34,6 @@ size_t unitsOf(std::string_view bytes, Encoding enc);
 // The byte offset into `line` after `units` code units, at most its length.
 size_t bytesForUnits(std::string_view line, size_t units, Encoding enc);
 
-// The extent [begin, end) of the identifier that covers or ends at
-// `offset`; begin == end when there is none.
-struct Span {
-    size_t begin = 0, end = 0;
-};
-Span identifierAt(std::string_view text, size_t offset);
-// The identifier that begins at `offset` (letters, digits, underscores).
-size_t identifierEnd(std::string_view text, size_t offset);
-
 // file:///a%20b/c.src <-> /a b/c.src; false for URIs of other schemes.
 bool uriToPath(const std::string& uri, std::string& path);
 std::string pathToUri(const std::string& path);

@@ -1,6 +1,7 @@
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
@@ -113,6 +114,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     emitWord(btbl[b].varSize);
     parseStatementSequence(s, level);
     checkSymbol(endsy, 13);
+    if (compilerObserver) compilerObserver->blockEnded(b);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
     return self;

@@ -5,6 +5,7 @@
 
 #include "driver/compiler.h"
 #include "driver/observer.h"
+#include "lexer/symbols.h"
 #include "tests/harness.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,36 @@ public:
     }
     std::string path;
 };
+
+// The texts of a file's symbols, as the compiler's scanner delimited them.
+std::vector<std::string> symbolTexts(const Analysis& a, int file) {
+    std::vector<std::string> out;
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    for (const Token& t : f.tokens) out.push_back(f.text->substr(t.begin, t.end - t.begin));
+    return out;
+}
+
+TEST(Analysis, SymbolsAreTheScannersInTheFileThatHeldThem) {
+    TempDir dir;
+    dir.write("A.INC", "X := 1;\n");
+    dir.write("B.INC", "Y := 2;\n");
+    // A read twice, B between: each file's symbols once, in its order; the
+    // comments, the directives and the blanks are no symbols
+    auto a = run("PROGRAM P; { a comment }\nVAR X, Y: INTEGER;\nBEGIN\n{$I A.INC}\n{$I B.INC}\n{$I A.INC}\nEND.\n",
+                 nullptr, dir.path + "/T.src");
+    ASSERT_EQ(a->files.size(), 3u);
+    ASSERT_TRUE(a->problems.empty());
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(symbolTexts(*a, 1), (Texts{"X", ":=", "1", ";"}));
+    EXPECT_EQ(symbolTexts(*a, 2), (Texts{"Y", ":=", "2", ";"}));
+    Texts doc = symbolTexts(*a, 0);
+    Texts expected{"PROGRAM", "P", ";", "VAR", "X", ",", "Y", ":", "INTEGER", ";", "BEGIN", "END", "."};
+    ASSERT_GE(doc.size(), expected.size());
+    EXPECT_EQ(Texts(doc.begin(), doc.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(a->files[0].tokens[0].symbol, progsy);
+    EXPECT_EQ(a->files[0].tokens[1].symbol, ident);
+    EXPECT_EQ(a->files[1].tokens[1].symbol, assignsy);
+}
 
 TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     TempDir dir;

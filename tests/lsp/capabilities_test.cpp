@@ -320,6 +320,35 @@ const json* item(const json& result, const std::string& label) {
     return nullptr;
 }
 
+TEST_F(Capabilities, ARoutineEndsWhereTheCompilerEndsItsBlock) {
+    // "{}" does not close: the compiler passes over the character after
+    // "{" unseen, so the comment of line 5 runs to its second "}" and the
+    // BEGIN in it is none; Q's block ends with the END of line 7
+    s.change(uri,
+             "PROGRAM P;\n"
+             "VAR G: INTEGER;\n"
+             "PROCEDURE Q;\n"
+             "VAR L: INTEGER;\n"
+             "BEGIN\n"
+             "  {} BEGIN }\n"
+             "  L := 1\n"
+             "END;\n"
+             "BEGIN\n"
+             "  G := 2\n"
+             "END.\n");
+    EXPECT_EQ(s.diagnostics(uri), json::array());
+    json program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
+    ASSERT_EQ(program["children"].size(), 2u);
+    EXPECT_EQ(program["children"][1]["name"], "Q");
+    EXPECT_EQ(program["children"][1]["range"], range(2, 0, 7, 3));
+    json inQ = s.at("textDocument/completion", uri, 6, 2)["result"];
+    EXPECT_TRUE(item(inQ, "L"));
+    json main = s.at("textDocument/completion", uri, 9, 2)["result"];
+    EXPECT_TRUE(item(main, "G"));
+    EXPECT_TRUE(item(main, "Q"));
+    EXPECT_FALSE(item(main, "L"));
+}
+
 TEST_F(Capabilities, CompletionOffersTheVisibleNamesInnerFirstThenKeywords) {
     json r = s.at("textDocument/completion", uri, 7, 2)["result"];
     EXPECT_EQ(r["isIncomplete"], false);
