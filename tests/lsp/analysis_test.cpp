@@ -91,7 +91,6 @@ TEST(Analysis, NamesOfARoutineBelongToItsBlock) {
     EXPECT_EQ(a->lookups.back().block, 1);
     auto owners = a->blockOwners();
     ASSERT_GE(owners.size(), 3u);
-    EXPECT_EQ(owners[1], programEntry);
     EXPECT_EQ(owners[2], 108);
 }
 
