@@ -175,6 +175,10 @@ public:
     }
     void fatalStopped(const std::string& message, const SourcePlace& at) override {
         a.fatal = true;
+        // the byte after the one that filled the buffer: the warning just
+        // given becomes the stop, one report
+        if (!a.problems.empty() && a.problems.back().warning && a.problems.back().message == message)
+            a.problems.pop_back();
         a.problems.push_back({place(at), 0, message});
     }
     void warningReported(const std::string& message, const SourcePlace& at) override {
@@ -332,6 +336,12 @@ Place Analysis::placeOf(int file, size_t offset) const {
     const SourceFile& f = files[static_cast<size_t>(file)];
     size_t line = f.lines.lineOf(offset);
     return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1};
+}
+
+bool Analysis::reached(int file, size_t offset) const {
+    if (!fatal) return true;
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    return !ts.empty() && offset <= ts.back().end;
 }
 
 int Analysis::tokenAt(int file, size_t offset) const {

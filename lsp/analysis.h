@@ -104,6 +104,9 @@ struct Analysis {
     std::string entryName(int entry) const;
     // the file index of a URI, -1 when the analysis did not read it
     int fileOf(const std::string& uri) const;
+    // Whether the run read the file up to `offset`: all of it unless a fatal
+    // stop ended it.
+    bool reached(int file, size_t offset) const;
     // The index in files[file].tokens of the symbol that covers `offset`,
     // -1 for none.
     int tokenAt(int file, size_t offset) const;

@@ -201,8 +201,9 @@ void Server::dispatch(const Method& m, const json* id, const json& params) {
             auto a = s.workspace.answering(uri, file);
             if (!a) return s.reply(*id, m.nothing);
             Features f(*a, s.client);
+            // a place the newest analysis did not reach has no answer
             auto at = f.locate(file, line, character);
-            s.reply(*id, at ? (f.*h)(*at, params) : m.nothing);
+            s.reply(*id, at && a->reached(file, at->offset) ? (f.*h)(*at, params) : m.nothing);
         }
     };
     std::visit(Visit{*this, m, id, params}, m.handler);

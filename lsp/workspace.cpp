@@ -103,7 +103,6 @@ void Workspace::analyseDocument(const std::string& uri) {
         Record& rec = records[root];
         touched.insert(rec.uris.begin(), rec.uris.end());
         rec.latest = a;
-        if (!a->fatal || !rec.good) rec.good = a;
         rec.uris.clear();
         rec.paths.clear();
         for (const SourceFile& f : a->files) {
@@ -165,17 +164,17 @@ void Workspace::publishAround(const std::set<std::string>& uris, const std::stri
 
 std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int& file) const {
     for (const auto& [root, rec] : records) {
-        if (root == uri || !rec.good) continue;
-        int f = rec.good->fileOf(uri);
+        if (root == uri || !rec.latest) continue;
+        int f = rec.latest->fileOf(uri);
         if (f > 0) {
             file = f;
-            return rec.good;
+            return rec.latest;
         }
     }
     auto own = records.find(uri);
-    if (own == records.end() || !own->second.good) return nullptr;
+    if (own == records.end() || !own->second.latest) return nullptr;
     file = 0;
-    return own->second.good;
+    return own->second.latest;
 }
 
 } // namespace pgmc::lsp

@@ -43,8 +43,7 @@ private:
         Text text;
     };
     struct Record {
-        std::shared_ptr<Analysis> latest;   // diagnostics
-        std::shared_ptr<Analysis> good;     // the last one without a fatal stop
+        std::shared_ptr<Analysis> latest;   // of the newest text
         std::set<std::string> uris;         // the files the latest one read
         std::set<std::string> paths;        // and those of them on disk
     };

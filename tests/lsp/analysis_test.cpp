@@ -219,8 +219,14 @@ TEST(Analysis, AFullCodeBufferIsAFatalStop) {
     EXPECT_TRUE(a->fatal);
     ASSERT_FALSE(a->problems.empty());
     EXPECT_EQ(a->problems.back().message, "Buffer full");
+    EXPECT_FALSE(a->problems.back().warning);
     EXPECT_EQ(a->problems.back().at.line, 1);
     EXPECT_GT(a->problems.back().at.column, 33 + 6 * 8000);
+    // the console shows it twice, when the last byte fills the buffer and
+    // when the next one finds it full; the server reports it once
+    EXPECT_EQ(std::count_if(a->problems.begin(), a->problems.end(),
+                            [](const Problem& p) { return p.message == "Buffer full"; }),
+              1);
 }
 
 // Char constants take one byte of code each, "A := 1;" a fixed number.

@@ -417,8 +417,13 @@ TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     EXPECT_EQ(d[0]["message"], "Identifier table is too small.");
     EXPECT_EQ(d[0]["range"], range(645, 6, 645, 7));
     EXPECT_FALSE(d[0].contains("code"));
-    // the record stays that of the last analysis without a fatal stop
-    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    // answers come from the newest text as far as it was read: line 10
+    // declares V9, at 8 + 8 * 2; the names of the line of the stop and
+    // after it have no answer, nor has anything of the older text
+    EXPECT_EQ(hoverText(10, 3), "VAR V9: INTEGER\nlevel 1, frame offset 24");
+    EXPECT_EQ(hoverText(645, 3), "");
+    EXPECT_EQ(hoverText(646, 1), "");
+    EXPECT_EQ(s.at("textDocument/references", uri, 647, 0)["result"], json::array());
     s.change(uri, demo);
     EXPECT_EQ(s.diagnostics(uri), json::array());
 }

@@ -308,6 +308,41 @@ TEST(Framing, AnOverlongMessageIsSkipped) {
     EXPECT_EQ(s.sent[1]["id"], 1);
 }
 
+// A stream that hands out one character at a time and counts them: what a
+// pipe gives a reader that asks for more than has come.
+class Trickle : public std::streambuf {
+public:
+    explicit Trickle(std::string text) : data(std::move(text)) {}
+    size_t taken = 0;
+
+protected:
+    int underflow() override {
+        if (taken >= data.size()) return traits_type::eof();
+        ch = data[taken++];
+        setg(&ch, &ch, &ch + 1);
+        return traits_type::to_int_type(ch);
+    }
+
+private:
+    std::string data;
+    char ch = 0;
+};
+
+TEST(Framing, AnOverlongMessageIsAnsweredBeforeTheNextComes) {
+    // not a character of the next message is asked for before the refusal:
+    // on a pipe the next message may be long in coming
+    std::string overlong = "Content-Length: 20\r\n\r\n" + std::string(20, 'x');
+    Trickle in(overlong + framed("{}"));
+    std::istream stream(&in);
+    MessageReader reader(stream, 10);
+    std::string body, problem;
+    EXPECT_EQ(reader.next(body, problem), MessageReader::malformed);
+    EXPECT_EQ(problem, "message too long");
+    EXPECT_EQ(in.taken, overlong.size());
+    EXPECT_EQ(reader.next(body, problem), MessageReader::message);
+    EXPECT_EQ(body, "{}");
+}
+
 TEST(Framing, FramesCarryTheBodysLengthInBytes) {
     EXPECT_EQ(frame("{\"a\":\"\xc3\xa9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}");
 }
