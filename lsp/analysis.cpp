@@ -211,7 +211,7 @@ public:
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
         previous = current;
         current = {line.file, e};
-        tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), static_cast<uint8_t>(symbol)});
+        tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
     }
     void blockEnded(int block) override {
         if (block < 0 || block >= maxBlocks) return;
@@ -284,6 +284,7 @@ private:
         size_t start = 0, end = 0;
     } line;
     std::vector<Token>* tokens = nullptr;
+    uint32_t order = 0;
 };
 
 } // namespace
@@ -336,6 +337,12 @@ Place Analysis::placeOf(int file, size_t offset) const {
     const SourceFile& f = files[static_cast<size_t>(file)];
     size_t line = f.lines.lineOf(offset);
     return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1};
+}
+
+long Analysis::readBefore(int file, size_t offset) const {
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    auto it = std::lower_bound(ts.begin(), ts.end(), offset, [](const Token& t, size_t o) { return t.begin < o; });
+    return it == ts.begin() ? -1 : static_cast<long>((it - 1)->order);
 }
 
 bool Analysis::reached(int file, size_t offset) const {

@@ -21,6 +21,7 @@ using Text = std::shared_ptr<const std::string>;
 // its file.
 struct Token {
     uint32_t begin = 0, end = 0;
+    uint32_t order = 0;   // when it was read: counts the symbols of all files
     uint8_t symbol = 0;   // the lexer's Symbol code
 };
 
@@ -112,6 +113,9 @@ struct Analysis {
     int tokenAt(int file, size_t offset) const;
     // That of the identifier that covers `offset` or ends there; -1 for none.
     int identifierAt(int file, size_t offset) const;
+    // When the compiler had read up to `offset` of the file: the order of the
+    // last symbol that begins before it, -1 before the first.
+    long readBefore(int file, size_t offset) const;
     // The offset of the place in its file (the end of the text for a
     // place beyond it).
     size_t offsetOf(const Place& p) const;

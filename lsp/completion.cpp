@@ -52,9 +52,13 @@ std::vector<int> Features::scopeOf(int routine) const {
 bool Features::declaredBefore(int entry, const At& at) const {
     int d = a.declaredAt[static_cast<size_t>(entry)];
     if (d < 0) return true;
-    // a one-pass compiler knows only the names declared before
+    // a one-pass compiler knows only the names declared before, in the
+    // order it read its files
     const Place& p = a.entered[static_cast<size_t>(d)].at;
-    return p.file != at.file || offsetOf(p) < at.offset;
+    int name = a.tokenAt(p.file, offsetOf(p));
+    if (name < 0) return p.file != at.file || offsetOf(p) < at.offset;
+    return a.files[static_cast<size_t>(p.file)].tokens[static_cast<size_t>(name)].order <=
+           a.readBefore(at.file, at.offset);
 }
 
 json Features::completion(const At& at, const json&) const {

@@ -406,6 +406,27 @@ TEST_F(Capabilities, IncludeFileDiagnosticsGoToThatFile) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Capabilities, CompletionFollowsTheReadingOrderAcrossFiles) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    // the start of the include file's line 1 is read after LIMIT (line 1
+    // of the document) and WIDTH, before HEIGHT and AREA (line 3 of the
+    // document, after the include)
+    std::ofstream(dir + "/SHAPES.INC") << "VAR WIDTH: INTEGER;\n  HEIGHT: INTEGER;\n";
+    std::string main = "file://" + dir + "/T.src", inc = "file://" + dir + "/SHAPES.INC";
+    s.open(main, "PROGRAM P;\nCONST LIMIT = 5;\n{$I SHAPES.INC}\n  AREA: INTEGER;\nBEGIN\n  \nEND.\n");
+    ASSERT_EQ(s.diagnostics(main), json::array());
+    json inside = s.at("textDocument/completion", inc, 1, 2)["result"];
+    EXPECT_TRUE(item(inside, "LIMIT"));
+    EXPECT_TRUE(item(inside, "WIDTH"));
+    EXPECT_FALSE(item(inside, "HEIGHT"));
+    EXPECT_FALSE(item(inside, "AREA"));
+    json body = s.at("textDocument/completion", main, 5, 2)["result"];
+    EXPECT_TRUE(item(body, "AREA"));
+    EXPECT_TRUE(item(body, "HEIGHT"));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     // V644 on line 645 (from 0) fills idtbl; the scanner looks at its ":"
     std::string text = "PROGRAM P;\nVAR\n";
