@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     server.receive(message("textDocument/didOpen",
                            {{"textDocument", {{"uri", uri}, {"languageId", "pgm"}, {"version", 1}, {"text", big}}}})
                        .dump());
+    server.idle();
     // a change as the editor sends it: the whole text in one JSON message
     std::string edited = big + "\n";
     std::string changeA = message("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
                                                              {"contentChanges", json::array({{{"text", big}}})}})
                               .dump();
     bool flip = false;
-    double change = medianMs(runs, [&] { server.receive((flip = !flip) ? changeA : changeB); });
+    double change = medianMs(runs, [&] {
+        server.receive((flip = !flip) ? changeA : changeB);
+        server.idle();
+    });
     printf("didChange through the server (JSON in, analysis, diagnostics out):  %.2f ms\n", change);
 
     // requests at a name in the main statement part: the last "G0" of the text
@@ -95,11 +99,15 @@ int main(int argc, char** argv) {
     }
 
     // memory across many changes, alternating two texts
-    for (int i = 0; i < 100; ++i) server.receive(i % 2 ? changeA : changeB);
+    auto edit = [&](int i) {
+        server.receive(i % 2 ? changeA : changeB);
+        server.idle();
+    };
+    for (int i = 0; i < 100; ++i) edit(i);
     size_t heapWarm = mallinfo2().uordblks;
     long rssWarm = statusKb("VmRSS:");
     auto start = Clock::now();
-    for (int i = 0; i < changes; ++i) server.receive(i % 2 ? changeA : changeB);
+    for (int i = 0; i < changes; ++i) edit(i);
     double total = std::chrono::duration<double>(Clock::now() - start).count();
     size_t heapEnd = mallinfo2().uordblks;
     long rssEnd = statusKb("VmRSS:");

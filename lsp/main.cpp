@@ -5,9 +5,17 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether a message has begun to come: read already, or waiting in the pipe.
+bool inputWaiting() {
+    if (std::cin.rdbuf()->in_avail() > 0) return true;
+    pollfd in{0, POLLIN, 0};
+    return poll(&in, 1, 0) > 0;
+}
 
 bool writeAll(const std::string& s) {
     const char* p = s.data();
@@ -39,6 +47,8 @@ int main(int argc, char** argv) {
     pgmc::lsp::MessageReader reader(std::cin);
     std::string body, problem;
     while (!server.finished() && !outputFailed) {
+        // of a burst of changes only the newest text is analysed
+        if (!inputWaiting()) server.idle();
         auto r = reader.next(body, problem);
         if (r == pgmc::lsp::MessageReader::end) return server.exitStatus();
         if (r == pgmc::lsp::MessageReader::malformed)

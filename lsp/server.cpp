@@ -207,6 +207,7 @@ void Server::dispatch(const Method& m, const json* id, const json& params) {
         }
     };
     std::visit(Visit{*this, m, id, params}, m.handler);
+
 }
 
 void Server::malformed(const std::string& problem) { error(nullptr, parseError, "Parse error: " + problem); }
@@ -256,7 +257,7 @@ json Server::shutdown(const json&) {
 
 void Server::exit(const json&) { exited = true; }
 
-std::shared_ptr<const Analysis> Server::analysisFor(const std::string& uri) const {
+std::shared_ptr<const Analysis> Server::analysisFor(const std::string& uri) {
     int file = 0;
     return workspace.answering(uri, file);
 }

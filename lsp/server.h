@@ -37,13 +37,17 @@ public:
     void receive(const std::string& body);
     // A message whose framing could not be read.
     void malformed(const std::string& problem);
+    // No message is waiting: the documents changed are analysed now.
+    void idle() { workspace.flush(); }
+    // analyses made so far
+    long analysesRun() const { return workspace.analysesRun(); }
 
     bool finished() const { return exited; }
     // 0 after shutdown then exit, 1 for an exit without shutdown
     int exitStatus() const { return shutdownAsked ? 0 : 1; }
 
     // The analysis that answers for a document, null when none does.
-    std::shared_ptr<const Analysis> analysisFor(const std::string& uri) const;
+    std::shared_ptr<const Analysis> analysisFor(const std::string& uri);
 
     struct Method;   // a row of the dispatch table (server.cpp)
 

@@ -45,7 +45,7 @@ void Workspace::open(const json& params) {
     d.text = std::make_shared<const std::string>(text);
     if (!d.path.empty()) openPaths[d.path] = uri;
     documents[uri] = std::move(d);
-    analyseDocument(uri);
+    pending.insert(uri);
 }
 
 void Workspace::change(const json& params) {
@@ -57,7 +57,7 @@ void Workspace::change(const json& params) {
     std::string text = *it->second.text;
     for (const json& c : *changes) applyChange(text, c, encoding);
     it->second.text = std::make_shared<const std::string>(std::move(text));
-    analyseDocument(uri);
+    pending.insert(uri);
 }
 
 void Workspace::save(const json& params) {
@@ -66,13 +66,14 @@ void Workspace::save(const json& params) {
     if (it == documents.end()) return;
     const json* text = find(params, {"text"});
     if (text && text->is_string()) it->second.text = std::make_shared<const std::string>(text->get<std::string>());
-    analyseDocument(uri);
+    pending.insert(uri);
 }
 
 void Workspace::close(const json& params) {
     const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
     auto it = documents.find(uri);
     if (it == documents.end()) return;
+    flush();
     std::vector<std::string> includers = includersOf(uri);
     if (!it->second.path.empty()) openPaths.erase(it->second.path);
     documents.erase(it);
@@ -85,6 +86,14 @@ void Workspace::close(const json& params) {
     // the documents that include it read it from disk now
     for (const std::string& root : includers) analyseDocument(root);
     publishAround(touched, "");
+}
+
+void Workspace::flush() {
+    while (!pending.empty()) {
+        std::string uri = *pending.begin();
+        pending.erase(pending.begin());
+        if (documents.count(uri)) analyseDocument(uri);
+    }
 }
 
 void Workspace::analyseDocument(const std::string& uri) {
@@ -100,6 +109,7 @@ void Workspace::analyseDocument(const std::string& uri) {
     auto reanalyse = [&](const std::string& root) {
         const Document& d = documents.at(root);
         auto a = analyse(root, d.path, d.text, openTexts);
+        ++analyses;
         Record& rec = records[root];
         touched.insert(rec.uris.begin(), rec.uris.end());
         rec.latest = a;
@@ -162,7 +172,8 @@ void Workspace::publishAround(const std::set<std::string>& uris, const std::stri
     }
 }
 
-std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int& file) const {
+std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int& file) {
+    flush();
     for (const auto& [root, rec] : records) {
         if (root == uri || !rec.latest) continue;
         int f = rec.latest->fileOf(uri);

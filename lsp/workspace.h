@@ -27,15 +27,23 @@ public:
     // How the client counts characters; set by initialize.
     Encoding encoding = Encoding::utf16;
 
-    // textDocument/didOpen, didChange, didSave, didClose
+    // textDocument/didOpen, didChange, didSave: the text is taken, its
+    // analysis waits for flush(), so that of a burst of changes only the
+    // newest text is compiled; didClose
     void open(const json& params);
     void change(const json& params);
     void save(const json& params);
     void close(const json& params);
 
+    // Analyses the documents whose text changed since their last analysis,
+    // and publishes their diagnostics: before any answer, and whenever no
+    // message is waiting.
+    void flush();
+    long analysesRun() const { return analyses; }
+
     // The analysis that answers for positions in `uri` and the index of
-    // that file in it; null when none does.
-    std::shared_ptr<const Analysis> answering(const std::string& uri, int& file) const;
+    // that file in it; null when none does. (The workspace is flushed.)
+    std::shared_ptr<const Analysis> answering(const std::string& uri, int& file);
 
 private:
     struct Document {
@@ -54,6 +62,8 @@ private:
     json diagnosticsFor(const std::string& uri) const;
 
     Publish publish;
+    std::set<std::string> pending;   // documents whose text is newer than their analysis
+    long analyses = 0;
     std::map<std::string, Document> documents;
     std::map<std::string, std::string> openPaths;   // path -> URI of an open document
     std::map<std::string, Record> records;

@@ -252,6 +252,36 @@ TEST_F(Protocol, BinaryBytesAndNul) {
     expectAlive(s);
 }
 
+TEST_F(Protocol, ABurstOfChangesIsAnalysedOnceForItsNewestText) {
+    // 50 changes come at once (no pause between them): the hover after them
+    // is answered from the last text, and only that text is compiled
+    long before = s.server.analysesRun();
+    for (int i = 1; i <= 50; ++i) {
+        std::string text = "PROGRAM P;\nVAR A" + std::to_string(i) + ": INTEGER;\nBEGIN\nEND.\n";
+        s.receive(json{{"jsonrpc", "2.0"},
+                       {"method", "textDocument/didChange"},
+                       {"params", {{"textDocument", {{"uri", uri}, {"version", i + 1}}},
+                                   {"contentChanges", json::array({{{"text", text}}})}}}}
+                      .dump());
+    }
+    EXPECT_EQ(s.server.analysesRun(), before);
+    json r = s.hover(uri, 1, 5);
+    EXPECT_EQ(r["result"]["contents"]["value"], "VAR A50: INTEGER\nlevel 1, frame offset 8");
+    EXPECT_EQ(s.server.analysesRun(), before + 1);
+    // its diagnostics were published before the answer
+    EXPECT_EQ(s.sent[s.sent.size() - 2]["method"], "textDocument/publishDiagnostics");
+    // a pause in the messages compiles what is waiting, and nothing more
+    s.receive(json{{"jsonrpc", "2.0"},
+                   {"method", "textDocument/didChange"},
+                   {"params", {{"textDocument", {{"uri", uri}, {"version", 99}}},
+                               {"contentChanges", json::array({{{"text", program}}})}}}}
+                  .dump());
+    s.server.idle();
+    s.server.idle();
+    EXPECT_EQ(s.server.analysesRun(), before + 2);
+    expectAlive(s);
+}
+
 TEST_F(Protocol, IncrementalChangesAreAppliedToo) {
     // replace "1" (line 3, characters 7..8) by "B"
     s.notify("textDocument/didChange",
