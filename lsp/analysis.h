@@ -15,7 +15,6 @@
 
 namespace pgmc::lsp {
 
-using Text = std::shared_ptr<const std::string>;
 
 // A symbol the compiler's scanner read, as byte offsets [begin, end) of
 // its file.

@@ -23,6 +23,7 @@ using json = nlohmann::json;
 struct ClientOptions {
     Encoding encoding = Encoding::utf16;   // how it counts characters
     bool markdown = false;                 // hover in markdown
+    Coding sources = Coding::latin1;       // what the compiler's bytes stand for
 };
 
 // A position of the editor in a file of the analysis, as a byte offset.

@@ -13,7 +13,7 @@ std::optional<At> Features::locate(int file, long line, long character) const {
     std::string_view text = *f.text;
     std::string_view l = f.lines.line(text, static_cast<size_t>(line));
     // a character beyond the line's end stands for its end
-    size_t bytes = bytesForUnits(l, static_cast<size_t>(character), client.encoding);
+    size_t bytes = bytesForUnits(l, static_cast<size_t>(character), client.encoding, client.sources);
     return At{file, f.lines.lineStart(static_cast<size_t>(line)) + bytes};
 }
 
@@ -32,9 +32,9 @@ json Features::position(int file, size_t offset) const {
     size_t start = f.lines.lineStart(line);
     size_t units;
     if (last.file == file && last.line == line && last.offset <= offset)
-        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), client.encoding);
+        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), client.encoding, client.sources);
     else
-        units = unitsOf(text.substr(start, offset - start), client.encoding);
+        units = unitsOf(text.substr(start, offset - start), client.encoding, client.sources);
     last = Counted{file, line, offset, units};
     return json{{"line", line}, {"character", units}};
 }
@@ -79,7 +79,9 @@ json Features::diagnostics(int file) const {
             e = b;
             if (col < l.size()) {
                 ++e;
-                while (e < f.lines.lineStart(line) + l.size() && ((*f.text)[e] & 0xC0) == 0x80) ++e;
+                while (client.sources == Coding::utf8 && e < f.lines.lineStart(line) + l.size() &&
+                       ((*f.text)[e] & 0xC0) == 0x80)
+                    ++e;
             }
         }
         // DiagnosticSeverity: 1 error, 2 warning

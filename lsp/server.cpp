@@ -239,7 +239,15 @@ json Server::initialize(const json& params) {
     } else {
         caps["positionEncoding"] = "utf-16";
     }
+    // the bytes of the sources: ISO 8859-1 unless the client says UTF-8
+    const json* coding = find(params, {"initializationOptions", "encoding"});
+    if (coding && coding->is_string()) {
+        std::string c = coding->get<std::string>();
+        for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        if (c == "utf-8" || c == "utf8") client.sources = Coding::utf8;
+    }
     workspace.encoding = client.encoding;
+    workspace.sources = client.sources;
     const json* formats = find(params, {"capabilities", "textDocument", "hover", "contentFormat"});
     client.markdown = formats && offers(*formats, "markdown");
     for (const Method& m : methods())

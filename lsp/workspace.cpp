@@ -42,7 +42,7 @@ void Workspace::open(const json& params) {
         d.path = std::filesystem::path(d.path).lexically_normal().string();
     else
         d.path.clear();
-    d.text = std::make_shared<const std::string>(text);
+    setText(d, std::make_shared<const std::string>(text));
     if (!d.path.empty()) openPaths[d.path] = uri;
     documents[uri] = std::move(d);
     pending.insert(uri);
@@ -56,7 +56,7 @@ void Workspace::change(const json& params) {
     if (!changes || !changes->is_array()) return;
     std::string text = *it->second.text;
     for (const json& c : *changes) applyChange(text, c, encoding);
-    it->second.text = std::make_shared<const std::string>(std::move(text));
+    setText(it->second, std::make_shared<const std::string>(std::move(text)));
     pending.insert(uri);
 }
 
@@ -65,7 +65,7 @@ void Workspace::save(const json& params) {
     auto it = documents.find(uri);
     if (it == documents.end()) return;
     const json* text = find(params, {"text"});
-    if (text && text->is_string()) it->second.text = std::make_shared<const std::string>(text->get<std::string>());
+    if (text && text->is_string()) setText(it->second, std::make_shared<const std::string>(text->get<std::string>()));
     pending.insert(uri);
 }
 
@@ -88,6 +88,11 @@ void Workspace::close(const json& params) {
     publishAround(touched, "");
 }
 
+void Workspace::setText(Document& d, Text text) const {
+    d.compiled = sources == Coding::latin1 ? toLatin1(text, encoding) : text;
+    d.text = std::move(text);
+}
+
 void Workspace::flush() {
     while (!pending.empty()) {
         std::string uri = *pending.begin();
@@ -103,12 +108,12 @@ void Workspace::analyseDocument(const std::string& uri) {
         auto doc = documents.find(p->second);
         if (doc == documents.end()) return nullptr;
         found = doc->first;
-        return doc->second.text;
+        return doc->second.compiled;
     };
     std::set<std::string> touched;
     auto reanalyse = [&](const std::string& root) {
         const Document& d = documents.at(root);
-        auto a = analyse(root, d.path, d.text, openTexts);
+        auto a = analyse(root, d.path, d.compiled, openTexts);
         ++analyses;
         Record& rec = records[root];
         touched.insert(rec.uris.begin(), rec.uris.end());
@@ -140,7 +145,7 @@ std::vector<std::string> Workspace::includersOf(const std::string& uri) const {
 json Workspace::diagnosticsFor(const std::string& uri) const {
     json list = json::array();
     auto add = [&](const Analysis& a, bool skipMain) {
-        Features f(a, {encoding});
+        Features f(a, {encoding, false, sources});
         for (size_t i = skipMain ? 1 : 0; i < a.files.size(); ++i) {
             if (a.files[i].uri != uri) continue;
             for (auto& d : f.diagnostics(static_cast<int>(i)))

@@ -24,8 +24,10 @@ public:
     using Publish = std::function<void(const std::string& uri, json diagnostics)>;
     explicit Workspace(Publish publisher) : publish(std::move(publisher)) {}
 
-    // How the client counts characters; set by initialize.
+    // How the client counts characters and what the compiler's bytes stand
+    // for; set by initialize.
     Encoding encoding = Encoding::utf16;
+    Coding sources = Coding::latin1;
 
     // textDocument/didOpen, didChange, didSave: the text is taken, its
     // analysis waits for flush(), so that of a burst of changes only the
@@ -48,8 +50,10 @@ public:
 private:
     struct Document {
         std::string path;   // empty for a URI that names no file
-        Text text;
+        Text text;          // as the editor sent it (UTF-8)
+        Text compiled;      // the bytes the compiler reads
     };
+    void setText(Document& d, Text text) const;
     struct Record {
         std::shared_ptr<Analysis> latest;   // of the newest text
         std::set<std::string> uris;         // the files the latest one read

@@ -1,6 +1,7 @@
 // Each capability of pgmc-lsp in process, with positions worked out by hand
 // (lines and characters from 0, as the protocol counts them).
 #include "tests/lsp/session.h"
+#include "tests/support/binary_run.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,46 @@ TEST_F(Capabilities, DiagnosticColumnsInCodeUnits) {
     EXPECT_EQ(r["capabilities"]["positionEncoding"], "utf-8");
     t.open(uri, emoji);
     EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 14, 3, 15));
+}
+
+TEST_F(Capabilities, EightBitSourcesAreReadAsTheCompilerReadsThemSaved) {
+    // the editor sends UTF-8; saved in ISO 8859-1 "é" (U+00E9) is the one
+    // byte 0xE9, so 'é' is a CHAR and the only error is 33 under Y, at
+    // character 17 (byte column 18 of the file)
+    auto source = [](const std::string& e) {
+        return "PROGRAM P;\nVAR C: CHAR; X: INTEGER;\nBEGIN\n  C := '" + e + "'; X := Y\nEND.\n";
+    };
+    s.change(uri, source("\xC3\xA9"));
+    json d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(3, 17, 3, 18));
+    // what pgmc --batch reports on the file as saved
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/T.src", std::ios::binary) << source("\xE9");
+    pgmc::test::BinaryOptions o;
+    o.binary = PGMC_BINARY;
+    o.dir = dir;
+    o.args = {"--batch", "T"};
+    pgmc::test::BinaryRun batch = pgmc::test::runProgram(o);
+    EXPECT_EQ(batch.err, "T.src:4:18: error 33: Undeclared identifier\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    // a client counting UTF-8 bytes sees é as two
+    Session t;
+    t.start({{"general", {{"positionEncodings", {"utf-8"}}}}});
+    t.open(uri, source("\xC3\xA9"));
+    ASSERT_EQ(t.diagnostics(uri).size(), 1u);
+    EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 18, 3, 19));
+    // hover beyond it counts the same way
+    EXPECT_EQ(t.hover(uri, 3, 13)["result"]["range"], range(3, 13, 3, 14));
+    // sources kept in UTF-8: 'é' is two characters, a string, not a CHAR
+    Session u;
+    u.request("initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"encoding", "utf-8"}}}});
+    u.open(uri, source("\xC3\xA9"));
+    std::vector<int> codes;
+    for (const json& x : u.diagnostics(uri)) codes.push_back(x.value("code", 0));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 44), codes.end());
 }
 
 TEST_F(Capabilities, HoverShowsTheDeclarationInSourceForm) {
