@@ -58,7 +58,15 @@ private:
         std::shared_ptr<Analysis> latest;   // of the newest text
         std::set<std::string> uris;         // the files the latest one read
         std::set<std::string> paths;        // and those of them on disk
+        std::string note;                   // said instead of an analysis's reports
     };
+    // A program on disk, not open, read for an include file that is: by
+    // URI, its path.
+    std::map<std::string, std::string> hidden;
+    // the program in the directory of the document at `uri` whose analysis
+    // reads it, analysed into `found`; empty when there is none
+    std::string programIncluding(const std::string& uri, std::shared_ptr<Analysis>& found);
+    void record(const std::string& root, std::shared_ptr<Analysis> a, std::set<std::string>& touched);
     // the roots whose latest analysis read the document at `uri`
     std::vector<std::string> includersOf(const std::string& uri) const;
     void analyseDocument(const std::string& uri);

@@ -468,6 +468,39 @@ TEST_F(Capabilities, CompletionFollowsTheReadingOrderAcrossFiles) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Capabilities, AnIncludeFileOpenedAloneIsAnalysedThroughItsProgram) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    // MAIN.src, not open, includes SHAPES.INC; OTHER.src includes nothing
+    std::ofstream(dir + "/MAIN.src") << "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I SHAPES.INC}\nEND.\n";
+    std::ofstream(dir + "/OTHER.src") << "PROGRAM Q;\nBEGIN\nEND.\n";
+    std::string inc = "file://" + dir + "/SHAPES.INC";
+    // Y at character 5: the program's one report, none of a program of its own
+    s.open(inc, "X := Y;\n");
+    json d = s.diagnostics(inc);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(0, 5, 0, 6));
+    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");   // the other document
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], "VAR X: INTEGER\nlevel 1, frame offset 8");
+    s.change(inc, "X := 2;\n");
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    // with no program that includes it: said once, nothing analysed
+    std::string lone = "file://" + dir + "/LONE.INC";
+    s.open(lone, "X := Y;\nZ := 1;\n");
+    d = s.diagnostics(lone);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["severity"], 3);
+    EXPECT_EQ(d[0]["range"], range(0, 0, 0, 0));
+    EXPECT_NE(d[0]["message"].get<std::string>().find("no program in its directory includes it"), std::string::npos);
+    EXPECT_TRUE(s.hover(lone, 0, 0)["result"].is_null());
+    // closed, the include file takes its program with it; the server goes on
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", inc}}}});
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     // V644 on line 645 (from 0) fills idtbl; the scanner looks at its ":"
     std::string text = "PROGRAM P;\nVAR\n";
