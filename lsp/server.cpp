@@ -76,7 +76,7 @@ struct Server::Method {
 const std::vector<Server::Method>& Server::methods() {
     static const std::vector<Method> table = {
         {"initialize", &Server::initialize, Params::object, true, nullptr, nullptr, nullptr},
-        {"initialized", LifeNotification{}, Params::none, false, nullptr, nullptr, nullptr},
+        {"initialized", &Server::initializedNote, Params::none, false, nullptr, nullptr, nullptr},
         {"shutdown", &Server::shutdown, Params::none, false, nullptr, nullptr, nullptr},
         {"exit", &Server::exit, Params::none, true, nullptr, nullptr, nullptr},
         {"textDocument/didOpen", &Workspace::open, Params::object, false, "textDocumentSync",
@@ -84,6 +84,7 @@ const std::vector<Server::Method>& Server::methods() {
         {"textDocument/didChange", &Workspace::change, Params::object, false, nullptr, nullptr, nullptr},
         {"textDocument/didSave", &Workspace::save, Params::object, false, nullptr, nullptr, nullptr},
         {"textDocument/didClose", &Workspace::close, Params::object, false, nullptr, nullptr, nullptr},
+        {"workspace/didChangeWatchedFiles", &Workspace::watched, Params::object, false, nullptr, nullptr, nullptr},
         {"textDocument/hover", &Features::hover, Params::object, false, "hoverProvider", true, nullptr},
         {"textDocument/definition", &Features::definition, Params::object, false, "definitionProvider", true,
          nullptr},
@@ -248,6 +249,7 @@ json Server::initialize(const json& params) {
     }
     workspace.encoding = client.encoding;
     workspace.sources = client.sources;
+    watchOffered = flagAt(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
     const json* formats = find(params, {"capabilities", "textDocument", "hover", "contentFormat"});
     client.markdown = formats && offers(*formats, "markdown");
     for (const Method& m : methods())
@@ -256,6 +258,20 @@ json Server::initialize(const json& params) {
     result["serverInfo"] = {{"name", "pgmc-lsp"}, {"version", serverVersion()}};
     initialized = true;
     return result;
+}
+
+void Server::initializedNote(const json&) {
+    // include files the editor has not open are watched where it can
+    if (!watchOffered) return;
+    json watchers = json::array({{{"globPattern", "**/*"}}});
+    send(dump(json{{"jsonrpc", "2.0"},
+                   {"id", "watch-files"},
+                   {"method", "client/registerCapability"},
+                   {"params",
+                    {{"registrations",
+                      json::array({{{"id", "watch-files"},
+                                    {"method", "workspace/didChangeWatchedFiles"},
+                                    {"registerOptions", {{"watchers", watchers}}}}})}}}}));
 }
 
 json Server::shutdown(const json&) {

@@ -60,6 +60,7 @@ private:
 
     // the methods of the protocol's life cycle
     json initialize(const json& params);
+    void initializedNote(const json& params);
     json shutdown(const json& params);
     void exit(const json& params);
 
@@ -69,6 +70,7 @@ private:
 
     Send send;
     bool initialized = false, shutdownAsked = false, exited = false;
+    bool watchOffered = false;   // the client registers file watchers on request
     ClientOptions client;
     Workspace workspace;
 };

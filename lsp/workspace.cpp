@@ -70,6 +70,14 @@ void Workspace::save(const json& params) {
     const json* text = find(params, {"text"});
     if (text && text->is_string()) setText(it->second, std::make_shared<const std::string>(text->get<std::string>()));
     pending.insert(uri);
+    // a save is also when include files changed on disk are picked up,
+    // for a client that does not tell of changes to files it has not open
+    for (const auto& [root, rec] : records)
+        for (const std::string& p : rec.paths)
+            if (!openPaths.count(p)) {
+                pending.insert(root);
+                break;
+            }
 }
 
 void Workspace::close(const json& params) {
@@ -108,6 +116,23 @@ void Workspace::close(const json& params) {
     publishAround(touched, "");
 }
 
+void Workspace::watched(const json& params) {
+    const json* changes = find(params, {"changes"});
+    if (!changes || !changes->is_array()) return;
+    for (const json& c : *changes) {
+        const json* u = find(c, {"uri"});
+        std::string path;
+        if (u && u->is_string() && uriToPath(u->get<std::string>(), path))
+            rereadFrom(std::filesystem::path(path).lexically_normal().string());
+    }
+}
+
+void Workspace::rereadFrom(const std::string& path) {
+    if (openPaths.count(path)) return;   // the editor's text stands
+    for (const auto& [root, rec] : records)
+        if (rec.paths.count(path)) pending.insert(root);
+}
+
 void Workspace::setText(Document& d, Text text) const {
     d.compiled = sources == Coding::latin1 ? toLatin1(text, encoding) : text;
     d.text = std::move(text);
@@ -117,7 +142,7 @@ void Workspace::flush() {
     while (!pending.empty()) {
         std::string uri = *pending.begin();
         pending.erase(pending.begin());
-        if (documents.count(uri)) analyseDocument(uri);
+        if (documents.count(uri) || hidden.count(uri)) analyseDocument(uri);
     }
 }
 

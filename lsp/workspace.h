@@ -36,6 +36,9 @@ public:
     void change(const json& params);
     void save(const json& params);
     void close(const json& params);
+    // workspace/didChangeWatchedFiles: the programs that read a file that
+    // changed on disk are analysed again
+    void watched(const json& params);
 
     // Analyses the documents whose text changed since their last analysis,
     // and publishes their diagnostics: before any answer, and whenever no
@@ -54,6 +57,8 @@ private:
         Text compiled;      // the bytes the compiler reads
     };
     void setText(Document& d, Text text) const;
+    // the programs (open or read for an include file) that read `path` from disk
+    void rereadFrom(const std::string& path);
     struct Record {
         std::shared_ptr<Analysis> latest;   // of the newest text
         std::set<std::string> uris;         // the files the latest one read

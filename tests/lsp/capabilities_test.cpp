@@ -501,6 +501,38 @@ TEST_F(Capabilities, AnIncludeFileOpenedAloneIsAnalysedThroughItsProgram) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Capabilities, IncludeFilesNotOpenAreReadAgainWhenTheyChange) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/INC.INC") << "X := 1;\n";
+    std::string main = "file://" + dir + "/T.src", inc = "file://" + dir + "/INC.INC";
+    std::string text = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I INC.INC}\nEND.\n";
+    // a client that watches files: it is asked to, after initialized
+    Session t;
+    t.start({{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}});
+    ASSERT_GE(t.sent.size(), 2u);
+    EXPECT_EQ(t.sent[1]["method"], "client/registerCapability");
+    EXPECT_EQ(t.sent[1]["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+    t.receive(json{{"jsonrpc", "2.0"}, {"id", t.sent[1]["id"]}, {"result", nullptr}}.dump());
+    t.open(main, text);
+    EXPECT_EQ(t.diagnostics(inc), nullptr);
+    // Y at character 5 once the file on disk says so and the client tells
+    std::ofstream(dir + "/INC.INC") << "X := Y;\n";
+    t.notify("workspace/didChangeWatchedFiles", {{"changes", json::array({{{"uri", inc}, {"type", 2}}})}});
+    ASSERT_EQ(t.diagnostics(inc).size(), 1u);
+    EXPECT_EQ(t.diagnostics(inc)[0]["range"], range(0, 5, 0, 6));
+    // a client that does not watch (the fixture's, which is never asked):
+    // the next save of any document reads it again
+    for (const json& m : s.sent) EXPECT_NE(m.value("method", ""), "client/registerCapability");
+    std::ofstream(dir + "/INC.INC") << "X := 1;\n";
+    s.open(main, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I INC.INC}\nEND.\n");
+    std::ofstream(dir + "/INC.INC") << "X := Z;\n";
+    s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+    ASSERT_EQ(s.diagnostics(inc).size(), 1u);
+    EXPECT_EQ(s.diagnostics(inc)[0]["code"], 33);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     // V644 on line 645 (from 0) fills idtbl; the scanner looks at its ":"
     std::string text = "PROGRAM P;\nVAR\n";
