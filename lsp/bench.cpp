@@ -98,6 +98,40 @@ int main(int argc, char** argv) {
         printf("%-28s %.3f ms (reply %zu bytes)\n", method, ms, (replies - before) / static_cast<size_t>(runs));
     }
 
+    // long sources: an edit to its diagnostics at 20 000 and 40 000 lines,
+    // and a burst of 50 changes on the longer one followed by a hover
+    for (int lines : {20000, 40000}) {
+        const std::string text = pgmc::bench::longSourceProgram(lines);
+        const std::string longUri = "file:///bench/LONG" + std::to_string(lines) + ".src";
+        Server longServer([](const std::string&) {});
+        longServer.receive(message("initialize", {{"capabilities", json::object()}}, 1).dump());
+        longServer.receive(message("textDocument/didOpen", {{"textDocument", {{"uri", longUri}, {"text", text}}}}).dump());
+        longServer.idle();
+        std::string longA = message("textDocument/didChange",
+                                    {{"textDocument", {{"uri", longUri}}},
+                                     {"contentChanges", json::array({{{"text", text + "\n"}}})}})
+                                .dump();
+        std::string longB = message("textDocument/didChange",
+                                    {{"textDocument", {{"uri", longUri}}}, {"contentChanges", json::array({{{"text", text}}})}})
+                                .dump();
+        bool other = false;
+        double ms = medianMs(runs, [&] {
+            longServer.receive((other = !other) ? longA : longB);
+            longServer.idle();
+        });
+        printf("didChange at %d lines (%zu bytes), to diagnostics:  %.2f ms\n", lines, text.size(), ms);
+        if (lines != 40000) continue;
+        std::string hover = message("textDocument/hover", {{"textDocument", {{"uri", longUri}}},
+                                                          {"position", {{"line", 1}, {"character", 0}}}},
+                                    9)
+                                .dump();
+        double burst = medianMs(std::max(1, runs / 5), [&] {
+            for (int i = 0; i < 50; ++i) longServer.receive(i % 2 ? longA : longB);
+            longServer.receive(hover);
+        });
+        printf("50 changes at once at %d lines, then a hover answered:  %.2f ms\n", lines, burst);
+    }
+
     // memory across many changes, alternating two texts
     auto edit = [&](int i) {
         server.receive(i % 2 ? changeA : changeB);
