@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -137,6 +138,32 @@ TEST(Analysis, SymbolsAreTheScannersInTheFileThatHeldThem) {
     EXPECT_EQ(a->files[1].tokens[1].symbol, assignsy);
 }
 
+TEST(Text, FileUrisAndPaths) {
+    // letters, digits and "_-.~/" stand as they are, every other byte as %XX
+    // (upper-case hex); both cases of hex digits are read back
+    struct Row {
+        std::string path, uri;
+    } rows[] = {
+        {"/AZaz09_-.~/x", "file:///AZaz09_-.~/x"},
+        {"/a b/@[`{", "file:///a%20b/%40%5B%60%7B"},
+        {"/\xC3\xA9", "file:///%C3%A9"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(pathToUri(r.path), r.uri) << r.path;
+        std::string back;
+        ASSERT_TRUE(uriToPath(r.uri, back)) << r.uri;
+        EXPECT_EQ(back, r.path);
+    }
+    std::string path;
+    ASSERT_TRUE(uriToPath("file:///x%2a%2A%3f%4F", path));
+    EXPECT_EQ(path, "/x**?O");
+    ASSERT_TRUE(uriToPath("file://localhost/y#z", path));
+    EXPECT_EQ(path, "/y");
+    EXPECT_FALSE(uriToPath("http:///x", path));
+    EXPECT_FALSE(uriToPath("file://host/x", path));
+    EXPECT_FALSE(uriToPath("file:///x%00", path));
+}
+
 TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     TempDir dir;
     dir.write("INC.INC", "X := Y;\n");
@@ -167,12 +194,17 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     EXPECT_EQ(b->problems[1].number, 44);
     EXPECT_EQ(b->problems[1].at, (Place{1, 1, 12}));
 
-    // an include file that is not there: error 59, in the document
-    auto c = run("PROGRAM P;\nBEGIN\n{$I NONE.INC}\nEND.\n", nullptr, dir.path + "/T.src");
-    ASSERT_FALSE(c->problems.empty());
-    EXPECT_EQ(c->problems[0].number, 59);
-    EXPECT_EQ(c->problems[0].at.file, 0);
-    EXPECT_EQ(c->problems[0].at.line, 3);
+    // an include file that is not there, or is a directory: error 59, in
+    // the document
+    std::filesystem::create_directory(dir.path + "/SUB.INC");
+    for (const char* name : {"NONE.INC", "SUB.INC"}) {
+        auto c = run("PROGRAM P;\nBEGIN\n{$I " + std::string(name) + "}\nEND.\n", nullptr, dir.path + "/T.src");
+        ASSERT_FALSE(c->problems.empty()) << name;
+        EXPECT_EQ(c->problems[0].number, 59) << name;
+        EXPECT_EQ(c->problems[0].at.file, 0) << name;
+        EXPECT_EQ(c->problems[0].at.line, 3) << name;
+        EXPECT_EQ(c->files.size(), 1u) << name;
+    }
 }
 
 TEST(Analysis, AnIncludeFileThatIncludesItselfEnds) {

@@ -218,6 +218,31 @@ TEST_F(Capabilities, HoverDescribesConstantsTypesAndStandardNames) {
     EXPECT_EQ(hoverText(6, 14), "FUNCTION ABS(INTEGER | LONG | REAL): the argument's type\nstandard function 0");
 }
 
+TEST_F(Capabilities, HoverOnlyOnADeclaredName) {
+    // line 10 "  COUNT := WIDTH;": the blanks before COUNT are no name
+    EXPECT_EQ(hoverText(10, 0), "");
+    EXPECT_EQ(hoverText(10, 1), "");
+    EXPECT_EQ(hoverText(10, 2), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    // an undeclared name (Y, line 2) has no declaration to show
+    s.change(uri, "PROGRAM P;\nBEGIN\n  Y := 1\nEND.\n");
+    EXPECT_EQ(hoverText(2, 2), "");
+}
+
+TEST_F(Capabilities, HoverGroupsParametersAndNamesElementTypes) {
+    // parameters of one kind and type in a row are one group; an array of
+    // a named array type is written with that name
+    s.change(uri,
+             "PROGRAM P;\n"
+             "TYPE ROW = ARRAY [1..3] OF INTEGER;\n"
+             "  GRID = ARRAY [1..2] OF ROW;\n"
+             "PROCEDURE Q(A, B: INTEGER; C: INTEGER; VAR D, E: REAL; G: GRID);\n"
+             "BEGIN END;\n"
+             "BEGIN END.\n");
+    EXPECT_EQ(hoverText(2, 2), "TYPE GRID = ARRAY [1..2] OF ROW\nlevel 1, 12 bytes");
+    std::string q = hoverText(3, 10);
+    EXPECT_EQ(q.substr(0, q.find('\n')), "PROCEDURE Q(A, B, C: INTEGER; VAR D, E: REAL; G: GRID)");
+}
+
 TEST_F(Capabilities, HoverOnStandardRoutinesShowsTheirArguments) {
     // each statement on a line of its own; the hover on the routine's name
     struct Row {
@@ -465,6 +490,12 @@ TEST_F(Capabilities, CompletionFollowsTheReadingOrderAcrossFiles) {
     json body = s.at("textDocument/completion", main, 5, 2)["result"];
     EXPECT_TRUE(item(body, "AREA"));
     EXPECT_TRUE(item(body, "HEIGHT"));
+    // the include file's outline: the main block's names it declares
+    json symbols = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", inc}}}})["result"];
+    ASSERT_EQ(symbols.size(), 2u) << symbols.dump();
+    EXPECT_EQ(symbols[0]["name"], "WIDTH");
+    EXPECT_EQ(symbols[1]["name"], "HEIGHT");
+    EXPECT_EQ(symbols[1]["selectionRange"], range(1, 2, 1, 8));
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 

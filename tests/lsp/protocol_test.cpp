@@ -293,6 +293,17 @@ TEST_F(Protocol, IncrementalChangesAreAppliedToo) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["code"], 33);
     EXPECT_EQ(d[0]["range"]["start"], (json{{"line", 3}, {"character", 7}}));
+    // a range from the line after the last (the text has 6: 0 .. 4 and the
+    // empty one after the final line end) appends: "X" after "END.\n"
+    // leaves the program text as it was and the error where it was
+    s.notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", 4}}},
+              {"contentChanges", json::array({{{"range", {{"start", {{"line", 6}, {"character", 0}}},
+                                                           {"end", {{"line", 6}, {"character", 0}}}}},
+                                               {"text", "{ after }"}}})}});
+    d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["code"], 33);
 }
 
 TEST_F(Protocol, CloseClearsTheDiagnostics) {
@@ -325,6 +336,19 @@ TEST(Framing, HeadersAndBodies) {
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(errorCode(s.sent[static_cast<size_t>(i)]), parseError) << i;
     EXPECT_EQ(s.sent[4]["id"], 2);
     EXPECT_EQ(s.server.exitStatus(), 0);
+}
+
+TEST(Framing, ABadHeaderLineBesideAContentLengthSkipsTheBody) {
+    // the body is read (and refused) by its length, so the message after
+    // it is found
+    Session s;
+    std::string body = R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{}})";
+    std::string input = "no colon here\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                        framed(R"({"jsonrpc":"2.0","id":8,"method":"initialize","params":{}})");
+    EXPECT_TRUE(s.stream(input));
+    ASSERT_EQ(s.sent.size(), 2u);
+    EXPECT_EQ(errorCode(s.sent[0]), parseError);
+    EXPECT_EQ(s.sent[1]["id"], 8);
 }
 
 TEST(Framing, AnOverlongMessageIsSkipped) {
