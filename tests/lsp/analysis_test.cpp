@@ -155,8 +155,8 @@ TEST(Text, FileUrisAndPaths) {
         EXPECT_EQ(back, r.path);
     }
     std::string path;
-    ASSERT_TRUE(uriToPath("file:///x%2a%2A%3f%4F", path));
-    EXPECT_EQ(path, "/x**?O");
+    ASSERT_TRUE(uriToPath("file:///x%2a%2A%3f%4F%39", path));
+    EXPECT_EQ(path, "/x**?O9");
     ASSERT_TRUE(uriToPath("file://localhost/y#z", path));
     EXPECT_EQ(path, "/y");
     EXPECT_FALSE(uriToPath("http:///x", path));

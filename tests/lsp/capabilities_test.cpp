@@ -228,6 +228,17 @@ TEST_F(Capabilities, HoverOnlyOnADeclaredName) {
     EXPECT_EQ(hoverText(2, 2), "");
 }
 
+TEST_F(Capabilities, HoverWritesACharConstantPrintableOrAsCHR) {
+    // the printable ASCII characters from ' ' (32) to '~' (126) in quotes,
+    // a quote doubled, any other character by its code
+    s.change(uri, "PROGRAM P;\nCONST SP = ' '; TL = '~'; QU = ''''; DL = '\x7F'; US = '\x1F';\nBEGIN END.\n");
+    EXPECT_EQ(hoverText(1, 6), "CONST SP = ' '\nlevel 1");
+    EXPECT_EQ(hoverText(1, 16), "CONST TL = '~'\nlevel 1");
+    EXPECT_EQ(hoverText(1, 26), "CONST QU = ''''\nlevel 1");
+    EXPECT_EQ(hoverText(1, 37), "CONST DL = CHR(127)\nlevel 1");
+    EXPECT_EQ(hoverText(1, 47), "CONST US = CHR(31)\nlevel 1");
+}
+
 TEST_F(Capabilities, HoverGroupsParametersAndNamesElementTypes) {
     // parameters of one kind and type in a row are one group; an array of
     // a named array type is written with that name
