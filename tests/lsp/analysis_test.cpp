@@ -159,9 +159,36 @@ TEST(Text, FileUrisAndPaths) {
     EXPECT_EQ(path, "/x**?O9");
     ASSERT_TRUE(uriToPath("file://localhost/y#z", path));
     EXPECT_EQ(path, "/y");
+    ASSERT_TRUE(uriToPath("file:///%G1%4", path));   // no escapes: as written
+    EXPECT_EQ(path, "/%G1%4");
     EXPECT_FALSE(uriToPath("http:///x", path));
     EXPECT_FALSE(uriToPath("file://host/x", path));
     EXPECT_FALSE(uriToPath("file:///x%00", path));
+}
+
+TEST(Text, TheEditorsUtf8AsLatin1) {
+    // a code point up to U+00FF is its byte; another a '?' for each code
+    // unit the client counts (UTF-16: two for one beyond U+FFFF; UTF-8: its
+    // bytes); a byte that begins no sequence stays
+    struct Row {
+        std::string utf8, utf16Counted, utf8Counted;
+    } rows[] = {
+        {"A\xC3\xA9", "A\xE9", "A\xE9"},                  // U+00E9
+        {"\xC2\xA0", "\xA0", "\xA0"},                      // U+00A0, the first lead byte
+        {"\xDF\xBF", "?", "??"},                            // U+07FF, the last two-byte one
+        {"\xE2\x82\xAC", "?", "???"},                       // U+20AC
+        {"\xEF\xBF\xBF", "?", "???"},                       // U+FFFF
+        {"\xF0\x9F\x98\x80", "??", "????"},                 // U+1F600
+        {"\xFF\xC3", "\xFF\xC3", "\xFF\xC3"},              // no UTF-8, and a sequence cut short
+        {"\xC3" "A", "\xC3" "A", "\xC3" "A"},
+    };
+    for (const Row& r : rows) {
+        Text t = std::make_shared<const std::string>(r.utf8);
+        EXPECT_EQ(*toLatin1(t, Encoding::utf16), r.utf16Counted) << r.utf8;
+        EXPECT_EQ(*toLatin1(t, Encoding::utf8), r.utf8Counted) << r.utf8;
+    }
+    Text ascii = std::make_shared<const std::string>("PROGRAM P;");
+    EXPECT_EQ(toLatin1(ascii, Encoding::utf16), ascii);   // the same text, not a copy
 }
 
 TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {

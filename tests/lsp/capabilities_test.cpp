@@ -71,6 +71,7 @@ TEST_F(Capabilities, InitializeAdvertisesWhatTheServerAnswers) {
         EXPECT_EQ(r["capabilities"][p], true) << p;
     EXPECT_TRUE(r["capabilities"]["completionProvider"].is_object());
     EXPECT_EQ(r["serverInfo"]["name"], "pgmc-lsp");
+    EXPECT_EQ(r["serverInfo"]["version"], "1.0.0");   // pgmc's version number
 }
 
 TEST_F(Capabilities, ACleanProgramPublishesNoDiagnostics) {
@@ -252,6 +253,10 @@ TEST_F(Capabilities, HoverGroupsParametersAndNamesElementTypes) {
     EXPECT_EQ(hoverText(2, 2), "TYPE GRID = ARRAY [1..2] OF ROW\nlevel 1, 12 bytes");
     std::string q = hoverText(3, 10);
     EXPECT_EQ(q.substr(0, q.find('\n')), "PROCEDURE Q(A, B, C: INTEGER; VAR D, E: REAL; G: GRID)");
+    // an INTEGER function's result travels as a LONG; its heading says INTEGER
+    s.change(uri, "PROGRAM P;\nFUNCTION H(X: INTEGER): INTEGER;\nBEGIN H := X END;\nBEGIN END.\n");
+    std::string h = hoverText(1, 9);
+    EXPECT_EQ(h.substr(0, h.find('\n')), "FUNCTION H(X: INTEGER): INTEGER");
 }
 
 TEST_F(Capabilities, HoverOnStandardRoutinesShowsTheirArguments) {
@@ -424,6 +429,25 @@ TEST_F(Capabilities, ARoutineEndsWhereTheCompilerEndsItsBlock) {
     EXPECT_TRUE(item(main, "G"));
     EXPECT_TRUE(item(main, "Q"));
     EXPECT_FALSE(item(main, "L"));
+    // routines one after the other, the second with no names of its own:
+    // each ends with its END, and inside the second the outer names are seen
+    s.change(uri,
+             "PROGRAM P;\n"
+             "VAR G: INTEGER;\n"
+             "PROCEDURE A; VAR L: INTEGER; BEGIN L := 1 END;\n"
+             "PROCEDURE B;\n"
+             "BEGIN\n"
+             "  G := 2\n"
+             "END;\n"
+             "BEGIN END.\n");
+    program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
+    ASSERT_EQ(program["children"].size(), 3u);
+    EXPECT_EQ(program["children"][1]["range"], range(2, 0, 2, 45));
+    EXPECT_EQ(program["children"][2]["range"], range(3, 0, 6, 3));
+    json inB = s.at("textDocument/completion", uri, 5, 2)["result"];
+    EXPECT_TRUE(item(inB, "G"));
+    EXPECT_TRUE(item(inB, "A"));
+    EXPECT_FALSE(item(inB, "L"));
 }
 
 TEST_F(Capabilities, CompletionOffersTheVisibleNamesInnerFirstThenKeywords) {
