@@ -17,4 +17,13 @@ SourcePlace identifierPlace() {
     return SourcePlace{at.file, at.line, at.column(), identifierLength()};
 }
 
+
+// A symbol runs from where its scan found its first character to the
+// look-ahead, the character after it (the pieces of a long line count on).
+void reportSymbol(int symbol) {
+    SourcePosition begin = symbolBegin(), end = lookAheadPosition();
+    long length = end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 0;
+    compilerObserver->symbolScanned(symbol, SourcePlace{begin.file, begin.line, begin.column(), length}, length);
+}
+
 } // namespace pgmc

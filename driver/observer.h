@@ -39,6 +39,12 @@ public:
     virtual void nameLookedUp(int entry, int block, const SourcePlace& at) = 0;
     // The run is over; the tables and the code buffer are still as it left them.
     virtual void runEnded() = 0;
+    // The scanner's next symbol (a Symbol code), from its first character
+    // at `at`, `length` characters long; comments and blanks are no symbols.
+    virtual void symbolScanned(int /*symbol*/, const SourcePlace& /*at*/, long /*length*/) {}
+    // The statement part of block `block` has ended: its END, when it had
+    // one, was the symbol before the one now at hand.
+    virtual void blockEnded(int /*block*/) {}
 };
 
 // Null while nobody watches.
@@ -48,5 +54,7 @@ extern CompilerObserver* compilerObserver;
 SourcePlace readingPlace();
 // The identifier scanned last, which the tables enter and look up.
 SourcePlace identifierPlace();
+// Reports the symbol just scanned (only while an observer watches).
+void reportSymbol(int symbol);
 
 } // namespace pgmc

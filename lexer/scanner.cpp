@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -471,6 +472,15 @@ Symbol keywordSymbol(const char* spelling) {
     return paddedKeywordSymbol(padded);
 }
 
+const std::vector<std::string>& reservedWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+        for (const Keyword& k : keywordTable) w.push_back(k.spelling);
+        return w;
+    }();
+    return words;
+}
+
 void resetScanner() {
     sym = invalid;
     memset(idName, 0, sizeof idName);
@@ -488,7 +498,9 @@ long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
 
 long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
 
-void nextSymbol() {
+namespace {
+
+void scanSymbol() {
     symStart = linePos;
     keepLookAhead(kp_symbolLead);
     keepLookAhead(kp_symbolBegin);
@@ -570,6 +582,13 @@ void nextSymbol() {
         advance();
         return;
     }
+}
+
+} // namespace
+
+void nextSymbol() {
+    scanSymbol();
+    if (compilerObserver) reportSymbol(sym);
 }
 
 } // namespace pgmc

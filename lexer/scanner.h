@@ -5,6 +5,8 @@
 #include "lexer/symbols.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pgmc {
 
@@ -42,5 +44,7 @@ void nextSymbol();
 
 // Keyword code of an upper-case spelling, or ident.
 Symbol keywordSymbol(const char* spelling);
+// The reserved words' spellings, in ascending order.
+const std::vector<std::string>& reservedWords();
 
 } // namespace pgmc

@@ -4,10 +4,12 @@
 #include "driver/compiler.h"
 #include "driver/errors.h"
 #include "driver/observer.h"
+#include "lexer/symbols.h"
 #include "lsp/outline.h"
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,7 @@ public:
         : a(into), openTexts(editorTexts), dir(std::move(documentDir)) {}
 
     std::unique_ptr<TextIn> openText(const std::string& name) override {
+        ++opened;
         if (name == documentSource) return reader(a.files[0], 0);
         std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
         path = std::filesystem::path(path).lexically_normal().string();
@@ -151,12 +154,15 @@ private:
     Analysis& a;
     const OpenTexts& openTexts;
     std::string dir;
+
+public:
+    long opened = 0;   // files opened so far
 };
 
 // Records what the compiler reports, with the files named by index.
 class Recorder : public CompilerObserver {
 public:
-    explicit Recorder(Analysis& into) : a(into) {}
+    Recorder(Analysis& into, const AnalysisFiles& files) : a(into), reading(files) {}
 
     void errorReported(int number, const SourcePlace& at) override {
         if (a.problems.size() >= maxProblems) {
@@ -169,6 +175,10 @@ public:
     }
     void fatalStopped(const std::string& message, const SourcePlace& at) override {
         a.fatal = true;
+        // the byte after the one that filled the buffer: the warning just
+        // given becomes the stop, one report
+        if (!a.problems.empty() && a.problems.back().warning && a.problems.back().message == message)
+            a.problems.pop_back();
         a.problems.push_back({place(at), 0, message});
     }
     void warningReported(const std::string& message, const SourcePlace& at) override {
@@ -187,6 +197,27 @@ public:
         }
         a.lookups.push_back({entry, block, p});
     }
+    void symbolScanned(int symbol, const SourcePlace& at, long length) override {
+        // most symbols share their line with the one before
+        if (at.file != line.name || at.line != line.number || !line.name || reading.opened != line.opened) {
+            Place p = place(at);
+            const SourceFile& f = a.files[static_cast<size_t>(p.file)];
+            line = {at.file, at.line, reading.opened, p.file, a.offsetOf(Place{p.file, at.line, 1}), 0};
+            line.end = std::max(line.start, a.offsetOf(Place{p.file, at.line, LONG_MAX}));
+            tokens = &a.files[static_cast<size_t>(p.file)].tokens;
+            if (tokens->empty()) tokens->reserve(f.text->size() / 4);
+        }
+        size_t b = std::min(line.start + static_cast<size_t>(std::max(1L, at.column) - 1), line.end);
+        size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
+        previous = current;
+        current = {line.file, e};
+        tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
+    }
+    void blockEnded(int block) override {
+        if (block < 0 || block >= maxBlocks) return;
+        if (a.blockEnds.size() <= static_cast<size_t>(block)) a.blockEnds.resize(static_cast<size_t>(block) + 1);
+        a.blockEnds[static_cast<size_t>(block)] = previous;
+    }
     void runEnded() override {
         int top = std::max<int>(idTop, -1);
         a.ids.assign(idtbl, idtbl + top + 1);
@@ -204,7 +235,8 @@ private:
     static int32_t constantOf(const IdEntry& c) {
         if (c.kind == ik_shortconst) return c.address;
         if (c.kind != ik_constant) return 0;
-        if (c.level == 0 || (c.type == ty_enum && c.typeRef != 0)) return c.address;
+        bool inEntry = c.type == ty_char || c.type == ty_boolean || c.type == ty_enum ? holdsOwnValue(c) : false;
+        if (inEntry) return c.address;
         if (!codeBuffer) return 0;
         switch (c.type) {
         case ty_integer: return static_cast<int16_t>(codeWord(c.address));
@@ -239,8 +271,20 @@ private:
     }
 
     Analysis& a;
+    const AnalysisFiles& reading;
     std::string lastName;
     int lastFile = 0;
+    BlockEnd previous, current;   // the ends of the last two symbols scanned
+    // the line of the last symbol: its offsets in its file
+    struct Line {
+        const std::string* name = nullptr;
+        long number = 0;
+        long opened = 0;   // the files opened when it was taken: a new file is a new line
+        int file = 0;
+        size_t start = 0, end = 0;
+    } line;
+    std::vector<Token>* tokens = nullptr;
+    uint32_t order = 0;
 };
 
 } // namespace
@@ -256,16 +300,16 @@ std::vector<int> Analysis::blockOwners() const {
     std::vector<int> owner(blocks.size(), -1);
     if (owner.size() > 1) owner[1] = programEntry;
     // a block's first entry follows the entry whose declaration opened it
-    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
         int b = entryBlock[static_cast<size_t>(e)];
         if (b <= 1 || b >= static_cast<int>(owner.size()) || owner[static_cast<size_t>(b)] >= 0)
             continue;
         int before = e - 1;
-        while (before >= standardEntries && entryBlock[static_cast<size_t>(before)] == b) --before;
+        while (before >= firstProgramName && entryBlock[static_cast<size_t>(before)] == b) --before;
         owner[static_cast<size_t>(b)] = before;
     }
     // a routine owns its block even without entries of its own
-    for (int e = standardEntries; e < static_cast<int>(ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
         const IdEntry& id = ids[static_cast<size_t>(e)];
         if ((id.kind == ik_procedure || id.kind == ik_function) && id.typeRef > 1 &&
             id.typeRef < owner.size() && owner[id.typeRef] < 0)
@@ -280,6 +324,53 @@ std::string Analysis::entryName(int entry) const {
     return std::string(n, strnlen(n, sizeof ids[0].name));
 }
 
+size_t Analysis::offsetOf(const Place& p) const {
+    const SourceFile& f = files[static_cast<size_t>(p.file)];
+    size_t line = static_cast<size_t>(std::max(1L, p.line) - 1);
+    if (line >= f.lines.lineCount()) return f.text->size();
+    std::string_view l = f.lines.line(*f.text, line);
+    size_t col = std::min(static_cast<size_t>(std::max(1L, p.column) - 1), l.size());
+    return f.lines.lineStart(line) + col;
+}
+
+Place Analysis::placeOf(int file, size_t offset) const {
+    const SourceFile& f = files[static_cast<size_t>(file)];
+    size_t line = f.lines.lineOf(offset);
+    return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1};
+}
+
+long Analysis::readBefore(int file, size_t offset) const {
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    auto it = std::lower_bound(ts.begin(), ts.end(), offset, [](const Token& t, size_t o) { return t.begin < o; });
+    return it == ts.begin() ? -1 : static_cast<long>((it - 1)->order);
+}
+
+bool Analysis::reached(int file, size_t offset) const {
+    if (!fatal) return true;
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    return !ts.empty() && offset <= ts.back().end;
+}
+
+int Analysis::tokenAt(int file, size_t offset) const {
+    if (file < 0 || file >= static_cast<int>(files.size())) return -1;
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    // the first token that ends after the offset
+    auto it = std::upper_bound(ts.begin(), ts.end(), offset, [](size_t o, const Token& t) { return o < t.end; });
+    if (it != ts.end() && it->begin <= offset) return static_cast<int>(it - ts.begin());
+    return -1;
+}
+
+int Analysis::identifierAt(int file, size_t offset) const {
+    if (file < 0 || file >= static_cast<int>(files.size())) return -1;
+    const std::vector<Token>& ts = files[static_cast<size_t>(file)].tokens;
+    int t = tokenAt(file, offset);
+    if (t >= 0 && ts[static_cast<size_t>(t)].symbol == ident) return t;
+    // the name just before the position
+    auto it = std::lower_bound(ts.begin(), ts.end(), offset, [](const Token& x, size_t o) { return x.end < o; });
+    if (it != ts.end() && it->end == offset && it->symbol == ident) return static_cast<int>(it - ts.begin());
+    return -1;
+}
+
 int Analysis::fileOf(const std::string& uri) const {
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].uri == uri) return static_cast<int>(i);
@@ -290,15 +381,24 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
                                   const OpenTexts& openTexts) {
     auto a = std::make_shared<Analysis>();
     a->files.push_back(sourceFile(documentSource, path, uri, text));
-    a->programName = programHeading(*text, a->programNameAt);
 
     AnalysisFiles files(*a, openTexts, directoryOf(path));
     QuietConsole con;
-    Recorder recorder(*a);
+    Recorder recorder(*a, files);
     compilerObserver = &recorder;
     a->status = runCompiler({"--batch", documentName}, con, files);
     compilerObserver = nullptr;
 
+    // an include file read twice gives its symbols twice
+    for (SourceFile& f : a->files) {
+        auto before = [](const Token& x, const Token& y) { return x.begin < y.begin; };
+        if (std::is_sorted(f.tokens.begin(), f.tokens.end(), before)) continue;
+        std::stable_sort(f.tokens.begin(), f.tokens.end(), before);
+        f.tokens.erase(std::unique(f.tokens.begin(), f.tokens.end(),
+                                   [](const Token& x, const Token& y) { return x.begin == y.begin; }),
+                       f.tokens.end());
+    }
+    a->programName = programHeading(*a, a->programNameAt);
     a->entryBlock.assign(a->ids.size(), 0);
     a->declaredAt.assign(a->ids.size(), -1);
     for (size_t i = 0; i < a->entered.size(); ++i) {

@@ -15,7 +15,14 @@
 
 namespace pgmc::lsp {
 
-using Text = std::shared_ptr<const std::string>;
+
+// A symbol the compiler's scanner read, as byte offsets [begin, end) of
+// its file.
+struct Token {
+    uint32_t begin = 0, end = 0;
+    uint32_t order = 0;   // when it was read: counts the symbols of all files
+    uint8_t symbol = 0;   // the lexer's Symbol code
+};
 
 // A file the run read: the document itself (file 0) or an include file.
 struct SourceFile {
@@ -24,6 +31,13 @@ struct SourceFile {
     std::string uri;
     Text text;
     LineIndex lines;
+    std::vector<Token> tokens;   // in the order of the text, each once
+};
+
+// Where the statement part of a block ended: just after its END.
+struct BlockEnd {
+    int file = -1;   // -1: the run stopped inside the block
+    size_t end = 0;
 };
 
 // A place in a file of the analysis; line and column count from 1, the
@@ -57,9 +71,6 @@ struct NameEvent {
 // the one at `path` (null when none is open there), its URI set.
 using OpenTexts = std::function<Text(const std::string& path, std::string& uri)>;
 
-const int standardEntries = 108;    // idtbl 0 .. 107 before the program's names
-const int programEntry = 107;       // the main program's own (nameless) entry
-
 // Error reports kept of one run; the rest are only counted. A fatal stop
 // is always kept.
 const size_t maxProblems = 1000;
@@ -79,6 +90,7 @@ struct Analysis {
     std::vector<int> entryBlock;         // the block of each entry (standard ones 0)
     std::vector<int> declaredAt;         // index into `entered`, -1 for none
     std::vector<int32_t> constantValue;  // a constant's value as the compiler reads it
+    std::vector<BlockEnd> blockEnds;     // by block
     std::string programName;             // from the heading, empty without one
     size_t programNameAt = 0;            // its offset in the document
     std::vector<std::pair<Place, int>> byPlace;   // every name event's place and entry, sorted
@@ -92,6 +104,21 @@ struct Analysis {
     std::string entryName(int entry) const;
     // the file index of a URI, -1 when the analysis did not read it
     int fileOf(const std::string& uri) const;
+    // Whether the run read the file up to `offset`: all of it unless a fatal
+    // stop ended it.
+    bool reached(int file, size_t offset) const;
+    // The index in files[file].tokens of the symbol that covers `offset`,
+    // -1 for none.
+    int tokenAt(int file, size_t offset) const;
+    // That of the identifier that covers `offset` or ends there; -1 for none.
+    int identifierAt(int file, size_t offset) const;
+    // When the compiler had read up to `offset` of the file: the order of the
+    // last symbol that begins before it, -1 before the first.
+    long readBefore(int file, size_t offset) const;
+    // The offset of the place in its file (the end of the text for a
+    // place beyond it).
+    size_t offsetOf(const Place& p) const;
+    Place placeOf(int file, size_t offset) const;
 };
 
 // Compiles `text`, the document at `uri` (its path when it has one), with

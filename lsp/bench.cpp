@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     server.receive(message("textDocument/didOpen",
                            {{"textDocument", {{"uri", uri}, {"languageId", "pgm"}, {"version", 1}, {"text", big}}}})
                        .dump());
+    server.idle();
     // a change as the editor sends it: the whole text in one JSON message
     std::string edited = big + "\n";
     std::string changeA = message("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
                                                              {"contentChanges", json::array({{{"text", big}}})}})
                               .dump();
     bool flip = false;
-    double change = medianMs(runs, [&] { server.receive((flip = !flip) ? changeA : changeB); });
+    double change = medianMs(runs, [&] {
+        server.receive((flip = !flip) ? changeA : changeB);
+        server.idle();
+    });
     printf("didChange through the server (JSON in, analysis, diagnostics out):  %.2f ms\n", change);
 
     // requests at a name in the main statement part: the last "G0" of the text
@@ -94,12 +98,50 @@ int main(int argc, char** argv) {
         printf("%-28s %.3f ms (reply %zu bytes)\n", method, ms, (replies - before) / static_cast<size_t>(runs));
     }
 
+    // long sources: an edit to its diagnostics at 20 000 and 40 000 lines,
+    // and a burst of 50 changes on the longer one followed by a hover
+    for (int lines : {20000, 40000}) {
+        const std::string text = pgmc::bench::longSourceProgram(lines);
+        const std::string longUri = "file:///bench/LONG" + std::to_string(lines) + ".src";
+        Server longServer([](const std::string&) {});
+        longServer.receive(message("initialize", {{"capabilities", json::object()}}, 1).dump());
+        longServer.receive(message("textDocument/didOpen", {{"textDocument", {{"uri", longUri}, {"text", text}}}}).dump());
+        longServer.idle();
+        std::string longA = message("textDocument/didChange",
+                                    {{"textDocument", {{"uri", longUri}}},
+                                     {"contentChanges", json::array({{{"text", text + "\n"}}})}})
+                                .dump();
+        std::string longB = message("textDocument/didChange",
+                                    {{"textDocument", {{"uri", longUri}}}, {"contentChanges", json::array({{{"text", text}}})}})
+                                .dump();
+        bool other = false;
+        double ms = medianMs(runs, [&] {
+            longServer.receive((other = !other) ? longA : longB);
+            longServer.idle();
+        });
+        printf("didChange at %d lines (%zu bytes), to diagnostics:  %.2f ms\n", lines, text.size(), ms);
+        if (lines != 40000) continue;
+        std::string hover = message("textDocument/hover", {{"textDocument", {{"uri", longUri}}},
+                                                          {"position", {{"line", 1}, {"character", 0}}}},
+                                    9)
+                                .dump();
+        double burst = medianMs(std::max(1, runs / 5), [&] {
+            for (int i = 0; i < 50; ++i) longServer.receive(i % 2 ? longA : longB);
+            longServer.receive(hover);
+        });
+        printf("50 changes at once at %d lines, then a hover answered:  %.2f ms\n", lines, burst);
+    }
+
     // memory across many changes, alternating two texts
-    for (int i = 0; i < 100; ++i) server.receive(i % 2 ? changeA : changeB);
+    auto edit = [&](int i) {
+        server.receive(i % 2 ? changeA : changeB);
+        server.idle();
+    };
+    for (int i = 0; i < 100; ++i) edit(i);
     size_t heapWarm = mallinfo2().uordblks;
     long rssWarm = statusKb("VmRSS:");
     auto start = Clock::now();
-    for (int i = 0; i < changes; ++i) server.receive(i % 2 ? changeA : changeB);
+    for (int i = 0; i < changes; ++i) edit(i);
     double total = std::chrono::duration<double>(Clock::now() - start).count();
     size_t heapEnd = mallinfo2().uordblks;
     long rssEnd = statusKb("VmRSS:");

@@ -1,7 +1,7 @@
 #include "lsp/describe.h"
 
 #include "lsp/outline.h"
-#include "parser/parser.h"
+#include "symtab/tables.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,7 +75,7 @@ std::string rangeText(const ArrayEntry& r) {
 
 // A declared type identifier for a structured type, or 0.
 int namedType(const Analysis& a, uint8_t type, uint16_t typeRef) {
-    for (int e = standardEntries; e < static_cast<int>(a.ids.size()); ++e) {
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
         const IdEntry& t = id(a, e);
         if (t.kind == ik_type && t.type == type && t.typeRef == typeRef) return e;
     }
@@ -118,7 +118,7 @@ std::string structureText(const Analysis& a, uint8_t type, uint16_t ref, int dep
     case ty_record: {
         std::string s = "RECORD";
         bool first = true;
-        for (int e = standardEntries; e < static_cast<int>(a.ids.size()); ++e) {
+        for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
             if (a.entryBlock[static_cast<size_t>(e)] != ref) continue;
             const IdEntry& f = id(a, e);
             s += (first ? " " : "; ") + a.entryName(e) + ": " +
@@ -170,58 +170,46 @@ std::string parameterText(const Analysis& a, int routine) {
 }
 
 std::string resultText(const Analysis& a, int routine) {
+    // the type identifier as the heading names it: INTEGER, where the
+    // entry's type says LONG
     int d = a.declaredAt[static_cast<size_t>(routine)];
     if (d >= 0) {
         const Place& at = a.entered[static_cast<size_t>(d)].at;
-        const SourceFile& f = a.files[static_cast<size_t>(at.file)];
-        if (static_cast<size_t>(at.line - 1) < f.lines.lineCount()) {
-            size_t offset = f.lines.lineStart(static_cast<size_t>(at.line - 1)) +
-                            static_cast<size_t>(at.column - 1);
-            std::string name = resultTypeName(*f.text, offset);
-            if (!name.empty()) return name;
-        }
+        int named = resultTypeEntry(a, at.file, a.offsetOf(at));
+        if (named > 0) return a.entryName(named);
     }
     return typeText(a, id(a, routine).type, 0);
+}
+
+// the name of a type an argument of a standard routine may have
+std::string argumentTypeName(int type) {
+    if (const char* simple = simpleTypeName(static_cast<uint8_t>(type))) return simple;
+    switch (type) {
+    case ty_string: return "STRING";
+    case ty_array: return "ARRAY";
+    case ty_enum: return "enumeration";
+    default: return "?";
+    }
 }
 
 std::string patternText(const char* pattern) {
     std::string s;
     for (const char* p = pattern; *p; ++p) {
-        const char* t = "?";
-        switch (*p) {
-        case 'i': t = "INTEGER"; break;
-        case 'r': t = "REAL"; break;
-        case 'c': t = "CHAR"; break;
-        case 'I': t = "VAR INTEGER"; break;
-        case 'L': t = "VAR LONG"; break;
-        case 'C': t = "VAR CHAR"; break;
-        case 'S': t = "VAR STRING"; break;
-        case 'A': t = "VAR ARRAY"; break;
-        case 'F': t = "VAR FILE"; break;
-        case '*': t = "VAR any variable"; break;
-        }
-        s += (s.empty() ? "" : ", ") + std::string(t);
+        PatternArgument arg = patternArgument(*p);
+        std::string t = arg.type < 0 ? "any variable" : argumentTypeName(arg.type);
+        s += (s.empty() ? "" : ", ") + std::string(arg.variable ? "VAR " : "") + t;
     }
     return s.empty() ? "" : "(" + s + ")";
 }
 
 std::string standardFunctionText(const std::string& name, const IdEntry& f) {
-    const char* args = "REAL";   // ROUND, TRUNC, SIN .. SQRT: INTEGER and LONG are converted
-    const char* result = simpleTypeName(f.type);
-    switch (f.address) {
-    case 0: case 2: args = "INTEGER | LONG | REAL"; result = "the argument's type"; break;
-    case 4: case 5: args = "INTEGER | LONG"; break;
-    case 6: args = "BOOLEAN | CHAR | enumeration"; break;
-    case 7: case 9: args = "INTEGER | LONG | CHAR | enumeration"; result = "the argument's type"; break;
-    case 19: args = "REAL"; break;
-    case 20: args = "FILE"; break;
-    case 21: case 22: args = "STRING"; break;
-    default:
-        args = "REAL";
-        break;
-    }
+    const StandardFunctionClass& c = standardFunctionClass(f.address);
+    std::string args;
+    for (uint8_t t : c.accepts)
+        if (t != ty_none) args += (args.empty() ? "" : " | ") + argumentTypeName(t);
+    std::string result = c.resultOfArgument ? "the argument's type" : simpleTypeName(f.type);
     std::string s = "FUNCTION " + name + "(" + args + "): " + result;
-    if (f.address >= 11 && f.address <= 18) s += "  { an INTEGER or LONG argument is converted to REAL }";
+    if (c.convertInteger) s += "  { an INTEGER or LONG argument is converted to REAL }";
     return s;
 }
 
@@ -252,9 +240,8 @@ std::string standardText(const Analysis& a, int e) {
 } // namespace
 
 bool isRecordBlock(const Analysis& a, int block) {
-    // a routine's block reserves 8 bytes of its frame for the interpreter
     return block > 1 && block < static_cast<int>(a.blocks.size()) &&
-           a.blocks[static_cast<size_t>(block)].paramSize == 0;
+           isRecordBlock(a.blocks[static_cast<size_t>(block)]);
 }
 
 NameKind kindOf(const Analysis& a, int e) {
@@ -282,7 +269,7 @@ std::string typeText(const Analysis& a, uint8_t type, uint16_t typeRef, bool exp
 std::string declarationText(const Analysis& a, int e) {
     if (!inRange(a, e)) return "";
     if (e == programEntry) return "PROGRAM " + a.programName;
-    if (e < standardEntries) return standardText(a, e);
+    if (e < firstProgramName) return standardText(a, e);
     const IdEntry& x = id(a, e);
     std::string name = a.entryName(e);
     switch (kindOf(a, e)) {
@@ -305,7 +292,7 @@ std::string placementText(const Analysis& a, int e) {
     if (!inRange(a, e)) return "";
     const IdEntry& x = id(a, e);
     if (e == programEntry) return "main program, level 1, code address " + std::to_string(x.address);
-    if (e < standardEntries) {
+    if (e < firstProgramName) {
         switch (x.kind) {
         case ik_function: return "standard function " + std::to_string(x.address);
         case ik_procedure: return "standard procedure " + std::to_string(x.address);
@@ -331,15 +318,6 @@ std::string placementText(const Analysis& a, int e) {
         return level + ", frame offset " + std::to_string(x.address);
     default: return level;
     }
-}
-
-const std::vector<std::string>& keywords() {
-    static const std::vector<std::string> words = {
-        "AND", "ARRAY", "BEGIN", "CASE", "CONST", "DIV", "DO", "DOWNTO", "ELSE", "END",
-        "EXTERN", "FOR", "FUNCTION", "IF", "MOD", "NOT", "OF", "OR", "PROCEDURE", "PROGRAM",
-        "RECORD", "REPEAT", "STRING", "THEN", "TO", "TYPE", "UNTIL", "VAR", "WHILE",
-    };
-    return words;
 }
 
 } // namespace pgmc::lsp

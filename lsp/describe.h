@@ -24,7 +24,4 @@ enum class NameKind { program, routine, parameter, variable, field, constant, en
 NameKind kindOf(const Analysis& a, int entry);
 bool isRecordBlock(const Analysis& a, int block);
 
-// The reserved words of the dialect.
-const std::vector<std::string>& keywords();
-
 } // namespace pgmc::lsp

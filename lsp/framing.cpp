@@ -1,5 +1,6 @@
 #include "lsp/framing.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace pgmc::lsp {
@@ -82,9 +83,17 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
     }
     if (bad && !sawLength) return malformed;
     if (length > limit) {
-        in.ignore(static_cast<std::streamsize>(length));
+        // read, not ignore(): that looks at the character after the last
+        // one, and on a pipe would wait for the next message to refuse this
+        char skip[65536];
+        for (size_t left = length; left > 0;) {
+            size_t n = std::min(left, sizeof skip);
+            in.read(skip, static_cast<std::streamsize>(n));
+            if (static_cast<size_t>(in.gcount()) != n) return end;
+            left -= n;
+        }
         problem = "message too long";
-        return in.eof() ? end : malformed;
+        return malformed;
     }
     body.resize(length);
     in.read(body.data(), static_cast<std::streamsize>(length));

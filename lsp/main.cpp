@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,13 @@ const char* const usageText =
 std::string versionText() {
     std::string v = pgmc::pgmcVersion;
     return "pgmc-lsp " + v.substr(v.rfind(' ') + 1) + "\n";
+}
+
+// Whether a message has begun to come: read already, or waiting in the pipe.
+bool inputWaiting() {
+    if (std::cin.rdbuf()->in_avail() > 0) return true;
+    pollfd in{0, POLLIN, 0};
+    return poll(&in, 1, 0) > 0;
 }
 
 bool writeAll(const std::string& s) {
@@ -66,6 +74,8 @@ int main(int argc, char** argv) {
     pgmc::lsp::MessageReader reader(std::cin);
     std::string body, problem;
     while (!server.finished() && !outputFailed) {
+        // of a burst of changes only the newest text is analysed
+        if (!inputWaiting()) server.idle();
         auto r = reader.next(body, problem);
         if (r == pgmc::lsp::MessageReader::end) return server.exitStatus();
         if (r == pgmc::lsp::MessageReader::malformed)

@@ -1,10 +1,10 @@
 #include "lsp/server.h"
 
 #include "driver/compiler.h"
-#include "lsp/features.h"
+#include "lsp/params.h"
 
-#include <cstring>
-#include <filesystem>
+#include <unordered_map>
+#include <variant>
 
 namespace pgmc::lsp {
 
@@ -14,75 +14,104 @@ std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 
 bool validId(const json& id) { return id.is_string() || id.is_number_integer() || id.is_number_unsigned(); }
 
-bool offers(const json& list, const char* what) {
-    if (!list.is_array()) return false;
-    for (const auto& x : list)
-        if (x.is_string() && x.get<std::string>() == what) return true;
-    return false;
-}
-
-const json* find(const json& j, std::initializer_list<const char*> path) {
-    const json* p = &j;
-    for (const char* k : path) {
-        if (!p->is_object()) return nullptr;
-        auto it = p->find(k);
-        if (it == p->end()) return nullptr;
-        p = &*it;
-    }
-    return p;
-}
-
-// a parameter the request cannot do without
-struct BadParams {
-    std::string what;
-};
-
-const std::string& stringAt(const json& params, std::initializer_list<const char*> path, const char* what) {
-    const json* p = find(params, path);
-    if (!p || !p->is_string()) throw BadParams{std::string(what) + " missing or not a string"};
-    return p->get_ref<const std::string&>();
-}
-
-long integerAt(const json& params, std::initializer_list<const char*> path, const char* what) {
-    const json* p = find(params, path);
-    if (!p || !(p->is_number_integer() || p->is_number_unsigned()))
-        throw BadParams{std::string(what) + " missing or not an integer"};
-    if (p->is_number_unsigned() && p->get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
-        throw BadParams{std::string(what) + " out of range"};
-    long v = p->get<long>();
-    if (v < 0 || v > INT32_MAX) throw BadParams{std::string(what) + " out of range"};
-    return v;
-}
-
 std::string serverVersion() {
     std::string v = pgmcVersion;
     size_t blank = v.rfind(' ');
     return blank == std::string::npos ? v : v.substr(blank + 1);
 }
 
-// Applies one change of textDocument/didChange: a whole text, or a range
-// of the old one replaced.
-void applyChange(std::string& text, const json& change, Encoding enc) {
-    const json* t = find(change, {"text"});
-    if (!t || !t->is_string()) throw BadParams{"change without text"};
-    const json* r = find(change, {"range"});
-    if (!r) {
-        text = t->get<std::string>();
-        return;
+} // namespace
+
+// How a method is handled: by the server itself (the life cycle), by the
+// workspace (the document notifications), or by Features on the analysis
+// that answers for a document, or for a position in it.
+using LifeRequest = json (Server::*)(const json& params);
+using LifeNotification = void (Server::*)(const json& params);
+using DocumentSync = void (Workspace::*)(const json& params);
+using DocumentQuery = json (Features::*)(int file, const json& params) const;
+using PositionQuery = json (Features::*)(const At& at, const json& params) const;
+using Handler = std::variant<LifeRequest, LifeNotification, DocumentSync, DocumentQuery, PositionQuery>;
+
+// a request refused with an error of the protocol
+struct Refused {
+    int code;
+    std::string message;
+};
+
+enum class Params {
+    none,     // takes none: absent and null are accepted, anything given is ignored
+    object,   // the members the handler reads
+};
+
+struct Server::Method {
+    const char* name;
+    Handler handler;
+    Params params;
+    bool beforeInitialize;   // answered before initialize and after shutdown
+    const char* capability;  // the ServerCapabilities member it needs, or null
+    json advertised;         // that member's value
+    json nothing;            // a query's answer where no analysis covers the place
+    bool notification() const {
+        return std::holds_alternative<LifeNotification>(handler) || std::holds_alternative<DocumentSync>(handler);
     }
-    LineIndex lines(text);
-    auto offset = [&](const char* which) {
-        size_t line = static_cast<size_t>(integerAt(*r, {which, "line"}, "range line"));
-        size_t character = static_cast<size_t>(integerAt(*r, {which, "character"}, "range character"));
-        if (line >= lines.lineCount()) return text.size();
-        return lines.lineStart(line) + bytesForUnits(lines.line(text, line), character, enc);
+};
+
+// The dispatch table: every method the server knows, once.
+//
+// To add a method, add one row and write its handler in the file of its
+// family: a Features member `json f(int file, const json& params) const`
+// for a request about a document, `json f(const At& at, const json&
+// params) const` for one at a position. The dispatch finds the analysis,
+// the file and the position, refuses missing or mistyped ones as Invalid
+// params, and answers the row's `nothing` where no analysis covers the
+// place; initialize advertises the row's capability. The families:
+//   places.cpp      places, ranges and diagnostics
+//   navigation.cpp  hover, definition, references, symbols, highlights
+//   completion.cpp  completion and signature help
+//   edits.cpp       rename and code actions
+//   tokens.cpp      semantic tokens, folding and selection ranges
+// A notification of the document's life goes to Workspace. The columns:
+// method, handler, params, answered before initialize, capability, its
+// value in initialize's reply, the answer where no analysis covers the place.
+const std::vector<Server::Method>& Server::methods() {
+    static const std::vector<Method> table = {
+        {"initialize", &Server::initialize, Params::object, true, nullptr, nullptr, nullptr},
+        {"initialized", &Server::initializedNote, Params::none, false, nullptr, nullptr, nullptr},
+        {"shutdown", &Server::shutdown, Params::none, false, nullptr, nullptr, nullptr},
+        {"exit", &Server::exit, Params::none, true, nullptr, nullptr, nullptr},
+        {"textDocument/didOpen", &Workspace::open, Params::object, false, "textDocumentSync",
+         {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}, nullptr},
+        {"textDocument/didChange", &Workspace::change, Params::object, false, nullptr, nullptr, nullptr},
+        {"textDocument/didSave", &Workspace::save, Params::object, false, nullptr, nullptr, nullptr},
+        {"textDocument/didClose", &Workspace::close, Params::object, false, nullptr, nullptr, nullptr},
+        {"workspace/didChangeWatchedFiles", &Workspace::watched, Params::object, false, nullptr, nullptr, nullptr},
+        {"textDocument/hover", &Features::hover, Params::object, false, "hoverProvider", true, nullptr},
+        {"textDocument/definition", &Features::definition, Params::object, false, "definitionProvider", true,
+         nullptr},
+        {"textDocument/references", &Features::references, Params::object, false, "referencesProvider", true,
+         json::array()},
+        {"textDocument/documentSymbol", &Features::documentSymbols, Params::object, false,
+         "documentSymbolProvider", true, json::array()},
+        {"textDocument/completion", &Features::completion, Params::object, false, "completionProvider",
+         json::object(), nullptr},
     };
-    size_t b = offset("start"), e = offset("end");
-    if (e < b) std::swap(b, e);
-    text.replace(b, e - b, t->get<std::string>());
+    return table;
 }
 
-} // namespace
+const Server::Method* Server::method(const std::string& name) {
+    static const std::unordered_map<std::string, const Method*> byName = [] {
+        std::unordered_map<std::string, const Method*> m;
+        for (const Method& row : methods()) m[row.name] = &row;
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+Server::Server(Send sender)
+    : send(std::move(sender)), workspace([this](const std::string& uri, json diagnostics) {
+          notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
+      }) {}
 
 void Server::receive(const std::string& body) {
     json msg = json::parse(body, nullptr, false);
@@ -95,29 +124,46 @@ void Server::receive(const std::string& body) {
         return;
     }
     const json* id = find(msg, {"id"});
-    const json* method = find(msg, {"method"});
-    if (!method) {
+    const json* name = find(msg, {"method"});
+    if (!name) {
         // a response to a request of ours: the server sends none
         if (id && (msg.contains("result") || msg.contains("error"))) return;
         error(id && validId(*id) ? *id : json(nullptr), invalidRequest, "Invalid request: no method");
         return;
     }
-    if (!method->is_string() || (id && !validId(*id))) {
+    if (!name->is_string() || (id && !validId(*id))) {
         error(id && validId(*id) ? *id : json(nullptr), invalidRequest, "Invalid request");
         return;
     }
+    const std::string& called = name->get_ref<const std::string&>();
+    const Method* m = method(called);
     static const json none = json::object();
     const json* params = find(msg, {"params"});
+    if (params && params->is_null() && m && m->params == Params::none) params = nullptr;
     if (params && !params->is_object() && !params->is_array()) {
         if (id) error(*id, invalidParams, "Invalid params: not an object");
         return;
     }
-    const std::string& name = method->get_ref<const std::string&>();
+    if (!id) {
+        // before initialize and after shutdown a notification is dropped,
+        // as the protocol asks; "$/..." and any other need nothing
+        if (m && m->notification() && (m->beforeInitialize || (initialized && !shutdownAsked)))
+            run(*m, nullptr, params ? *params : none);
+        return;
+    }
+    if (!(m && m->beforeInitialize)) {
+        if (!initialized) return error(*id, serverNotInitialized, "Server not initialized");
+        if (shutdownAsked) return error(*id, invalidRequest, "Invalid request: the server is shutting down");
+    }
+    if (!m || m->notification()) return error(*id, methodNotFound, "Method not found: " + called);
+    run(*m, id, params ? *params : none);
+}
+
+void Server::run(const Method& m, const json* id, const json& params) {
     try {
-        if (id)
-            request(*id, name, params ? *params : none);
-        else
-            notification(name, params ? *params : none);
+        dispatch(m, id, params);
+    } catch (const Refused& r) {
+        if (id) error(*id, r.code, r.message);
     } catch (const BadParams& bad) {
         if (id) error(*id, invalidParams, "Invalid params: " + bad.what);
     } catch (const json::exception& e) {
@@ -125,6 +171,44 @@ void Server::receive(const std::string& body) {
     } catch (const std::exception& e) {
         if (id) error(*id, internalError, std::string("Internal error: ") + e.what());
     }
+}
+
+void Server::dispatch(const Method& m, const json* id, const json& params) {
+    struct Visit {
+        Server& s;
+        const Method& m;
+        const json* id;
+        const json& params;
+        void operator()(LifeRequest h) const {
+            if (id && h) s.reply(*id, (s.*h)(params));
+        }
+        void operator()(LifeNotification h) const {
+            if (!id && h) (s.*h)(params);
+        }
+        void operator()(DocumentSync h) const {
+            if (!id) (s.workspace.*h)(params);
+        }
+        void operator()(DocumentQuery h) const {
+            const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
+            int file = 0;
+            auto a = s.workspace.answering(uri, file);
+            s.reply(*id, a ? (Features(*a, s.client).*h)(file, params) : m.nothing);
+        }
+        void operator()(PositionQuery h) const {
+            const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
+            long line = integerAt(params, {"position", "line"}, "position.line");
+            long character = integerAt(params, {"position", "character"}, "position.character");
+            int file = 0;
+            auto a = s.workspace.answering(uri, file);
+            if (!a) return s.reply(*id, m.nothing);
+            Features f(*a, s.client);
+            // a place the newest analysis did not reach has no answer
+            auto at = f.locate(file, line, character);
+            s.reply(*id, at && a->reached(file, at->offset) ? (f.*h)(*at, params) : m.nothing);
+        }
+    };
+    std::visit(Visit{*this, m, id, params}, m.handler);
+
 }
 
 void Server::malformed(const std::string& problem) { error(nullptr, parseError, "Parse error: " + problem); }
@@ -137,254 +221,69 @@ void Server::error(const json& id, int code, const std::string& message) {
     send(dump(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
 }
 
-void Server::notify(const std::string& method, json params) {
-    send(dump(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
-}
-
-void Server::request(const json& id, const std::string& method, const json& params) {
-    if (method == "initialize") {
-        if (initialized) {
-            error(id, invalidRequest, "Invalid request: initialize was sent before");
-            return;
-        }
-        reply(id, initialize(params));
-        initialized = true;
-        return;
-    }
-    if (!initialized) {
-        error(id, serverNotInitialized, "Server not initialized");
-        return;
-    }
-    if (shutdownAsked) {
-        error(id, invalidRequest, "Invalid request: the server is shutting down");
-        return;
-    }
-    if (method == "shutdown") {
-        shutdownAsked = true;
-        reply(id, nullptr);
-    } else if (method == "textDocument/hover" || method == "textDocument/definition" ||
-               method == "textDocument/references" || method == "textDocument/completion") {
-        reply(id, positional(method, params));
-    } else if (method == "textDocument/documentSymbol") {
-        const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-        int file = 0;
-        auto a = answering(uri, file);
-        reply(id, a ? Features(*a, encoding).documentSymbols(file) : json::array());
-    } else {
-        error(id, methodNotFound, "Method not found: " + method);
-    }
-}
-
-void Server::notification(const std::string& method, const json& params) {
-    if (method == "exit") {
-        exited = true;
-        return;
-    }
-    if (!initialized || shutdownAsked) return;   // dropped, as the protocol asks
-    if (method == "textDocument/didOpen")
-        open(params);
-    else if (method == "textDocument/didChange")
-        change(params);
-    else if (method == "textDocument/didSave")
-        save(params);
-    else if (method == "textDocument/didClose")
-        close(params);
-    // "initialized", "$/..." and any other notification need nothing
+void Server::notify(const std::string& name, json params) {
+    send(dump(json{{"jsonrpc", "2.0"}, {"method", name}, {"params", std::move(params)}}));
 }
 
 json Server::initialize(const json& params) {
+    if (initialized) throw Refused{invalidRequest, "Invalid request: initialize was sent before"};
     const json* encodings = find(params, {"capabilities", "general", "positionEncodings"});
     const json* offsetEncodings = find(params, {"capabilities", "offsetEncoding"});
     json result;
     json caps;
     if (encodings && offers(*encodings, "utf-8")) {
-        encoding = Encoding::utf8;
+        client.encoding = Encoding::utf8;
         caps["positionEncoding"] = "utf-8";
     } else if (offsetEncodings && offers(*offsetEncodings, "utf-8")) {
-        encoding = Encoding::utf8;
+        client.encoding = Encoding::utf8;
         result["offsetEncoding"] = "utf-8";
     } else {
         caps["positionEncoding"] = "utf-16";
     }
+    // the bytes of the sources: ISO 8859-1 unless the client says UTF-8
+    const json* coding = find(params, {"initializationOptions", "encoding"});
+    if (coding && coding->is_string()) {
+        std::string c = coding->get<std::string>();
+        for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        if (c == "utf-8" || c == "utf8") client.sources = Coding::utf8;
+    }
+    workspace.encoding = client.encoding;
+    workspace.sources = client.sources;
+    watchOffered = flagAt(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
     const json* formats = find(params, {"capabilities", "textDocument", "hover", "contentFormat"});
-    markdown = formats && offers(*formats, "markdown");
-    caps["textDocumentSync"] = {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}};
-    caps["hoverProvider"] = true;
-    caps["definitionProvider"] = true;
-    caps["referencesProvider"] = true;
-    caps["documentSymbolProvider"] = true;
-    caps["completionProvider"] = json::object();
+    client.markdown = formats && offers(*formats, "markdown");
+    for (const Method& m : methods())
+        if (m.capability) caps[m.capability] = m.advertised;
     result["capabilities"] = caps;
     result["serverInfo"] = {{"name", "pgmc-lsp"}, {"version", serverVersion()}};
+    initialized = true;
     return result;
 }
 
-void Server::open(const json& params) {
-    const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-    const std::string& text = stringAt(params, {"textDocument", "text"}, "textDocument.text");
-    Document d;
-    if (uriToPath(uri, d.path))
-        d.path = std::filesystem::path(d.path).lexically_normal().string();
-    else
-        d.path.clear();
-    d.text = std::make_shared<const std::string>(text);
-    if (!d.path.empty()) openPaths[d.path] = uri;
-    documents[uri] = std::move(d);
-    analyseDocument(uri);
+void Server::initializedNote(const json&) {
+    // include files the editor has not open are watched where it can
+    if (!watchOffered) return;
+    json watchers = json::array({{{"globPattern", "**/*"}}});
+    send(dump(json{{"jsonrpc", "2.0"},
+                   {"id", "watch-files"},
+                   {"method", "client/registerCapability"},
+                   {"params",
+                    {{"registrations",
+                      json::array({{{"id", "watch-files"},
+                                    {"method", "workspace/didChangeWatchedFiles"},
+                                    {"registerOptions", {{"watchers", watchers}}}}})}}}}));
 }
 
-void Server::change(const json& params) {
-    const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-    auto it = documents.find(uri);
-    if (it == documents.end()) return;
-    const json* changes = find(params, {"contentChanges"});
-    if (!changes || !changes->is_array()) return;
-    std::string text = *it->second.text;
-    for (const json& c : *changes) applyChange(text, c, encoding);
-    it->second.text = std::make_shared<const std::string>(std::move(text));
-    analyseDocument(uri);
+json Server::shutdown(const json&) {
+    shutdownAsked = true;
+    return nullptr;
 }
 
-void Server::save(const json& params) {
-    const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-    auto it = documents.find(uri);
-    if (it == documents.end()) return;
-    const json* text = find(params, {"text"});
-    if (text && text->is_string()) it->second.text = std::make_shared<const std::string>(text->get<std::string>());
-    analyseDocument(uri);
-}
+void Server::exit(const json&) { exited = true; }
 
-void Server::close(const json& params) {
-    const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-    auto it = documents.find(uri);
-    if (it == documents.end()) return;
-    std::vector<std::string> includers = includersOf(uri);
-    if (!it->second.path.empty()) openPaths.erase(it->second.path);
-    documents.erase(it);
-    std::set<std::string> touched{uri};
-    auto r = records.find(uri);
-    if (r != records.end()) {
-        touched.insert(r->second.uris.begin(), r->second.uris.end());
-        records.erase(r);
-    }
-    // the documents that include it read it from disk now
-    for (const std::string& root : includers) analyseDocument(root);
-    publishAround(touched, "");
-}
-
-void Server::analyseDocument(const std::string& uri) {
-    OpenTexts openTexts = [this](const std::string& path, std::string& found) -> Text {
-        auto p = openPaths.find(path);
-        if (p == openPaths.end()) return nullptr;
-        auto doc = documents.find(p->second);
-        if (doc == documents.end()) return nullptr;
-        found = doc->first;
-        return doc->second.text;
-    };
-    std::set<std::string> touched;
-    auto reanalyse = [&](const std::string& root) {
-        const Document& d = documents.at(root);
-        auto a = analyse(root, d.path, d.text, openTexts);
-        Record& rec = records[root];
-        touched.insert(rec.uris.begin(), rec.uris.end());
-        rec.latest = a;
-        if (!a->fatal || !rec.good) rec.good = a;
-        rec.uris.clear();
-        rec.paths.clear();
-        for (const SourceFile& f : a->files) {
-            rec.uris.insert(f.uri);
-            if (!f.path.empty()) rec.paths.insert(f.path);
-        }
-        touched.insert(rec.uris.begin(), rec.uris.end());
-    };
-    reanalyse(uri);
-    // the open documents that include this one see its new text
-    for (const std::string& root : includersOf(uri)) reanalyse(root);
-    publishAround(touched, uri);
-}
-
-std::vector<std::string> Server::includersOf(const std::string& uri) const {
-    std::vector<std::string> roots;
-    auto d = documents.find(uri);
-    const std::string path = d == documents.end() ? "" : d->second.path;
-    for (const auto& [root, rec] : records)
-        if (root != uri && documents.count(root) && (rec.uris.count(uri) || (!path.empty() && rec.paths.count(path))))
-            roots.push_back(root);
-    return roots;
-}
-
-json Server::diagnosticsFor(const std::string& uri) const {
-    json list = json::array();
-    auto add = [&](const Analysis& a, bool skipMain) {
-        Features f(a, encoding);
-        for (size_t i = skipMain ? 1 : 0; i < a.files.size(); ++i) {
-            if (a.files[i].uri != uri) continue;
-            for (auto& d : f.diagnostics(static_cast<int>(i)))
-                if (std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
-        }
-    };
-    // a file that open documents include gets their reports about it
-    bool included = false;
-    for (const auto& [root, rec] : records) {
-        if (root == uri || !rec.uris.count(uri) || !rec.latest) continue;
-        included = true;
-        add(*rec.latest, true);
-    }
-    if (!included) {
-        auto own = records.find(uri);
-        if (own != records.end() && own->second.latest) add(*own->second.latest, false);
-    }
-    return list;
-}
-
-void Server::publishAround(const std::set<std::string>& uris, const std::string& root) {
-    for (const std::string& uri : uris) {
-        json list = diagnosticsFor(uri);
-        auto it = published.find(uri);
-        if (uri != root && it != published.end() && it->second == list) continue;
-        if (uri != root && it == published.end() && list.empty()) continue;
-        published[uri] = list;
-        notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
-    }
-}
-
-std::shared_ptr<const Analysis> Server::answering(const std::string& uri, int& file) const {
-    for (const auto& [root, rec] : records) {
-        if (root == uri || !rec.good) continue;
-        int f = rec.good->fileOf(uri);
-        if (f > 0) {
-            file = f;
-            return rec.good;
-        }
-    }
-    auto own = records.find(uri);
-    if (own == records.end() || !own->second.good) return nullptr;
-    file = 0;
-    return own->second.good;
-}
-
-std::shared_ptr<const Analysis> Server::analysisFor(const std::string& uri) const {
+std::shared_ptr<const Analysis> Server::analysisFor(const std::string& uri) {
     int file = 0;
-    return answering(uri, file);
-}
-
-json Server::positional(const std::string& method, const json& params) {
-    const std::string& uri = stringAt(params, {"textDocument", "uri"}, "textDocument.uri");
-    long line = integerAt(params, {"position", "line"}, "position.line");
-    long character = integerAt(params, {"position", "character"}, "position.character");
-    bool list = method == "textDocument/references";
-    int file = 0;
-    auto a = answering(uri, file);
-    json nothing = list ? json::array() : json(nullptr);
-    if (!a) return nothing;
-    Features f(*a, encoding);
-    auto at = f.locate(file, line, character);
-    if (!at) return nothing;
-    if (method == "textDocument/hover") return f.hover(*at, markdown);
-    if (method == "textDocument/definition") return f.definition(*at);
-    if (method == "textDocument/completion") return f.completion(*at);
-    const json* decl = find(params, {"context", "includeDeclaration"});
-    return f.references(*at, decl && decl->is_boolean() && decl->get<bool>());
+    return workspace.answering(uri, file);
 }
 
 } // namespace pgmc::lsp

@@ -1,17 +1,18 @@
-// The language server: JSON-RPC messages in, replies and notifications
-// out, documents kept as the editor sends them, each analysed on open,
-// change and save.
+// The language server's protocol: JSON-RPC messages in, replies and
+// notifications out, each method dispatched through one table to its
+// handler. What the answers say is worked out elsewhere: the documents and
+// their analyses in Workspace, the answers from one analysis in Features.
 #pragma once
 
-#include "lsp/analysis.h"
+#include "lsp/features.h"
+#include "lsp/workspace.h"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace pgmc::lsp {
 
@@ -30,61 +31,48 @@ enum ErrorCode {
 class Server {
 public:
     using Send = std::function<void(const std::string& body)>;
-    explicit Server(Send sender) : send(std::move(sender)) {}
+    explicit Server(Send sender);
 
     // One message's content.
     void receive(const std::string& body);
     // A message whose framing could not be read.
     void malformed(const std::string& problem);
+    // No message is waiting: the documents changed are analysed now.
+    void idle() { workspace.flush(); }
+    // analyses made so far
+    long analysesRun() const { return workspace.analysesRun(); }
 
     bool finished() const { return exited; }
     // 0 after shutdown then exit, 1 for an exit without shutdown
     int exitStatus() const { return shutdownAsked ? 0 : 1; }
 
     // The analysis that answers for a document, null when none does.
-    std::shared_ptr<const Analysis> analysisFor(const std::string& uri) const;
+    std::shared_ptr<const Analysis> analysisFor(const std::string& uri);
+
+    struct Method;   // a row of the dispatch table (server.cpp)
 
 private:
-    struct Document {
-        std::string path;   // empty for a URI that names no file
-        Text text;
-    };
-    struct Record {
-        std::shared_ptr<Analysis> latest;   // diagnostics
-        std::shared_ptr<Analysis> good;     // the last one without a fatal stop
-        std::set<std::string> uris;         // the files the latest one read
-        std::set<std::string> paths;        // and those of them on disk
-    };
-    // the roots whose latest analysis read the document at `uri`
-    std::vector<std::string> includersOf(const std::string& uri) const;
+    static const std::vector<Method>& methods();
+    static const Method* method(const std::string& name);
+    // runs the handler, answering a request's failure with an error
+    void run(const Method& m, const json* id, const json& params);
+    void dispatch(const Method& m, const json* id, const json& params);
 
-    void request(const json& id, const std::string& method, const json& params);
-    void notification(const std::string& method, const json& params);
+    // the methods of the protocol's life cycle
     json initialize(const json& params);
+    void initializedNote(const json& params);
+    json shutdown(const json& params);
+    void exit(const json& params);
+
     void reply(const json& id, json result);
     void error(const json& id, int code, const std::string& message);
     void notify(const std::string& method, json params);
 
-    void open(const json& params);
-    void change(const json& params);
-    void save(const json& params);
-    void close(const json& params);
-    void analyseDocument(const std::string& uri);
-    void publishAround(const std::set<std::string>& uris, const std::string& root);
-    json diagnosticsFor(const std::string& uri) const;
-
-    // the analysis and file that hold positions in `uri`
-    std::shared_ptr<const Analysis> answering(const std::string& uri, int& file) const;
-    json positional(const std::string& method, const json& params);
-
     Send send;
     bool initialized = false, shutdownAsked = false, exited = false;
-    Encoding encoding = Encoding::utf16;
-    bool markdown = false;
-    std::map<std::string, Document> documents;
-    std::map<std::string, std::string> openPaths;   // path -> URI of an open document
-    std::map<std::string, Record> records;
-    std::map<std::string, json> published;
+    bool watchOffered = false;   // the client registers file watchers on request
+    ClientOptions client;
+    Workspace workspace;
 };
 
 } // namespace pgmc::lsp

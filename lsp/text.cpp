@@ -1,6 +1,7 @@
 #include "lsp/text.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace pgmc::lsp {
 
@@ -32,11 +33,11 @@ size_t unitsOfLead(unsigned char c, Encoding enc) {
     return c >= 0xF0 ? 2 : 1;
 }
 
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+// the characters a file URI carries as they are
+bool unreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || c == '~';
 }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -47,14 +48,32 @@ int hexDigit(char c) {
 
 } // namespace
 
-size_t unitsOf(std::string_view bytes, Encoding enc) {
+size_t unitsOf(std::string_view bytes, Encoding enc, Coding coding) {
+    if (coding == Coding::latin1) {
+        if (enc == Encoding::utf16) return bytes.size();
+        // in UTF-8 a character from U+0080 takes two bytes
+        size_t n = 0;
+        for (char c : bytes) n += static_cast<unsigned char>(c) >= 0x80 ? 2 : 1;
+        return n;
+    }
     if (enc == Encoding::utf8) return bytes.size();
     size_t n = 0;
     for (char c : bytes) n += unitsOfLead(static_cast<unsigned char>(c), enc);
     return n;
 }
 
-size_t bytesForUnits(std::string_view line, size_t units, Encoding enc) {
+size_t bytesForUnits(std::string_view line, size_t units, Encoding enc, Coding coding) {
+    if (coding == Coding::latin1) {
+        if (enc == Encoding::utf16) return std::min(units, line.size());
+        size_t i = 0, n = 0;
+        while (i < line.size()) {
+            size_t u = static_cast<unsigned char>(line[i]) >= 0x80 ? 2 : 1;
+            if (n + u > units) break;
+            n += u;
+            ++i;
+        }
+        return i;
+    }
     if (enc == Encoding::utf8) return std::min(units, line.size());
     size_t i = 0, n = 0;
     while (i < line.size()) {
@@ -67,20 +86,29 @@ size_t bytesForUnits(std::string_view line, size_t units, Encoding enc) {
     return i;
 }
 
-size_t identifierEnd(std::string_view text, size_t offset) {
-    size_t e = offset;
-    while (e < text.size() && isNameChar(text[e])) ++e;
-    return e;
-}
-
-Span identifierAt(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t b = offset;
-    while (b > 0 && isNameChar(text[b - 1])) --b;
-    size_t e = identifierEnd(text, offset);
-    while (b < e && !isLetter(text[b])) ++b;   // the digits of a number before it
-    if (b >= e || offset < b) return {};
-    return Span{b, e};
+Text toLatin1(const Text& utf8, Encoding enc) {
+    const std::string& s = *utf8;
+    if (std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return utf8;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = n > 0 && i + n <= s.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = isContinuation(static_cast<unsigned char>(s[i + k]));
+        if (!whole) {
+            out += s[i++];   // no UTF-8: the byte as it is
+            continue;
+        }
+        unsigned code = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (size_t k = 1; k < n; ++k) code = code << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (code <= 0xFF)
+            out += static_cast<char>(code);
+        else
+            out.append(enc == Encoding::utf8 ? n : code > 0xFFFF ? 2 : 1, '?');
+        i += n;
+    }
+    return std::make_shared<const std::string>(std::move(out));
 }
 
 bool uriToPath(const std::string& uri, std::string& path) {
@@ -112,7 +140,7 @@ std::string pathToUri(const std::string& path) {
     std::string uri = "file://";
     for (char ch : path) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (isNameChar(ch) || c == '/' || c == '-' || c == '.' || c == '~') {
+        if (unreserved(ch) || c == '/') {
             uri += ch;
         } else {
             uri += '%';

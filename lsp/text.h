@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,20 +29,24 @@ private:
     std::vector<size_t> starts;
 };
 
-// Code units of `bytes` in the encoding: UTF-16 counts a four-byte
-// sequence as two, every other character as one; UTF-8 counts bytes.
-size_t unitsOf(std::string_view bytes, Encoding enc);
-// The byte offset into `line` after `units` code units, at most its length.
-size_t bytesForUnits(std::string_view line, size_t units, Encoding enc);
+// How the bytes of a text the compiler reads stand for the editor's
+// characters: as UTF-8, or one byte a character (ISO 8859-1, the 8-bit
+// sources the compiler is made for).
+enum class Coding { utf8, latin1 };
 
-// The extent [begin, end) of the identifier that covers or ends at
-// `offset`; begin == end when there is none.
-struct Span {
-    size_t begin = 0, end = 0;
-};
-Span identifierAt(std::string_view text, size_t offset);
-// The identifier that begins at `offset` (letters, digits, underscores).
-size_t identifierEnd(std::string_view text, size_t offset);
+// Code units of `bytes` in the encoding: UTF-16 counts a four-byte
+// sequence as two, every other character as one; UTF-8 counts bytes (a
+// Latin-1 byte from 0x80 as the two of its character).
+size_t unitsOf(std::string_view bytes, Encoding enc, Coding coding = Coding::utf8);
+// The byte offset into `line` after `units` code units, at most its length.
+size_t bytesForUnits(std::string_view line, size_t units, Encoding enc, Coding coding = Coding::utf8);
+
+// The editor's UTF-8 as ISO 8859-1: a code point up to U+00FF as its byte,
+// any other as a '?' for each code unit the editor counts for it (so that
+// positions map back), a byte that begins no UTF-8 sequence as it is. The
+// text itself when it is ASCII.
+using Text = std::shared_ptr<const std::string>;
+Text toLatin1(const Text& utf8, Encoding enc);
 
 // file:///a%20b/c.src <-> /a b/c.src; false for URIs of other schemes.
 bool uriToPath(const std::string& uri, std::string& path);

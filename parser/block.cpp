@@ -1,6 +1,7 @@
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
@@ -90,7 +91,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     idtbl[self].typeRef = static_cast<uint16_t>(b);
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
-    varOffset = static_cast<uint16_t>(varOffset + 8);   // reserved for the interpreter
+    varOffset = static_cast<uint16_t>(varOffset + frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
@@ -116,6 +117,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     emitWord(btbl[b].varSize);
     parseStatementSequence(s, level);
     checkSymbol(endsy, 13);
+    if (compilerObserver) compilerObserver->blockEnded(b);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
     return self;

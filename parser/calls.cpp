@@ -50,39 +50,11 @@ void referenceArgument(const SymbolSet& argFollow, const IdEntry& p, int level) 
         reportError(43);
 }
 
-struct StandardFunction {
-    uint8_t accepts[4];      // type codes accepted, ty_none ending the list early
-    bool resultOfArgument;   // the result has the argument's type
-    bool convertInteger;     // an INTEGER or LONG argument is converted to REAL
-};
-
-bool accepts(const StandardFunction& f, uint8_t t) {
+bool accepts(const StandardFunctionClass& f, uint8_t t) {
     if (t == ty_none) return true;
     for (uint8_t a : f.accepts)
         if (a != ty_none && a == t) return true;
     return false;
-}
-
-const StandardFunction numericResult{{ty_integer, ty_long, ty_real}, true, false};
-const StandardFunction integerArgument{{ty_integer, ty_long}, false, false};
-const StandardFunction ordinalArgument{{ty_boolean, ty_char, ty_enum}, false, false};
-const StandardFunction successor{{ty_integer, ty_long, ty_char, ty_enum}, true, false};
-const StandardFunction realArgument{{ty_real}, false, true};
-const StandardFunction randomArgument{{ty_real}, false, false};
-const StandardFunction fileArgument{{ty_file}, false, false};
-const StandardFunction stringArgument{{ty_string}, false, false};
-
-const StandardFunction& standardFunction(int number) {
-    switch (number) {
-    case 0: case 2: return numericResult;                 // ABS, SQR
-    case 4: case 5: return integerArgument;               // ODD, CHR
-    case 6: return ordinalArgument;                       // ORD
-    case 7: case 9: return successor;                     // SUCC, PRED
-    case 19: return randomArgument;                       // RANDOM
-    case 20: return fileArgument;                         // EOF
-    case 21: case 22: return stringArgument;              // PKIMG, UPIMG
-    default: return realArgument;                         // ROUND, TRUNC, SIN .. SQRT
-    }
 }
 
 } // namespace
@@ -133,7 +105,7 @@ void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSe
     checkSymbol(lparen, 9);
     TypeItem x;
     parseExpression(withMembers(followSet, {rparen}), x, level);
-    const StandardFunction& f = standardFunction(number);
+    const StandardFunctionClass& f = standardFunctionClass(number);
     if (f.resultOfArgument) {
         item.type = x.type;
         if (number == 7 || number == 9) {

@@ -43,9 +43,7 @@ void constantValueOf(int e, ConstantValue& out, bool minusSign) {
     case ty_char:
     case ty_boolean:
     case ty_enum:
-        // FALSE, TRUE and enumeration literals hold the value itself; a
-        // constant of a CONST section holds the address of its byte
-        out.value = c.address < 2 || c.typeRef != 0 ? c.address : codeBuffer[c.address];
+        out.value = holdsOwnValue(c) ? c.address : codeBuffer[c.address];
         break;
     default:
         break;

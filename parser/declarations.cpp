@@ -43,10 +43,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
         uint16_t r, size;
         parseType(s, t, r, size, level);
         for (int i = first + 1; i <= last; ++i) {
-            if (t == ty_string && static_cast<int16_t>(size) > 64 && externMode) {
-                size = 64;
-                reportError(61);
-            }
+            limitExternString(t, size);
             IdEntry& v = idtbl[i];
             v.type = t;
             v.typeRef = r;

@@ -28,8 +28,7 @@ void loadConstant(const IdEntry& c) {
     case ty_boolean:
     case ty_char:
     case ty_enum:
-        // FALSE, TRUE and enumeration literals hold their value
-        if (c.address < 2 || c.typeRef != 0) {
+        if (holdsOwnValue(c)) {
             emitOp(op_pshb);
             emitByte(static_cast<uint8_t>(c.address));
         } else {

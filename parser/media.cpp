@@ -26,18 +26,11 @@ void parsePatternProcedure(int number, const SymbolSet& followSet, int level) {
         const char* pattern = argumentPattern(number);
         for (const char* a = pattern ? pattern : ""; *a; ++a) {
             if (a[1] == '\0') s.remove(comma);   // no comma after the last argument
-            switch (*a) {
-            case 'i': parseValueArgument(ty_integer, s, level); break;
-            case 'r': parseValueArgument(ty_real, s, level); break;
-            case 'c': parseValueArgument(ty_char, s, level); break;
-            case 'I': parseVariableArgument(ty_integer, s, level); break;
-            case 'L': parseVariableArgument(ty_long, s, level); break;
-            case 'C': parseVariableArgument(ty_char, s, level); break;
-            case 'S': parseVariableArgument(ty_string, s, level); break;
-            case 'A': parseVariableArgument(ty_array, s, level); break;
-            case 'F': parseVariableArgument(ty_file, s, level); break;
-            default: parseVariableArgument(-1, s, level); break;
-            }
+            PatternArgument arg = patternArgument(*a);
+            if (arg.variable)
+                parseVariableArgument(arg.type, s, level);
+            else
+                parseValueArgument(static_cast<uint8_t>(arg.type), s, level);
         }
         checkSymbol(rparen, 4);
     }

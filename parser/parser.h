@@ -40,6 +40,9 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
 void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
                     int level);
 void parseTypeDeclarations(const SymbolSet& followSet, int level);
+// In an EXTERN section a string (of a variable, or the elements of an
+// array) holds at most 64 bytes: a longer one is cut to 64 with error 61.
+void limitExternString(uint8_t type, uint16_t& size);
 
 // declarations.cpp
 void parseVarDeclarations(const SymbolSet& followSet, int level);

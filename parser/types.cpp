@@ -129,6 +129,13 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
     testSymbols(followSet, SymbolSet{}, 6);
 }
 
+void limitExternString(uint8_t type, uint16_t& size) {
+    if (type == ty_string && static_cast<int16_t>(size) > 64 && externMode) {   // sizes are signed
+        size = 64;
+        reportError(61);
+    }
+}
+
 // index range [, index range ...] ] OF type, or the length of a STRING
 void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& followSet, uint8_t kind,
                     int level) {
@@ -177,10 +184,7 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         if (kind == ty_array) {
             checkSymbol(ofsy, 8);
             parseType(followSet, et, er, es, level);
-            if (et == ty_string && static_cast<int16_t>(es) > 64 && externMode) {   // sizes are signed
-                es = 64;
-                reportError(61);
-            }
+            limitExternString(et, es);
         }
     }
     if (kind == ty_string) {

@@ -2,6 +2,7 @@
 #include "symtab/tables.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace pgmc {
 
@@ -155,14 +156,57 @@ void enterStandardIds() {
     btbl[0] = BlockEntry{static_cast<uint16_t>(idTop), 1, 0, 0};
 }
 
+// the last row of standardProcs is the main program's entry
+static_assert(std::size(standardIds) + std::size(standardProcs) == programEntry + 1);
+
+namespace {
+
+const StandardFunctionClass numericResult{{ty_integer, ty_long, ty_real}, true, false, "real"};
+const StandardFunctionClass integerArgument{{ty_integer, ty_long}, false, false, nullptr};
+const StandardFunctionClass ordinalArgument{{ty_boolean, ty_char, ty_enum}, false, false, nullptr};
+const StandardFunctionClass successor{{ty_integer, ty_long, ty_char, ty_enum}, true, false, "char/enum"};
+const StandardFunctionClass realArgument{{ty_real}, false, true, nullptr};
+const StandardFunctionClass randomArgument{{ty_real}, false, false, nullptr};
+const StandardFunctionClass fileArgument{{ty_file}, false, false, nullptr};
+const StandardFunctionClass stringArgument{{ty_string}, false, false, nullptr};
+
+} // namespace
+
+const StandardFunctionClass& standardFunctionClass(int number) {
+    switch (number) {
+    case 0: case 2: return numericResult;                 // ABS, SQR
+    case 4: case 5: return integerArgument;               // ODD, CHR
+    case 6: return ordinalArgument;                       // ORD
+    case 7: case 9: return successor;                     // SUCC, PRED
+    case 19: return randomArgument;                       // RANDOM
+    case 20: return fileArgument;                         // EOF
+    case 21: case 22: return stringArgument;              // PKIMG, UPIMG
+    default: return realArgument;                         // ROUND, TRUNC, SIN .. SQRT
+    }
+}
+
+PatternArgument patternArgument(char letter) {
+    switch (letter) {
+    case 'i': return {false, ty_integer};
+    case 'r': return {false, ty_real};
+    case 'c': return {false, ty_char};
+    case 'I': return {true, ty_integer};
+    case 'L': return {true, ty_long};
+    case 'C': return {true, ty_char};
+    case 'S': return {true, ty_string};
+    case 'A': return {true, ty_array};
+    case 'F': return {true, ty_file};
+    default: return {true, -1};   // '*'
+    }
+}
+
 std::string standardFunctionName(int number) {
     for (const StandardId& s : standardIds)
         if (s.kind == ik_function && s.address == number) return s.name;
     // the variants that a call selects by its argument's type
     for (const StandardId& s : standardIds) {
         if (s.kind != ik_function || s.address + 1 != number) continue;
-        if (s.address == 0 || s.address == 2) return std::string(s.name) + "(real)";
-        if (s.address == 7 || s.address == 9) return std::string(s.name) + "(char/enum)";
+        if (const char* v = standardFunctionClass(s.address).variant) return std::string(s.name) + "(" + v + ")";
     }
     return "";
 }

@@ -36,12 +36,24 @@ struct IdEntry {
     uint16_t address;
 };
 
+// Where a CHAR, BOOLEAN or enumeration constant keeps its value: FALSE,
+// TRUE and the literals of an enumeration in the entry's address, a
+// constant of a CONST section (typeRef 0) in a byte of the code, at an
+// address above the entry word at 0.
+inline bool holdsOwnValue(const IdEntry& c) { return c.address < 2 || c.typeRef != 0; }
+
 struct BlockEntry {
     uint16_t lastId;
     uint16_t lastParam;
     uint16_t paramSize;
     uint16_t varSize;
 };
+
+// The bytes of a routine's frame after its parameters that the interpreter
+// keeps for itself; a routine's paramSize counts them, so that a record's
+// block, which has no parameters, is the one with paramSize 0.
+const uint16_t frameReserve = 8;
+inline bool isRecordBlock(const BlockEntry& b) { return b.paramSize == 0; }
 
 struct ArrayEntry {
     uint8_t indexType;
@@ -88,6 +100,12 @@ int enterId(const char* name, uint8_t kind, int level);
 // Index of the innermost visible declaration, or 0 (error 33 reported).
 int lookupId(const char* name, int level);
 
+// idtbl's fixed entries: 0 the search sentinel, then the standard names,
+// then the main program's own (nameless) entry; the program's names follow.
+const int standardEntryCount = 107;            // the sentinel and the standard names
+const int programEntry = standardEntryCount;   // the main block's entry
+const int firstProgramName = programEntry + 1;
+
 void enterStandardIds();
 // The name of the standard function or procedure that a number in the code
 // stands for, or "" when none has it. The function variants 1, 3, 8 and 10
@@ -98,11 +116,29 @@ std::string standardProcedureName(int number);
 struct StandardProcedure {
     const char* name;
     uint16_t number;
-    // One letter an argument: i r c a value of type INTEGER, REAL, CHAR;
-    // I L C S A F a variable of type INTEGER, LONG, CHAR, STRING, ARRAY,
-    // FILE; * a variable of any type.
+    // One letter an argument (patternArgument reads them): i r c a value
+    // of type INTEGER, REAL, CHAR; I L C S A F a variable of type INTEGER,
+    // LONG, CHAR, STRING, ARRAY, FILE; * a variable of any type.
     const char* pattern;
 };
+
+// What one letter of an argument pattern asks for.
+struct PatternArgument {
+    bool variable;   // a variable, passed by its address; else a value
+    int type;        // the type code; -1 for a variable of any type
+};
+PatternArgument patternArgument(char letter);
+
+// The argument classes of the standard functions, by function number.
+struct StandardFunctionClass {
+    uint8_t accepts[4];      // type codes accepted, ty_none ending the list early
+    bool resultOfArgument;   // the result has the argument's type
+    bool convertInteger;     // an INTEGER or LONG argument is converted to REAL
+    // The name of the variant a REAL (or CHAR or enumeration) argument
+    // selects, at the next function number; null when there is none.
+    const char* variant;
+};
+const StandardFunctionClass& standardFunctionClass(int number);
 // The standard procedure with that number, or null.
 const StandardProcedure* standardProcedure(int number);
 // Its argument pattern; null for READ, WRITE, READLN, WRITELN and numbers

@@ -15,7 +15,7 @@ namespace {
 // (line, error number) of every report, in order.
 std::vector<std::pair<int, int>> errorLines(const std::string& console) {
     std::vector<std::pair<int, int>> result;
-    std::vector<int> numbers = errorNumbers(console);
+    std::vector<int> numbers = dialogueErrorNumbers(console);
     static const std::string prompt = "Press ENTER to continue, ESC to quit";
     static const std::regex header("\n +([0-9]+) : ");
     size_t pos = 0;

@@ -2,7 +2,7 @@
 
 namespace pgmc::test {
 
-const StandardName standardNames[standardEntries] = {
+const StandardName standardNames[standardEntryCount] = {
     {"", ik_variable, ty_none, 0, {}},
     {"FALSE", ik_constant, ty_boolean, 0, {}},
     {"TRUE", ik_constant, ty_boolean, 1, {}},

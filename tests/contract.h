@@ -4,6 +4,7 @@
 // disassembler's names and the procedure calls are all checked against it.
 #pragma once
 
+#include "symtab/tables.h"
 #include "symtab/types.h"
 
 #include <cstdint>
@@ -23,9 +24,9 @@ struct StandardName {
     std::vector<ArgKind> args;   // procedures 5 to 81: the pattern
 };
 
-// Entry 107, behind them, is each program's own (the main block).
-const int standardEntries = 107;
-extern const StandardName standardNames[standardEntries];
+// idtbl 0 .. standardEntryCount - 1; programEntry, behind them, is each
+// program's own (the main block).
+extern const StandardName standardNames[standardEntryCount];
 
 // The procedures compiled against an argument pattern: numbers 5 to 81.
 const std::vector<StandardName>& patternProcedures();

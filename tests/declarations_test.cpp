@@ -98,7 +98,7 @@ void checkCase(const DeclCase& c) {
     SCOPED_TRACE(c.decls);
     CompileResult r = compile(program(c.decls, ""), enterKeys);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), c.errors);
+    EXPECT_EQ(r.errors, c.errors);
 
     EXPECT_EQ(pgmc::idTop, firstProgramId - 1 + static_cast<int>(c.entries.size()));
     for (size_t k = 0; k < c.entries.size(); ++k) {
@@ -425,7 +425,7 @@ TEST(declarations, records) {
 TEST(declarations, unclosedRecordAtEndOfInput) {
     CompileResult r = compile("PROGRAM P;\nTYPE R = RECORD A: INTEGER\n", enterKeys);
     EXPECT_EQ(r.status, 0);
-    std::vector<int> errors = errorNumbers(r.out);
+    std::vector<int> errors = r.errors;
     ASSERT_GE(errors.size(), 4u);
     EXPECT_EQ(std::vector<int>(errors.begin(), errors.begin() + 4), (std::vector<int>{6, 14, 6, 13}));
     EXPECT_LT(errors.size(), 20u);
@@ -688,5 +688,5 @@ TEST(declarations, levelRestrictionIsReportedAtTheName) {
     EXPECT_NE(r.out.find("\n******* " + std::string(36, ' ') + "^Implementation restriction\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
+    EXPECT_EQ(r.errors, (std::vector<int>{58}));
 }

@@ -314,16 +314,16 @@ TEST(dialogue, fatalTableReports) {
 TEST(dialogue, unclosedCommentEndsTheRun) {
     auto r = compileEnter("PROGRAM P; BEGIN END { oops\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{57, 6, 20}));
+    EXPECT_EQ(r.errors, (std::vector<int>{57, 6, 20}));
     EXPECT_EQ(r.pgm, smallest);
 
     r = compileEnter("PROGRAM P; BEGIN END. { oops");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(errorNumbers(r.out).empty());   // nothing is read behind the "."
+    EXPECT_TRUE(r.errors.empty());   // nothing is read behind the "."
 
     r = compileEnter("PROGRAM P; BEGIN END 'oops\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{55, 57, 6, 20}));
+    EXPECT_EQ(r.errors, (std::vector<int>{55, 57, 6, 20}));
 }
 
 // The declaration loop ends at the end of input instead of reporting 17
@@ -338,7 +338,7 @@ TEST(dialogue, truncatedProgramsEnd) {
         EXPECT_EQ(r.pgm.back(), 0) << source;
     }
     auto r = compileEnter("PROGRAM P; END.");
-    auto errors = errorNumbers(r.out);
+    auto errors = r.errors;
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], 17);
     // the block's prologue is still emitted: the object is the smallest one
@@ -349,7 +349,7 @@ TEST(dialogue, truncatedProgramsEnd) {
     // statement's closing test (14), END (13), the block's closing test (6)
     // and the final "." (20)
     r = compileEnter("PROGRAM P; CONST K = -");
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{35, 6, 14, 6, 17, 14, 13, 6, 20}));
+    EXPECT_EQ(r.errors, (std::vector<int>{35, 6, 14, 6, 17, 14, 13, 6, 20}));
 }
 
 namespace {

@@ -32,12 +32,14 @@ struct RunResult {
     int status;
     std::string out, err;
     long keyReads;
+    std::vector<int> errors;
 };
 
 RunResult run(MemFiles& fs, std::vector<std::string> args, const std::string& keys = "") {
     MarkingConsole con(keys);
+    ErrorLog log;
     int status = runCompiler(args, con, fs);
-    return RunResult{status, con.stdoutText, con.stderrText, con.keyReads};
+    return RunResult{status, con.stdoutText, con.stderrText, con.keyReads, log.numbers};
 }
 
 } // namespace
@@ -111,7 +113,7 @@ TEST(driver, promptForTheName) {
     r = run(errs, {}, "DEMO\n\r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.keyReads, 1);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{3}));
+    EXPECT_EQ(r.errors, (std::vector<int>{3}));
 
     // a typed LIST is part of the name: no listing from the prompt
     MemFiles typed{{"DEMO.src", smallSource}};
@@ -244,7 +246,7 @@ TEST(driver, programHeading) {
     for (const Case& c : cases) {
         auto r = compile(c.source, std::string(10, '\r'));
         EXPECT_EQ(r.status, 0) << c.source;
-        EXPECT_EQ(errorNumbers(r.out), c.errors) << c.source;
+        EXPECT_EQ(r.errors, c.errors) << c.source;
         EXPECT_EQ(r.pgm, smallest) << c.source;
     }
     // the skip to ";" ends at the end of input
@@ -265,7 +267,7 @@ TEST(driver, consoleOfACleanRun) {
 // One process compiles many programs: every run starts afresh.
 TEST(driver, runsAreIndependent) {
     auto bad = compile("PROGRAM P; VAR X, X: INTEGER; BEGIN END.\n", "\r", {"T", "LIST"});
-    EXPECT_EQ(errorNumbers(bad.out), (std::vector<int>{30}));
+    EXPECT_EQ(bad.errors, (std::vector<int>{30}));
     auto first = compile(smallSource, "", {"T", "LIST"});
     auto second = compile(smallSource, "", {"T", "LIST"});
     EXPECT_EQ(first.pgm, smallest);

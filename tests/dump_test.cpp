@@ -109,7 +109,7 @@ TEST(dump, sixteenBitFieldsAreSigned) {
         "END.\n",
         "\r");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{31}));
+    EXPECT_EQ(r.errors, (std::vector<int>{31}));
     // varSize 40000 in the prologue
     EXPECT_EQ(r.pgm, (Bytes{13, 0, 0, 0, 113, 12, 0, 0, 0, 110, 0, 4, 0, 112, 8, 0, 0x40, 0x9C, 0}));
     EXPECT_NE(r.lst.find(arrayHeading +

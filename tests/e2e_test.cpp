@@ -322,7 +322,7 @@ TEST_F(Binary, filesThatCannotBeOpened) {
     fs::create_directory(dir / "incdir");
     r = run({"I"}, "\r");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{59}));
+    EXPECT_EQ(dialogueErrorNumbers(r.out), (std::vector<int>{59}));
     EXPECT_EQ(readBytes(dir / "I.pgm"), smallest);
 }
 
@@ -359,7 +359,7 @@ TEST_F(Binary, includeCycleThroughALink) {
     fs::create_symlink("A.INC", dir / "B.INC");
     BinaryRun r = run({"T"}, "\r\r\r\r");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58}));
+    EXPECT_EQ(dialogueErrorNumbers(r.out), (std::vector<int>{58}));
     EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
 }
 

@@ -56,7 +56,7 @@ std::vector<IndexEntry> indexEntries() {
 
 // The batch report lines of a compilation: "error N: MESSAGE" each.
 std::vector<std::string> batchReports(const std::string& source) {
-    CompileResult r = compileInMemory(source, "", {"--batch", "T"});
+    CompileResult r = compileUnchecked(source, "", {"--batch", "T"});
     std::vector<std::string> reports;
     std::istringstream err(r.err);
     static const std::regex report(R"(^T\.src:\d+:\d+: (error \d+: .*)$)");

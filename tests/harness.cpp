@@ -8,8 +8,8 @@ namespace pgmc::test {
 
 CompileResult compile(const std::string& source, const std::string& keys,
                       std::vector<std::string> args,
-                      std::initializer_list<std::pair<const std::string, std::string>> extra) {
-    CompileResult r = compileInMemory(source, keys, std::move(args), extra);
+                      std::initializer_list<std::pair<const std::string, std::string>> extra, int afterKeys) {
+    CompileResult r = compileUnchecked(source, keys, std::move(args), extra, afterKeys);
     if (r.clean && !r.pgm.empty()) {
         std::vector<std::string> problems = dis::objectProblems(r.pgm);
         if (!problems.empty())
@@ -19,8 +19,8 @@ CompileResult compile(const std::string& source, const std::string& keys,
 }
 
 StatementRun compileProgram(const std::string& source) {
-    CompileResult r = compile(source, std::string(400, '\r'));
-    return {r.status, r.pgm, statementPart(r.pgm), errorNumbers(r.out), r.out};
+    CompileResult r = compile(source, "", {"T"}, {}, '\r');   // ENTER at every pause
+    return {r.status, r.pgm, statementPart(r.pgm), r.errors, r.out};
 }
 
 StatementRun compileStatement(const std::string& declarations, const std::string& statement) {

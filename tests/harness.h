@@ -14,11 +14,12 @@
 
 namespace pgmc::test {
 
-// compileInMemory, and an object file of a clean run must read as code and
+// compileUnchecked, and an object file of a clean run must read as code and
 // data throughout (a failure otherwise).
 CompileResult compile(const std::string& source, const std::string& keys = "",
                       std::vector<std::string> args = {"T"},
-                      std::initializer_list<std::pair<const std::string, std::string>> extra = {});
+                      std::initializer_list<std::pair<const std::string, std::string>> extra = {},
+                      int afterKeys = -1);
 
 // Compares a whole object file and, when it differs, shows the instructions
 // that differ.

@@ -18,7 +18,7 @@ namespace {
 
 void expectClean(const CompileResult& r) {
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), std::vector<int>{});
+    EXPECT_EQ(r.errors, std::vector<int>{});
     EXPECT_TRUE(r.out.ends_with("\n (EOF)\n"));
 }
 
@@ -176,14 +176,14 @@ TEST(limits, fixedTables) {
         SCOPED_TRACE(l.what);
         CompileResult fits = compile(l.fits, std::string(l.fitsErrors.size(), '\r'));
         EXPECT_EQ(fits.status, 0);
-        EXPECT_EQ(errorNumbers(fits.out), l.fitsErrors);
+        EXPECT_EQ(fits.errors, l.fitsErrors);
         EXPECT_TRUE(fits.out.ends_with("\n (EOF)\n"));
         EXPECT_EQ(fits.out.find("too small"), std::string::npos);
         ASSERT_FALSE(fits.pgm.empty());
         if (l.atLimit) l.atLimit(fits);
 
         CompileResult past = compile(l.past, std::string(l.pastErrors.size(), '\r'), {"T", "LIST"});
-        EXPECT_EQ(errorNumbers(past.out), l.pastErrors);
+        EXPECT_EQ(past.errors, l.pastErrors);
         expectFatal(past, l.message);
         EXPECT_EQ(past.lst.find("idtbl"), std::string::npos);   // no dumps
         if (l.afterStop) l.afterStop();
@@ -203,7 +203,7 @@ TEST(limits, codeBuffer) {
     // comes once, one key is read, and the program is complete
     auto full = compile(codeOfSize(8565, 6), "x");
     EXPECT_EQ(full.status, 0);
-    EXPECT_EQ(errorNumbers(full.out), std::vector<int>{});
+    EXPECT_EQ(full.errors, std::vector<int>{});
     EXPECT_TRUE(full.out.ends_with("Buffer full\n\n (EOF)\n"));
     EXPECT_EQ(full.out.find("Buffer full"), full.out.rfind("Buffer full"));
     EXPECT_EQ(full.keyReads, 1);
@@ -214,7 +214,7 @@ TEST(limits, codeBuffer) {
     // one byte more (9 + 7 * 8566 + 6 * 5 = 60001): the halt finds the
     // buffer full and the run stops
     auto past = compile(codeOfSize(8566, 5), "x");
-    EXPECT_EQ(errorNumbers(past.out), std::vector<int>{});
+    EXPECT_EQ(past.errors, std::vector<int>{});
     EXPECT_EQ(past.keyReads, 1);
     expectFatal(past, "Buffer full\nBuffer full\n");
 }
@@ -256,7 +256,7 @@ TEST(limits, longLine) {
     // only the piece's own text
     auto err = compile("PROGRAM P;\nVAR X: CHAR;\nBEGIN " + std::string(240, ' ') + "X := 1 END.\n",
                        "\r");
-    EXPECT_EQ(errorNumbers(err.out), std::vector<int>{44});
+    EXPECT_EQ(err.errors, std::vector<int>{44});
     EXPECT_NE(err.out.find("\n    4 : " + std::string(7, ' ') + "X := 1 END.\n"), std::string::npos)
         << err.out;
 }
@@ -287,13 +287,13 @@ TEST(limits, stringLiteral) {
     // 256 characters in the source, 255 stored: no restriction
     auto fits = literal(256);
     EXPECT_EQ(fits.status, 0);
-    EXPECT_EQ(errorNumbers(fits.out), std::vector<int>{55});
+    EXPECT_EQ(fits.errors, std::vector<int>{55});
     EXPECT_EQ(statementPart(fits.pgm), code(stored(255)));
 
     // one more: error 58 once, the first 255 kept, the rest read to the quote
     auto past = literal(257);
     EXPECT_EQ(past.status, 0);
-    EXPECT_EQ(errorNumbers(past.out), (std::vector<int>{55, 58}));
+    EXPECT_EQ(past.errors, (std::vector<int>{55, 58}));
     EXPECT_EQ(statementPart(past.pgm), code(stored(255)));
 
     // past the limit by doubled quotes, two of them: error 58 once too
@@ -301,7 +301,7 @@ TEST(limits, stringLiteral) {
                               "''''' END.\n",
                           "\r\r\r");
     EXPECT_EQ(quotes.status, 0);
-    EXPECT_EQ(errorNumbers(quotes.out), (std::vector<int>{55, 58}));
+    EXPECT_EQ(quotes.errors, (std::vector<int>{55, 58}));
     EXPECT_EQ(statementPart(quotes.pgm), code(stored(255)));
 }
 
@@ -337,7 +337,7 @@ TEST(limits, longNumbers) {
 // Identifiers are significant to 9 characters.
 TEST(limits, identifierLength) {
     auto r = compile("PROGRAM P;\nVAR ABCDEFGHI, ABCDEFGHIJ: INTEGER;\nBEGIN END.\n", "\r");
-    EXPECT_EQ(errorNumbers(r.out), std::vector<int>{30});
+    EXPECT_EQ(r.errors, std::vector<int>{30});
     auto ok = compile("PROGRAM P;\nVAR ABCDEFGH, ABCDEFGHI: INTEGER;\nBEGIN END.\n");
     expectClean(ok);
 }

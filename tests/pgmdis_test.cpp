@@ -903,7 +903,7 @@ TEST(pgmdisCompiled, everyByteOfEveryObjectFileIsAccountedFor) {
         ASSERT_FALSE(p.source.empty()) << p.name;
         CompileResult r = compile(p.source);
         ASSERT_EQ(r.status, 0) << p.name;
-        ASSERT_TRUE(errorNumbers(r.out).empty()) << p.name << "\n" << r.out;
+        ASSERT_TRUE(r.errors.empty()) << p.name << "\n" << r.out;
         dis::Disassembly d = dis::disassemble(r.pgm);
         EXPECT_TRUE(d.ok()) << p.name << "\n" << joined(d.errors);
         EXPECT_TRUE(d.notes.empty()) << p.name << "\n" << joined(d.notes);

@@ -104,7 +104,7 @@ TEST(reader, lineNumbersPast32767) {
     source += "BEGIN END.\n";   // line 70000, without a heading: error 3
     auto r = compile(source, "\r\r\r");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{3, 14, 14}));
+    EXPECT_EQ(r.errors, (std::vector<int>{3, 14, 14}));
     EXPECT_NE(r.out.find("\n 32751  " + dots(50) + "\n 32801  "), std::string::npos);
     EXPECT_NE(r.out.find("\n 65551  " + dots(50) + "\n 65601  "), std::string::npos);
     EXPECT_NE(r.out.find("\n 69951  " + dots(50) +
@@ -123,7 +123,7 @@ TEST(reader, emptySource) {
                              "\n     1  ."
                              "\n    1 : ******* ^PROGRAM expected\n" + prompt;
     EXPECT_EQ(r.out.substr(0, head.size()), head);
-    auto errors = errorNumbers(r.out);
+    auto errors = r.errors;
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], 57);
     EXPECT_EQ(std::count(errors.begin(), errors.end(), 57), 1);
@@ -141,7 +141,7 @@ TEST(reader, includeFileLines) {
                                   "     2  ;BEGIN\n"
                                   "     3  END.\n");
     // the ";" in the include file is not a declaration: BEGIN expected, on line 4
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{17}));
+    EXPECT_EQ(r.errors, (std::vector<int>{17}));
     EXPECT_NE(r.out.find("\n    4 : ;BEGIN\n******* "), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
 }

@@ -87,7 +87,7 @@ const char* typeName(uint8_t t) {
 }
 
 std::vector<int> batchErrors(const std::string& source) {
-    CompileResult r = compileInMemory(source, "", {"--batch", "T"});
+    CompileResult r = compileUnchecked(source, "", {"--batch", "T"});
     std::vector<int> numbers;
     static const std::regex report(R"(: error (\d+): )");
     for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), report); it != std::sregex_iterator(); ++it)
@@ -224,7 +224,7 @@ TEST(reference, limits) {
                          const std::string& pastMessage = "") {
         SCOPED_TRACE(n);
         EXPECT_EQ(batchErrors(source(n)), std::vector<int>{});
-        CompileResult r = compileInMemory(source(n + 1), "", {"--batch", "T"});
+        CompileResult r = compileUnchecked(source(n + 1), "", {"--batch", "T"});
         std::vector<int> errors = batchErrors(source(n + 1));
         EXPECT_EQ(errors, past);
         if (!pastMessage.empty()) {

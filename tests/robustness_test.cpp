@@ -82,7 +82,7 @@ TEST(robustness, deepNestingEnds) {
         SCOPED_TRACE(c.name);
         auto r = compile(c.source, repeat("\r", 1000));
         EXPECT_EQ(r.status, 0);
-        std::vector<int> errors = errorNumbers(r.out);
+        std::vector<int> errors = r.errors;
         if (c.closed) {
             EXPECT_EQ(errors, c.closedErrors);
         } else {
@@ -105,12 +105,12 @@ TEST(robustness, nestingLimits) {
     };
     auto fits = parens(255);
     EXPECT_EQ(fits.status, 0);
-    EXPECT_EQ(errorNumbers(fits.out), std::vector<int>{});
+    EXPECT_EQ(fits.errors, std::vector<int>{});
     EXPECT_EQ(hex(statementPart(fits.pgm)), "79 8 0 116 1 76");
     // the literal, 257 deep, is passed over: no value, no store
     auto past = parens(256);
     EXPECT_EQ(past.status, 0);
-    EXPECT_EQ(errorNumbers(past.out), std::vector<int>{58});
+    EXPECT_EQ(past.errors, std::vector<int>{58});
     EXPECT_EQ(hex(statementPart(past.pgm)), "79 8 0");
 
     auto blocks = [&](int n) {
@@ -119,14 +119,14 @@ TEST(robustness, nestingLimits) {
                        "\r\r");
     };
     auto fitsS = blocks(255);
-    EXPECT_EQ(errorNumbers(fitsS.out), std::vector<int>{});
+    EXPECT_EQ(fitsS.errors, std::vector<int>{});
     EXPECT_EQ(hex(statementPart(fitsS.pgm)), "79 8 0 116 1 76");
     auto fits256 = blocks(256);
-    EXPECT_EQ(errorNumbers(fits256.out), std::vector<int>{});
+    EXPECT_EQ(fits256.errors, std::vector<int>{});
     // the 257th BEGIN is passed over up to its own END
     auto pastS = blocks(257);
     EXPECT_EQ(pastS.status, 0);
-    EXPECT_EQ(errorNumbers(pastS.out), std::vector<int>{58});
+    EXPECT_EQ(pastS.errors, std::vector<int>{58});
     EXPECT_EQ(hex(statementPart(pastS.pgm)), "");
 }
 
@@ -144,7 +144,7 @@ TEST(robustness, refusedDuplicateRoutineCompletesTheLastEntry) {
     auto r = compile(source, "\r\r\r\r");
     EXPECT_EQ(r.status, 0);
     // VAR after the procedures (17), X declared twice (30), X is no S (43)
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{17, 30, 43}));
+    EXPECT_EQ(r.errors, (std::vector<int>{17, 30, 43}));
     replay(source);
 }
 
@@ -176,7 +176,7 @@ TEST(robustness, fuzzSeedsLeaveNothingBehind) {
     EXPECT_EQ(fresh.err, inProcess.err);
     EXPECT_EQ(readFile(dir / "CHECK.pgm"), inProcess.object);
     EXPECT_EQ(readFile(dir / "CHECK.lst"), inProcess.listing);
-    EXPECT_EQ(errorNumbers(inProcess.out), std::vector<int>{33});
+    EXPECT_EQ(dialogueErrorNumbers(inProcess.out), std::vector<int>{33});
     fs::remove_all(dir);
 
     std::vector<fs::path> seeds;

@@ -96,6 +96,7 @@ Scanned scan(const std::string& source,
     MemFiles fs(extra);
     fs.files["S.src"] = source;
     ScriptConsole con(keys);
+    ErrorLog log;
     bindPlatform(&con, &fs);
     initCompiler();
     sourceFile = fs.openText("S.src");
@@ -118,7 +119,7 @@ Scanned scan(const std::string& source,
     }
     closeCompiler();
     r.out = con.stdoutText;
-    r.errors = errorNumbers(con.stdoutText);
+    r.errors = log.numbers;
     r.opened = fs.opened;
     return r;
 }
@@ -528,7 +529,7 @@ TEST(scanner, symbolStart) {
 TEST(scanner, literalsInCompiledCode) {
     auto r = compile(program("VAR L: LONG; R: REAL;", "L := 0x12345; R := 2E-3"));
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(errorNumbers(r.out).empty()) << r.out;
+    EXPECT_TRUE(r.errors.empty()) << r.out;
     Bytes code = statementPart(r.pgm);
     // the address of L (3 bytes), then pshl and the long
     ASSERT_GE(code.size(), 8u);
@@ -580,19 +581,21 @@ struct Recovered {
     std::string out;
     Symbol sym;
     char curChar;
+    std::vector<int> errors;
 };
 
 Recovered recover(const std::string& source, void (*action)()) {
     MemFiles fs;
     fs.files["S.src"] = source;
     ScriptConsole con(std::string(10, '\r'));
+    ErrorLog log;
     bindPlatform(&con, &fs);
     initCompiler();
     sourceFile = fs.openText("S.src");
     nextSymbol();
     action();
     conFlush();   // what the driver still holds back
-    Recovered r{con.stdoutText, sym, curChar};
+    Recovered r{con.stdoutText, sym, curChar, log.numbers};
     closeCompiler();
     return r;
 }
@@ -626,7 +629,7 @@ TEST(recovery, testSymbols) {
     // the skip stops at a member of either set
     r = recover("A B ] C ;\n", [] { testSymbols(SymbolSet{semicolon}, SymbolSet{rbrack}, 6); });
     EXPECT_EQ(r.sym, rbrack);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{6}));
+    EXPECT_EQ(r.errors, (std::vector<int>{6}));
 }
 
 // A construct is passed over with the brackets it opens: a stop symbol
@@ -659,7 +662,7 @@ TEST(recovery, testSemicolon) {
     for (const Case& c : cases) {
         Recovered r = recover(c.source, [] { testSemicolon(SymbolSet{}); });
         EXPECT_EQ(r.sym, c.after) << c.source;
-        EXPECT_EQ(errorNumbers(r.out), c.errors) << c.source;
+        EXPECT_EQ(r.errors, c.errors) << c.source;
     }
 }
 
@@ -667,7 +670,7 @@ TEST(recovery, testSemicolon) {
 TEST(recovery, inPrograms) {
     // a comma where ";" belongs: error 14 once, and Y is declared after X
     auto r = compile(program("VAR X : INTEGER, Y : INTEGER;", "Y := 1"), "\r\r");
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{14}));
+    EXPECT_EQ(r.errors, (std::vector<int>{14}));
     EXPECT_STREQ(idtbl[109].name, "Y");
     EXPECT_EQ(idtbl[109].address, 10);
     EXPECT_EQ(statementPart(r.pgm), (Bytes{79, 10, 0, 116, 1, 76}));

@@ -23,7 +23,7 @@ void expectObject(const std::string& source, const Bytes& object,
                   const std::vector<int>& errors = {}) {
     CompileResult r = compile(source, enterKeys);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), errors);
+    EXPECT_EQ(r.errors, errors);
     EXPECT_OBJECT(r.pgm, object);
 }
 
@@ -134,7 +134,7 @@ TEST(statements, forBoundsOfStructuredTypes) {
         std::string body = std::string("FOR I := ") + bound + " TO " + bound + " DO";
         CompileResult r = compile(program(d, body), enterKeys);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{52, 52}));
+        EXPECT_EQ(r.errors, (std::vector<int>{52, 52}));
     }
 }
 
@@ -206,7 +206,7 @@ TEST(statements, caseLabelsOfConstants) {
     const std::string withConstants = "CONST CA = 'A'; TEN = 10;\n" + decls;
     CompileResult r = compile(program(withConstants, "CASE C OF CA: I := 1 END; CASE I OF TEN: END"));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), std::vector<int>{});
+    EXPECT_EQ(r.errors, std::vector<int>{});
     EXPECT_OBJECT(r.pgm, cat({{4, 0, 0, 65, 112, 8, 0, 15, 0}, vC, op(60, 22), setI1, {62},
                                    word(1), word(65), word(15), vI, op(61, 35), {62}, word(1),
                                    word(10), word(34), {0}}));

@@ -42,6 +42,7 @@ protected:
     }
     MemFiles fs;
     ScriptConsole con{std::string(50, '\r')};
+    ErrorLog errors;
 };
 
 std::string source(const std::string& declarations, const std::string& body = "") {
@@ -55,7 +56,7 @@ TEST_F(Tables, standardIdentifiers) {
     for (int i = 0; i < 108; ++i) {
         const IdEntry& e = idtbl[i];
         // entry 107 is the main program's, nameless until its block is made
-        const StandardName s = i < standardEntries ? standardNames[i]
+        const StandardName s = i < standardEntryCount ? standardNames[i]
                                                    : StandardName{"", ik_procedure, ty_none, 0, {}};
         EXPECT_STREQ(e.name, s.name) << i;
         EXPECT_EQ(e.kind, s.kind) << i;
@@ -78,11 +79,11 @@ TEST_F(Tables, standardIdentifiers) {
 
 // Every standard name is found from any level through the display.
 TEST_F(Tables, lookupOfStandardNames) {
-    for (int i = 1; i < standardEntries; ++i)
+    for (int i = 1; i < standardEntryCount; ++i)
         for (int level = 0; level <= 7; ++level)
             EXPECT_EQ(lookupId(standardNames[i].name, level), i) << standardNames[i].name;
     EXPECT_EQ(lookupId("LN", 3), 22);
-    EXPECT_TRUE(errorNumbers(con.stdoutText).empty());
+    EXPECT_TRUE(errors.numbers.empty());
 }
 
 TEST_F(Tables, enterAndLookup) {
@@ -105,7 +106,7 @@ TEST_F(Tables, enterAndLookup) {
     EXPECT_EQ(enterId("X", ik_constant, 1), 0);
     EXPECT_EQ(idTop, 109);
     EXPECT_EQ(btbl[1].lastId, 109);
-    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{30}));
+    EXPECT_EQ(errors.numbers, (std::vector<int>{30}));
 
     // a name of the standard block may be hidden
     int w = enterId("WRITE", ik_variable, 1);
@@ -124,9 +125,9 @@ TEST_F(Tables, enterAndLookup) {
     EXPECT_EQ(lookupId("WRITE", 2), w);
 
     // undeclared: error 33 once per lookup, and the sentinel holds the name
-    con.stdoutText.clear();
+    errors.numbers.clear();
     EXPECT_EQ(lookupId("NOPE", 2), 0);
-    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{33}));
+    EXPECT_EQ(errors.numbers, (std::vector<int>{33}));
     EXPECT_STREQ(idtbl[0].name, "NOPE");
     EXPECT_EQ(lookupId("X", 0), 0);   // not visible at level 0
 }
@@ -151,16 +152,16 @@ TEST_F(Tables, interleavedChains) {
     EXPECT_EQ(lookupId("ABCDEFGHI", 2), nine);
     EXPECT_EQ(lookupId("ALPHA", 2), alpha);
     EXPECT_EQ(lookupId("GAMMA", 1), gamma);
-    EXPECT_TRUE(errorNumbers(con.stdoutText).empty());
+    EXPECT_TRUE(errors.numbers.empty());
     // entry other lies just below gamma but is not on block 1's chain
     EXPECT_EQ(lookupId("ABCDEFGHJ", 1), 0);
     EXPECT_EQ(lookupId("BETA", 1), 0);
-    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{33, 33}));
+    EXPECT_EQ(errors.numbers, (std::vector<int>{33, 33}));
 
     // 9 significant characters: a longer name is the 9-character one
-    con.stdoutText.clear();
+    errors.numbers.clear();
     EXPECT_EQ(enterId("ABCDEFGHIZZ", ik_variable, 1), 0);
-    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{30}));
+    EXPECT_EQ(errors.numbers, (std::vector<int>{30}));
     EXPECT_EQ(lookupId("ABCDEFGHIQ", 1), nine);
     int again = enterId("ABCDEFGHJ", ik_variable, 1);   // only block 2 had it
     EXPECT_EQ(idtbl[again].prev, gamma);
@@ -205,7 +206,7 @@ TEST_F(Tables, arrayAndStringEntries) {
     EXPECT_EQ(enterString(ty_integer, 256), 3);   // error 31
     EXPECT_EQ(enterString(ty_integer, 1), 4);
     EXPECT_EQ(stringCount, 5);
-    EXPECT_EQ(errorNumbers(con.stdoutText), (std::vector<int>{31, 31, 31}));
+    EXPECT_EQ(errors.numbers, (std::vector<int>{31, 31, 31}));
 
     int b = blockCount;
     enterBlock();
@@ -251,7 +252,7 @@ TEST(tables, namesInPrograms) {
     for (const Case& c : cases) {
         auto r = compile(source(c.declarations, c.body), std::string(5, '\r'));
         EXPECT_EQ(r.status, 0) << c.declarations << " / " << c.body;
-        EXPECT_EQ(errorNumbers(r.out), c.errors) << c.declarations << " / " << c.body;
+        EXPECT_EQ(r.errors, c.errors) << c.declarations << " / " << c.body;
     }
     // the first declared name is entry 108, in the main program's block
     auto r = compile(source("VAR X: INTEGER;"));

@@ -74,7 +74,7 @@ void expectCode(const Frame& f, const std::string& statement, const Bytes& body,
     SCOPED_TRACE("level " + std::to_string(f.level) + ": " + statement);
     CompileResult r = compile(source(f, statement), enterKeys);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), errors);
+    EXPECT_EQ(r.errors, errors);
     EXPECT_OBJECT(r.pgm, objectFile(f, body));
 }
 
@@ -205,7 +205,7 @@ TEST(variables, externVariables) {
         "XI := XA[2]; XA[1] := XI\n"
         "END.\n";
     CompileResult r = compile(src, enterKeys);
-    EXPECT_EQ(errorNumbers(r.out), std::vector<int>{});
+    EXPECT_EQ(r.errors, std::vector<int>{});
     Bytes names;
     for (const char* n : {"XB", "XC", "XI", "XL", "XF", "XR", "XS", "XA"})
         names.insert(names.end(), {static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]), 0});
@@ -292,7 +292,7 @@ TEST(variables, indexSelectors) {
         SCOPED_TRACE(std::string(c.decls) + " / " + c.statement);
         CompileResult r = compile(program(c.decls, c.statement), enterKeys);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(errorNumbers(r.out), c.errors);
+        EXPECT_EQ(r.errors, c.errors);
         EXPECT_EQ(hex(statementPart(r.pgm)), hex(c.code));
     }
 }

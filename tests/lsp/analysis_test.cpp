@@ -5,12 +5,14 @@
 
 #include "driver/compiler.h"
 #include "driver/observer.h"
+#include "lexer/symbols.h"
 #include "tests/harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -90,7 +92,6 @@ TEST(Analysis, NamesOfARoutineBelongToItsBlock) {
     EXPECT_EQ(a->lookups.back().block, 1);
     auto owners = a->blockOwners();
     ASSERT_GE(owners.size(), 3u);
-    EXPECT_EQ(owners[1], programEntry);
     EXPECT_EQ(owners[2], 108);
 }
 
@@ -106,6 +107,89 @@ public:
     }
     std::string path;
 };
+
+// The texts of a file's symbols, as the compiler's scanner delimited them.
+std::vector<std::string> symbolTexts(const Analysis& a, int file) {
+    std::vector<std::string> out;
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    for (const Token& t : f.tokens) out.push_back(f.text->substr(t.begin, t.end - t.begin));
+    return out;
+}
+
+TEST(Analysis, SymbolsAreTheScannersInTheFileThatHeldThem) {
+    TempDir dir;
+    dir.write("A.INC", "X := 1;\n");
+    dir.write("B.INC", "Y := 2;\n");
+    // A read twice, B between: each file's symbols once, in its order; the
+    // comments, the directives and the blanks are no symbols
+    auto a = run("PROGRAM P; { a comment }\nVAR X, Y: INTEGER;\nBEGIN\n{$I A.INC}\n{$I B.INC}\n{$I A.INC}\nEND.\n",
+                 nullptr, dir.path + "/T.src");
+    ASSERT_EQ(a->files.size(), 3u);
+    ASSERT_TRUE(a->problems.empty());
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(symbolTexts(*a, 1), (Texts{"X", ":=", "1", ";"}));
+    EXPECT_EQ(symbolTexts(*a, 2), (Texts{"Y", ":=", "2", ";"}));
+    Texts doc = symbolTexts(*a, 0);
+    Texts expected{"PROGRAM", "P", ";", "VAR", "X", ",", "Y", ":", "INTEGER", ";", "BEGIN", "END", "."};
+    ASSERT_GE(doc.size(), expected.size());
+    EXPECT_EQ(Texts(doc.begin(), doc.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(a->files[0].tokens[0].symbol, progsy);
+    EXPECT_EQ(a->files[0].tokens[1].symbol, ident);
+    EXPECT_EQ(a->files[1].tokens[1].symbol, assignsy);
+}
+
+TEST(Text, FileUrisAndPaths) {
+    // letters, digits and "_-.~/" stand as they are, every other byte as %XX
+    // (upper-case hex); both cases of hex digits are read back
+    struct Row {
+        std::string path, uri;
+    } rows[] = {
+        {"/AZaz09_-.~/x", "file:///AZaz09_-.~/x"},
+        {"/a b/@[`{", "file:///a%20b/%40%5B%60%7B"},
+        {"/\xC3\xA9", "file:///%C3%A9"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(pathToUri(r.path), r.uri) << r.path;
+        std::string back;
+        ASSERT_TRUE(uriToPath(r.uri, back)) << r.uri;
+        EXPECT_EQ(back, r.path);
+    }
+    std::string path;
+    ASSERT_TRUE(uriToPath("file:///x%2a%2A%3f%4F%39", path));
+    EXPECT_EQ(path, "/x**?O9");
+    ASSERT_TRUE(uriToPath("file://localhost/y#z", path));
+    EXPECT_EQ(path, "/y");
+    ASSERT_TRUE(uriToPath("file:///%G1%4", path));   // no escapes: as written
+    EXPECT_EQ(path, "/%G1%4");
+    EXPECT_FALSE(uriToPath("http:///x", path));
+    EXPECT_FALSE(uriToPath("file://host/x", path));
+    EXPECT_FALSE(uriToPath("file:///x%00", path));
+}
+
+TEST(Text, TheEditorsUtf8AsLatin1) {
+    // a code point up to U+00FF is its byte; another a '?' for each code
+    // unit the client counts (UTF-16: two for one beyond U+FFFF; UTF-8: its
+    // bytes); a byte that begins no sequence stays
+    struct Row {
+        std::string utf8, utf16Counted, utf8Counted;
+    } rows[] = {
+        {"A\xC3\xA9", "A\xE9", "A\xE9"},                  // U+00E9
+        {"\xC2\xA0", "\xA0", "\xA0"},                      // U+00A0, the first lead byte
+        {"\xDF\xBF", "?", "??"},                            // U+07FF, the last two-byte one
+        {"\xE2\x82\xAC", "?", "???"},                       // U+20AC
+        {"\xEF\xBF\xBF", "?", "???"},                       // U+FFFF
+        {"\xF0\x9F\x98\x80", "??", "????"},                 // U+1F600
+        {"\xFF\xC3", "\xFF\xC3", "\xFF\xC3"},              // no UTF-8, and a sequence cut short
+        {"\xC3" "A", "\xC3" "A", "\xC3" "A"},
+    };
+    for (const Row& r : rows) {
+        Text t = std::make_shared<const std::string>(r.utf8);
+        EXPECT_EQ(*toLatin1(t, Encoding::utf16), r.utf16Counted) << r.utf8;
+        EXPECT_EQ(*toLatin1(t, Encoding::utf8), r.utf8Counted) << r.utf8;
+    }
+    Text ascii = std::make_shared<const std::string>("PROGRAM P;");
+    EXPECT_EQ(toLatin1(ascii, Encoding::utf16), ascii);   // the same text, not a copy
+}
 
 TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     TempDir dir;
@@ -136,12 +220,17 @@ TEST(Analysis, IncludeFilesComeFromTheDocumentsDirectoryOrTheEditor) {
     EXPECT_EQ(b->problems[1].number, 44);
     EXPECT_EQ(b->problems[1].at, (Place{1, 1, 11}));
 
-    // an include file that is not there: error 59, in the document
-    auto c = run("PROGRAM P;\nBEGIN\n{$I NONE.INC}\nEND.\n", nullptr, dir.path + "/T.src");
-    ASSERT_FALSE(c->problems.empty());
-    EXPECT_EQ(c->problems[0].number, 59);
-    EXPECT_EQ(c->problems[0].at.file, 0);
-    EXPECT_EQ(c->problems[0].at.line, 3);
+    // an include file that is not there, or is a directory: error 59, in
+    // the document
+    std::filesystem::create_directory(dir.path + "/SUB.INC");
+    for (const char* name : {"NONE.INC", "SUB.INC"}) {
+        auto c = run("PROGRAM P;\nBEGIN\n{$I " + std::string(name) + "}\nEND.\n", nullptr, dir.path + "/T.src");
+        ASSERT_FALSE(c->problems.empty()) << name;
+        EXPECT_EQ(c->problems[0].number, 59) << name;
+        EXPECT_EQ(c->problems[0].at.file, 0) << name;
+        EXPECT_EQ(c->problems[0].at.line, 3) << name;
+        EXPECT_EQ(c->files.size(), 1u) << name;
+    }
 }
 
 TEST(Analysis, AnIncludeFileThatIncludesItselfEnds) {
@@ -188,8 +277,14 @@ TEST(Analysis, AFullCodeBufferIsAFatalStop) {
     EXPECT_TRUE(a->fatal);
     ASSERT_FALSE(a->problems.empty());
     EXPECT_EQ(a->problems.back().message, "Buffer full");
+    EXPECT_FALSE(a->problems.back().warning);
     EXPECT_EQ(a->problems.back().at.line, 1);
     EXPECT_GT(a->problems.back().at.column, 33 + 6 * 8000);
+    // the console shows it twice, when the last byte fills the buffer and
+    // when the next one finds it full; the server reports it once
+    EXPECT_EQ(std::count_if(a->problems.begin(), a->problems.end(),
+                            [](const Problem& p) { return p.message == "Buffer full"; }),
+              1);
 }
 
 // Char constants take one byte of code each, "A := 1;" a fixed number.
@@ -224,7 +319,7 @@ TEST(Analysis, ACodeBufferFilledByItsLastByteIsAWarning) {
     long lastLine = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_EQ(a->problems[0].at, (Place{0, lastLine, 5}));
     // published as a warning (severity 2), without a number
-    auto d = Features(*a, Encoding::utf16).diagnostics(0);
+    auto d = Features(*a, {Encoding::utf16}).diagnostics(0);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["severity"], 2);
     EXPECT_EQ(d[0]["message"], "Buffer full");

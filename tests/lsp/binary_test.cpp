@@ -55,6 +55,37 @@ TEST(Binary, ASessionThroughPipes) {
     EXPECT_EQ(o.out.rfind("Content-Length: ", 0), 0u);
 }
 
+TEST(Binary, ABurstOfChangesIsCompiledForItsNewestText) {
+    // messages that wait in the pipe are read before any analysis: of the
+    // 50 changes only the last few texts (at least the newest) are compiled,
+    // each analysis publishing the document's diagnostics once
+    std::string input =
+        message({{"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}}) +
+        message({{"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", uri}, {"languageId", "pgm"}, {"version", 1}, {"text", ""}}}}}});
+    for (int i = 1; i <= 50; ++i) {
+        std::string text = "PROGRAM P;\nVAR A" + std::to_string(i) + ": INTEGER;\nBEGIN\nEND.\n";
+        input += message({{"method", "textDocument/didChange"},
+                          {"params", {{"textDocument", {{"uri", uri}, {"version", i + 1}}},
+                                      {"contentChanges", json::array({{{"text", text}}})}}}});
+    }
+    input += message({{"id", 2},
+                      {"method", "textDocument/hover"},
+                      {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 5}}}}}}) +
+             message({{"id", 3}, {"method", "shutdown"}}) + message({{"method", "exit"}});
+    pgmc::test::BinaryRun o = runServer(input);
+    EXPECT_EQ(o.status, 0);
+    int published = 0;
+    json hover;
+    for (const json& m : unframe(o.out)) {
+        if (m.value("method", "") == "textDocument/publishDiagnostics") ++published;
+        if (m.value("id", 0) == 2) hover = m;
+    }
+    EXPECT_EQ(hover["result"]["contents"]["value"], "VAR A50: INTEGER\nlevel 1, frame offset 8");
+    EXPECT_GE(published, 1);
+    EXPECT_LT(published, 10);
+}
+
 TEST(Binary, TheEndOfInputEndsIt) {
     pgmc::test::BinaryRun o = runServer(message({{"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
     EXPECT_EQ(o.status, 1);   // no shutdown came

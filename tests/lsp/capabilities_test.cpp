@@ -1,6 +1,7 @@
 // Each capability of pgmc-lsp in process, with positions worked out by hand
 // (lines and characters from 0, as the protocol counts them).
 #include "tests/lsp/session.h"
+#include "tests/support/binary_run.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ TEST_F(Capabilities, InitializeAdvertisesWhatTheServerAnswers) {
         EXPECT_EQ(r["capabilities"][p], true) << p;
     EXPECT_TRUE(r["capabilities"]["completionProvider"].is_object());
     EXPECT_EQ(r["serverInfo"]["name"], "pgmc-lsp");
+    EXPECT_EQ(r["serverInfo"]["version"], "1.0.0");   // pgmc's version number
 }
 
 TEST_F(Capabilities, ACleanProgramPublishesNoDiagnostics) {
@@ -112,6 +114,46 @@ TEST_F(Capabilities, DiagnosticColumnsInCodeUnits) {
     EXPECT_EQ(r["capabilities"]["positionEncoding"], "utf-8");
     t.open(uri, emoji);
     EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 14, 3, 15));
+}
+
+TEST_F(Capabilities, EightBitSourcesAreReadAsTheCompilerReadsThemSaved) {
+    // the editor sends UTF-8; saved in ISO 8859-1 "é" (U+00E9) is the one
+    // byte 0xE9, so 'é' is a CHAR and the only error is 33 under Y, at
+    // character 17 (byte column 18 of the file)
+    auto source = [](const std::string& e) {
+        return "PROGRAM P;\nVAR C: CHAR; X: INTEGER;\nBEGIN\n  C := '" + e + "'; X := Y\nEND.\n";
+    };
+    s.change(uri, source("\xC3\xA9"));
+    json d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(3, 17, 3, 18));
+    // what pgmc --batch reports on the file as saved
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/T.src", std::ios::binary) << source("\xE9");
+    pgmc::test::BinaryOptions o;
+    o.binary = PGMC_BINARY;
+    o.dir = dir;
+    o.args = {"--batch", "T"};
+    pgmc::test::BinaryRun batch = pgmc::test::runProgram(o);
+    EXPECT_EQ(batch.err, "T.src:4:18: error 33: Undeclared identifier\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    // a client counting UTF-8 bytes sees é as two
+    Session t;
+    t.start({{"general", {{"positionEncodings", {"utf-8"}}}}});
+    t.open(uri, source("\xC3\xA9"));
+    ASSERT_EQ(t.diagnostics(uri).size(), 1u);
+    EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 18, 3, 19));
+    // hover beyond it counts the same way
+    EXPECT_EQ(t.hover(uri, 3, 13)["result"]["range"], range(3, 13, 3, 14));
+    // sources kept in UTF-8: 'é' is two characters, a string, not a CHAR
+    Session u;
+    u.request("initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"encoding", "utf-8"}}}});
+    u.open(uri, source("\xC3\xA9"));
+    std::vector<int> codes;
+    for (const json& x : u.diagnostics(uri)) codes.push_back(x.value("code", 0));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 44), codes.end());
 }
 
 TEST_F(Capabilities, HoverShowsTheDeclarationInSourceForm) {
@@ -175,6 +217,79 @@ TEST_F(Capabilities, HoverDescribesConstantsTypesAndStandardNames) {
     EXPECT_EQ(hoverText(5, 4), "VAR G: GRID\nlevel 1, frame offset 8");
     EXPECT_EQ(hoverText(6, 6), "PROCEDURE WRITELN[([FILE,] value[:width[:decimals]], ...)]\nstandard procedure 4");
     EXPECT_EQ(hoverText(6, 14), "FUNCTION ABS(INTEGER | LONG | REAL): the argument's type\nstandard function 0");
+}
+
+TEST_F(Capabilities, HoverOnlyOnADeclaredName) {
+    // line 10 "  COUNT := WIDTH;": the blanks before COUNT are no name
+    EXPECT_EQ(hoverText(10, 0), "");
+    EXPECT_EQ(hoverText(10, 1), "");
+    EXPECT_EQ(hoverText(10, 2), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    // an undeclared name (Y, line 2) has no declaration to show
+    s.change(uri, "PROGRAM P;\nBEGIN\n  Y := 1\nEND.\n");
+    EXPECT_EQ(hoverText(2, 2), "");
+}
+
+TEST_F(Capabilities, HoverWritesACharConstantPrintableOrAsCHR) {
+    // the printable ASCII characters from ' ' (32) to '~' (126) in quotes,
+    // a quote doubled, any other character by its code
+    s.change(uri, "PROGRAM P;\nCONST SP = ' '; TL = '~'; QU = ''''; DL = '\x7F'; US = '\x1F';\nBEGIN END.\n");
+    EXPECT_EQ(hoverText(1, 6), "CONST SP = ' '\nlevel 1");
+    EXPECT_EQ(hoverText(1, 16), "CONST TL = '~'\nlevel 1");
+    EXPECT_EQ(hoverText(1, 26), "CONST QU = ''''\nlevel 1");
+    EXPECT_EQ(hoverText(1, 37), "CONST DL = CHR(127)\nlevel 1");
+    EXPECT_EQ(hoverText(1, 47), "CONST US = CHR(31)\nlevel 1");
+}
+
+TEST_F(Capabilities, HoverGroupsParametersAndNamesElementTypes) {
+    // parameters of one kind and type in a row are one group; an array of
+    // a named array type is written with that name
+    s.change(uri,
+             "PROGRAM P;\n"
+             "TYPE ROW = ARRAY [1..3] OF INTEGER;\n"
+             "  GRID = ARRAY [1..2] OF ROW;\n"
+             "PROCEDURE Q(A, B: INTEGER; C: INTEGER; VAR D, E: REAL; G: GRID);\n"
+             "BEGIN END;\n"
+             "BEGIN END.\n");
+    EXPECT_EQ(hoverText(2, 2), "TYPE GRID = ARRAY [1..2] OF ROW\nlevel 1, 12 bytes");
+    std::string q = hoverText(3, 10);
+    EXPECT_EQ(q.substr(0, q.find('\n')), "PROCEDURE Q(A, B, C: INTEGER; VAR D, E: REAL; G: GRID)");
+    // an INTEGER function's result travels as a LONG; its heading says INTEGER
+    s.change(uri, "PROGRAM P;\nFUNCTION H(X: INTEGER): INTEGER;\nBEGIN H := X END;\nBEGIN END.\n");
+    std::string h = hoverText(1, 9);
+    EXPECT_EQ(h.substr(0, h.find('\n')), "FUNCTION H(X: INTEGER): INTEGER");
+}
+
+TEST_F(Capabilities, HoverOnStandardRoutinesShowsTheirArguments) {
+    // each statement on a line of its own; the hover on the routine's name
+    struct Row {
+        const char* statement;
+        const char* name;
+        const char* expected;
+    } rows[] = {
+        {"B := ODD(I)", "ODD", "FUNCTION ODD(INTEGER | LONG): BOOLEAN\nstandard function 4"},
+        {"I := ORD(B)", "ORD", "FUNCTION ORD(BOOLEAN | CHAR | enumeration): INTEGER\nstandard function 6"},
+        {"I := SUCC(I)", "SUCC",
+         "FUNCTION SUCC(INTEGER | LONG | CHAR | enumeration): the argument's type\nstandard function 7"},
+        {"I := ROUND(R)", "ROUND",
+         "FUNCTION ROUND(REAL): INTEGER  { an INTEGER or LONG argument is converted to REAL }\nstandard function 11"},
+        {"R := RANDOM(R)", "RANDOM", "FUNCTION RANDOM(REAL): REAL\nstandard function 19"},
+        {"B := EOF(F)", "EOF", "FUNCTION EOF(FILE): BOOLEAN\nstandard function 20"},
+        {"I := UPIMG(S)", "UPIMG", "FUNCTION UPIMG(STRING): INTEGER\nstandard function 22"},
+        {"OPEN(F, S, I)", "OPEN", "PROCEDURE OPEN(VAR FILE, VAR STRING, VAR INTEGER)\nstandard procedure 5"},
+        {"PEEK(I, I, C)", "PEEK", "PROCEDURE PEEK(INTEGER, INTEGER, VAR CHAR)\nstandard procedure 47"},
+        {"GETFRM(L)", "GETFRM", "PROCEDURE GETFRM(VAR LONG)\nstandard procedure 38"},
+        {"ADDRESS(I, I, R)", "ADDRESS",
+         "PROCEDURE ADDRESS(VAR INTEGER, VAR INTEGER, VAR any variable)\nstandard procedure 53"},
+    };
+    std::string text = "PROGRAM P;\nVAR B: BOOLEAN; I: INTEGER; R: REAL; F: FILE; S: STRING[8]; C: CHAR; L: LONG;\nBEGIN\n";
+    for (const Row& r : rows) text += std::string("  ") + r.statement + ";\n";
+    text += "END.\n";
+    s.change(uri, text);
+    int line = 3;
+    for (const Row& r : rows) {
+        int character = 2 + static_cast<int>(std::string(r.statement).find(r.name));
+        EXPECT_EQ(hoverText(line++, character), r.expected) << r.statement;
+    }
 }
 
 TEST_F(Capabilities, HoverInMarkdownWhenTheClientTakesIt) {
@@ -287,6 +402,54 @@ const json* item(const json& result, const std::string& label) {
     return nullptr;
 }
 
+TEST_F(Capabilities, ARoutineEndsWhereTheCompilerEndsItsBlock) {
+    // "{}" does not close: the compiler passes over the character after
+    // "{" unseen, so the comment of line 5 runs to its second "}" and the
+    // BEGIN in it is none; Q's block ends with the END of line 7
+    s.change(uri,
+             "PROGRAM P;\n"
+             "VAR G: INTEGER;\n"
+             "PROCEDURE Q;\n"
+             "VAR L: INTEGER;\n"
+             "BEGIN\n"
+             "  {} BEGIN }\n"
+             "  L := 1\n"
+             "END;\n"
+             "BEGIN\n"
+             "  G := 2\n"
+             "END.\n");
+    EXPECT_EQ(s.diagnostics(uri), json::array());
+    json program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
+    ASSERT_EQ(program["children"].size(), 2u);
+    EXPECT_EQ(program["children"][1]["name"], "Q");
+    EXPECT_EQ(program["children"][1]["range"], range(2, 0, 7, 3));
+    json inQ = s.at("textDocument/completion", uri, 6, 2)["result"];
+    EXPECT_TRUE(item(inQ, "L"));
+    json main = s.at("textDocument/completion", uri, 9, 2)["result"];
+    EXPECT_TRUE(item(main, "G"));
+    EXPECT_TRUE(item(main, "Q"));
+    EXPECT_FALSE(item(main, "L"));
+    // routines one after the other, the second with no names of its own:
+    // each ends with its END, and inside the second the outer names are seen
+    s.change(uri,
+             "PROGRAM P;\n"
+             "VAR G: INTEGER;\n"
+             "PROCEDURE A; VAR L: INTEGER; BEGIN L := 1 END;\n"
+             "PROCEDURE B;\n"
+             "BEGIN\n"
+             "  G := 2\n"
+             "END;\n"
+             "BEGIN END.\n");
+    program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
+    ASSERT_EQ(program["children"].size(), 3u);
+    EXPECT_EQ(program["children"][1]["range"], range(2, 0, 2, 45));
+    EXPECT_EQ(program["children"][2]["range"], range(3, 0, 6, 3));
+    json inB = s.at("textDocument/completion", uri, 5, 2)["result"];
+    EXPECT_TRUE(item(inB, "G"));
+    EXPECT_TRUE(item(inB, "A"));
+    EXPECT_FALSE(item(inB, "L"));
+}
+
 TEST_F(Capabilities, CompletionOffersTheVisibleNamesInnerFirstThenKeywords) {
     json r = s.at("textDocument/completion", uri, 7, 2)["result"];
     EXPECT_EQ(r["isIncomplete"], false);
@@ -344,6 +507,98 @@ TEST_F(Capabilities, IncludeFileDiagnosticsGoToThatFile) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Capabilities, CompletionFollowsTheReadingOrderAcrossFiles) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    // the start of the include file's line 1 is read after LIMIT (line 1
+    // of the document) and WIDTH, before HEIGHT and AREA (line 3 of the
+    // document, after the include)
+    std::ofstream(dir + "/SHAPES.INC") << "VAR WIDTH: INTEGER;\n  HEIGHT: INTEGER;\n";
+    std::string main = "file://" + dir + "/T.src", inc = "file://" + dir + "/SHAPES.INC";
+    s.open(main, "PROGRAM P;\nCONST LIMIT = 5;\n{$I SHAPES.INC}\n  AREA: INTEGER;\nBEGIN\n  \nEND.\n");
+    ASSERT_EQ(s.diagnostics(main), json::array());
+    json inside = s.at("textDocument/completion", inc, 1, 2)["result"];
+    EXPECT_TRUE(item(inside, "LIMIT"));
+    EXPECT_TRUE(item(inside, "WIDTH"));
+    EXPECT_FALSE(item(inside, "HEIGHT"));
+    EXPECT_FALSE(item(inside, "AREA"));
+    json body = s.at("textDocument/completion", main, 5, 2)["result"];
+    EXPECT_TRUE(item(body, "AREA"));
+    EXPECT_TRUE(item(body, "HEIGHT"));
+    // the include file's outline: the main block's names it declares
+    json symbols = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", inc}}}})["result"];
+    ASSERT_EQ(symbols.size(), 2u) << symbols.dump();
+    EXPECT_EQ(symbols[0]["name"], "WIDTH");
+    EXPECT_EQ(symbols[1]["name"], "HEIGHT");
+    EXPECT_EQ(symbols[1]["selectionRange"], range(1, 2, 1, 8));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(Capabilities, AnIncludeFileOpenedAloneIsAnalysedThroughItsProgram) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    // MAIN.src, not open, includes SHAPES.INC; OTHER.src includes nothing
+    std::ofstream(dir + "/MAIN.src") << "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I SHAPES.INC}\nEND.\n";
+    std::ofstream(dir + "/OTHER.src") << "PROGRAM Q;\nBEGIN\nEND.\n";
+    std::string inc = "file://" + dir + "/SHAPES.INC";
+    // Y at character 5: the program's one report, none of a program of its own
+    s.open(inc, "X := Y;\n");
+    json d = s.diagnostics(inc);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(0, 5, 0, 6));
+    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");   // the other document
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], "VAR X: INTEGER\nlevel 1, frame offset 8");
+    s.change(inc, "X := 2;\n");
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    // with no program that includes it: said once, nothing analysed
+    std::string lone = "file://" + dir + "/LONE.INC";
+    s.open(lone, "X := Y;\nZ := 1;\n");
+    d = s.diagnostics(lone);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["severity"], 3);
+    EXPECT_EQ(d[0]["range"], range(0, 0, 0, 0));
+    EXPECT_NE(d[0]["message"].get<std::string>().find("no program in its directory includes it"), std::string::npos);
+    EXPECT_TRUE(s.hover(lone, 0, 0)["result"].is_null());
+    // closed, the include file takes its program with it; the server goes on
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", inc}}}});
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(Capabilities, IncludeFilesNotOpenAreReadAgainWhenTheyChange) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/INC.INC") << "X := 1;\n";
+    std::string main = "file://" + dir + "/T.src", inc = "file://" + dir + "/INC.INC";
+    std::string text = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I INC.INC}\nEND.\n";
+    // a client that watches files: it is asked to, after initialized
+    Session t;
+    t.start({{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}});
+    ASSERT_GE(t.sent.size(), 2u);
+    EXPECT_EQ(t.sent[1]["method"], "client/registerCapability");
+    EXPECT_EQ(t.sent[1]["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+    t.receive(json{{"jsonrpc", "2.0"}, {"id", t.sent[1]["id"]}, {"result", nullptr}}.dump());
+    t.open(main, text);
+    EXPECT_EQ(t.diagnostics(inc), nullptr);
+    // Y at character 5 once the file on disk says so and the client tells
+    std::ofstream(dir + "/INC.INC") << "X := Y;\n";
+    t.notify("workspace/didChangeWatchedFiles", {{"changes", json::array({{{"uri", inc}, {"type", 2}}})}});
+    ASSERT_EQ(t.diagnostics(inc).size(), 1u);
+    EXPECT_EQ(t.diagnostics(inc)[0]["range"], range(0, 5, 0, 6));
+    // a client that does not watch (the fixture's, which is never asked):
+    // the next save of any document reads it again
+    for (const json& m : s.sent) EXPECT_NE(m.value("method", ""), "client/registerCapability");
+    std::ofstream(dir + "/INC.INC") << "X := 1;\n";
+    s.open(main, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I INC.INC}\nEND.\n");
+    std::ofstream(dir + "/INC.INC") << "X := Z;\n";
+    s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+    ASSERT_EQ(s.diagnostics(inc).size(), 1u);
+    EXPECT_EQ(s.diagnostics(inc)[0]["code"], 33);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     // V644 on line 645 (from 0) fills idtbl; the scanner looks at its ":"
     std::string text = "PROGRAM P;\nVAR\n";
@@ -355,8 +610,13 @@ TEST_F(Capabilities, AFatalStopIsADiagnosticAndTheServerGoesOn) {
     EXPECT_EQ(d[0]["message"], "Identifier table is too small.");
     EXPECT_EQ(d[0]["range"], range(645, 6, 645, 7));
     EXPECT_FALSE(d[0].contains("code"));
-    // the record stays that of the last analysis without a fatal stop
-    EXPECT_EQ(hoverText(10, 4), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
+    // answers come from the newest text as far as it was read: line 10
+    // declares V9, at 8 + 8 * 2; the names of the line of the stop and
+    // after it have no answer, nor has anything of the older text
+    EXPECT_EQ(hoverText(10, 3), "VAR V9: INTEGER\nlevel 1, frame offset 24");
+    EXPECT_EQ(hoverText(645, 3), "");
+    EXPECT_EQ(hoverText(646, 1), "");
+    EXPECT_EQ(s.at("textDocument/references", uri, 647, 0)["result"], json::array());
     s.change(uri, demo);
     EXPECT_EQ(s.diagnostics(uri), json::array());
 }

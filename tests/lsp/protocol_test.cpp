@@ -63,6 +63,24 @@ TEST(Lifecycle, ShutdownThenExitEndsWithStatusZero) {
     EXPECT_EQ(s.server.exitStatus(), 0);
 }
 
+TEST(Lifecycle, MethodsWithoutParamsTakeThemAbsentOrNull) {
+    for (std::string params : {"", R"(,"params":null)", R"(,"params":{})"}) {
+        Session s;
+        s.start();
+        s.receive(R"({"jsonrpc":"2.0","id":5,"method":"shutdown")" + params + "}");
+        ASSERT_FALSE(s.sent.empty());
+        EXPECT_EQ(s.sent.back(), json({{"jsonrpc", "2.0"}, {"id", 5}, {"result", nullptr}})) << params;
+        s.receive(R"({"jsonrpc":"2.0","method":"exit")" + params + "}");
+        EXPECT_TRUE(s.server.finished()) << params;
+        EXPECT_EQ(s.server.exitStatus(), 0) << params;
+    }
+    // a method that reads its params refuses null ones
+    Session s;
+    s.start();
+    s.receive(R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":null})");
+    EXPECT_EQ(errorCode(s.sent.back()), invalidParams);
+}
+
 TEST(Lifecycle, ExitWithoutShutdownEndsWithStatusOne) {
     Session s;
     s.start();
@@ -114,7 +132,7 @@ TEST_F(Protocol, MessagesThatAreNoRequestsAreInvalid) {
 }
 
 TEST_F(Protocol, UnknownMethodsAreNotFound) {
-    json r = s.request("textDocument/rename", {{"textDocument", {{"uri", uri}}}});
+    json r = s.request("textDocument/formatting", {{"textDocument", {{"uri", uri}}}});
     EXPECT_EQ(errorCode(r), methodNotFound);
     // string ids are echoed as they came
     s.receive(R"({"jsonrpc":"2.0","id":"abc","method":"no/such"})");
@@ -233,6 +251,36 @@ TEST_F(Protocol, BinaryBytesAndNul) {
     expectAlive(s);
 }
 
+TEST_F(Protocol, ABurstOfChangesIsAnalysedOnceForItsNewestText) {
+    // 50 changes come at once (no pause between them): the hover after them
+    // is answered from the last text, and only that text is compiled
+    long before = s.server.analysesRun();
+    for (int i = 1; i <= 50; ++i) {
+        std::string text = "PROGRAM P;\nVAR A" + std::to_string(i) + ": INTEGER;\nBEGIN\nEND.\n";
+        s.receive(json{{"jsonrpc", "2.0"},
+                       {"method", "textDocument/didChange"},
+                       {"params", {{"textDocument", {{"uri", uri}, {"version", i + 1}}},
+                                   {"contentChanges", json::array({{{"text", text}}})}}}}
+                      .dump());
+    }
+    EXPECT_EQ(s.server.analysesRun(), before);
+    json r = s.hover(uri, 1, 5);
+    EXPECT_EQ(r["result"]["contents"]["value"], "VAR A50: INTEGER\nlevel 1, frame offset 8");
+    EXPECT_EQ(s.server.analysesRun(), before + 1);
+    // its diagnostics were published before the answer
+    EXPECT_EQ(s.sent[s.sent.size() - 2]["method"], "textDocument/publishDiagnostics");
+    // a pause in the messages compiles what is waiting, and nothing more
+    s.receive(json{{"jsonrpc", "2.0"},
+                   {"method", "textDocument/didChange"},
+                   {"params", {{"textDocument", {{"uri", uri}, {"version", 99}}},
+                               {"contentChanges", json::array({{{"text", program}}})}}}}
+                  .dump());
+    s.server.idle();
+    s.server.idle();
+    EXPECT_EQ(s.server.analysesRun(), before + 2);
+    expectAlive(s);
+}
+
 TEST_F(Protocol, IncrementalChangesAreAppliedToo) {
     // replace "1" (line 3, characters 7..8) by "B"
     s.notify("textDocument/didChange",
@@ -244,6 +292,17 @@ TEST_F(Protocol, IncrementalChangesAreAppliedToo) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["code"], 33);
     EXPECT_EQ(d[0]["range"]["start"], (json{{"line", 3}, {"character", 7}}));
+    // a range from the line after the last (the text has 6: 0 .. 4 and the
+    // empty one after the final line end) appends: "X" after "END.\n"
+    // leaves the program text as it was and the error where it was
+    s.notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", 4}}},
+              {"contentChanges", json::array({{{"range", {{"start", {{"line", 6}, {"character", 0}}},
+                                                           {"end", {{"line", 6}, {"character", 0}}}}},
+                                               {"text", "{ after }"}}})}});
+    d = s.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["code"], 33);
 }
 
 TEST_F(Protocol, CloseClearsTheDiagnostics) {
@@ -278,6 +337,19 @@ TEST(Framing, HeadersAndBodies) {
     EXPECT_EQ(s.server.exitStatus(), 0);
 }
 
+TEST(Framing, ABadHeaderLineBesideAContentLengthSkipsTheBody) {
+    // the body is read (and refused) by its length, so the message after
+    // it is found
+    Session s;
+    std::string body = R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{}})";
+    std::string input = "no colon here\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                        framed(R"({"jsonrpc":"2.0","id":8,"method":"initialize","params":{}})");
+    EXPECT_TRUE(s.stream(input));
+    ASSERT_EQ(s.sent.size(), 2u);
+    EXPECT_EQ(errorCode(s.sent[0]), parseError);
+    EXPECT_EQ(s.sent[1]["id"], 8);
+}
+
 TEST(Framing, AnOverlongMessageIsSkipped) {
     Session s;
     // with a limit of 1000 bytes: 1001 are skipped, the next message is read
@@ -287,6 +359,41 @@ TEST(Framing, AnOverlongMessageIsSkipped) {
     ASSERT_EQ(s.sent.size(), 2u);
     EXPECT_EQ(errorCode(s.sent[0]), parseError);
     EXPECT_EQ(s.sent[1]["id"], 1);
+}
+
+// A stream that hands out one character at a time and counts them: what a
+// pipe gives a reader that asks for more than has come.
+class Trickle : public std::streambuf {
+public:
+    explicit Trickle(std::string text) : data(std::move(text)) {}
+    size_t taken = 0;
+
+protected:
+    int underflow() override {
+        if (taken >= data.size()) return traits_type::eof();
+        ch = data[taken++];
+        setg(&ch, &ch, &ch + 1);
+        return traits_type::to_int_type(ch);
+    }
+
+private:
+    std::string data;
+    char ch = 0;
+};
+
+TEST(Framing, AnOverlongMessageIsAnsweredBeforeTheNextComes) {
+    // not a character of the next message is asked for before the refusal:
+    // on a pipe the next message may be long in coming
+    std::string overlong = "Content-Length: 20\r\n\r\n" + std::string(20, 'x');
+    Trickle in(overlong + framed("{}"));
+    std::istream stream(&in);
+    MessageReader reader(stream, 10);
+    std::string body, problem;
+    EXPECT_EQ(reader.next(body, problem), MessageReader::malformed);
+    EXPECT_EQ(problem, "message too long");
+    EXPECT_EQ(in.taken, overlong.size());
+    EXPECT_EQ(reader.next(body, problem), MessageReader::message);
+    EXPECT_EQ(body, "{}");
 }
 
 TEST(Framing, FramesCarryTheBodysLengthInBytes) {

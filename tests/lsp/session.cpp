@@ -19,6 +19,7 @@ json Session::request(const std::string& method, json params) {
 
 void Session::notify(const std::string& method, json params) {
     server.receive(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
+    server.idle();   // as when no message follows at once
 }
 
 bool Session::stream(const std::string& bytes, size_t limit) {
@@ -27,7 +28,10 @@ bool Session::stream(const std::string& bytes, size_t limit) {
     std::string body, problem;
     while (!server.finished()) {
         auto r = reader.next(body, problem);
-        if (r == MessageReader::end) return true;
+        if (r == MessageReader::end) {
+            server.idle();
+            return true;
+        }
         if (r == MessageReader::malformed)
             server.malformed(problem);
         else

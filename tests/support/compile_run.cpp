@@ -9,14 +9,17 @@
 
 namespace pgmc::test {
 
-CompileResult compileInMemory(const std::string& source, const std::string& keys,
-                              std::vector<std::string> args,
-                              std::initializer_list<std::pair<const std::string, std::string>> extra) {
+CompileResult compileUnchecked(const std::string& source, const std::string& keys,
+                               std::vector<std::string> args,
+                               std::initializer_list<std::pair<const std::string, std::string>> extra,
+                               int afterKeys) {
     MemFiles fs(extra);
     fs.files["T.src"] = source;
-    ScriptConsole con(keys);
+    ScriptConsole con(keys, afterKeys);
     CompileResult r;
+    ErrorLog log;
     r.status = runCompiler(args, con, fs);
+    r.errors = log.numbers;
     r.out = con.stdoutText;
     r.err = con.stderrText;
     r.pgmExists = fs.exists("T.pgm");
@@ -83,7 +86,7 @@ std::string repeat(const std::string& s, int n) {
     return r;
 }
 
-std::vector<int> errorNumbers(const std::string& text) {
+std::vector<int> dialogueErrorNumbers(const std::string& text) {
     // each report ends with its message line and the pause prompt
     std::vector<int> numbers;
     static const char prompt[] = "Press ENTER to continue, ESC to quit";

@@ -1,0 +1,134 @@
+// Navigation: what a name is (hover), where it was declared and used, and
+// the outline of a document.
+#include "lsp/features.h"
+
+#include "lsp/describe.h"
+#include "lsp/params.h"
+
+#include <algorithm>
+
+namespace pgmc::lsp {
+
+ProtocolKinds protocolKinds(const Analysis& a, int e) {
+    switch (kindOf(a, e)) {
+    case NameKind::program: return {2, 9};       // Module
+    case NameKind::routine: return {12, 3};      // Function
+    case NameKind::field: return {8, 5};         // Field
+    case NameKind::constant: return {14, 21};    // Constant
+    case NameKind::enumValue: return {22, 20};   // EnumMember
+    case NameKind::type: {
+        uint8_t t = a.ids[static_cast<size_t>(e)].type;
+        if (t == ty_record) return {23, 22};     // Struct
+        if (t == ty_enum) return {10, 13};       // Enum
+        return {5, 7};                           // Class
+    }
+    default: return {13, 6};                     // Variable
+    }
+}
+
+json Features::hover(const At& at, const json&) const {
+    size_t b, e;
+    int entry = entryAt(at, b, e);
+    if (entry <= 0) return nullptr;
+    std::string decl = declarationText(a, entry), where = placementText(a, entry);
+    json contents;
+    if (client.markdown)
+        contents = {{"kind", "markdown"}, {"value", "```pascal\n" + decl + "\n```\n" + where}};
+    else
+        contents = {{"kind", "plaintext"}, {"value", decl + "\n" + where}};
+    return json{{"contents", contents}, {"range", range(at.file, b, e)}};
+}
+
+json Features::definition(const At& at, const json&) const {
+    size_t b, e;
+    int entry = entryAt(at, b, e);
+    if (entry < firstProgramName) return nullptr;   // standard names have no declaration
+    int d = a.declaredAt[static_cast<size_t>(entry)];
+    if (d < 0) return nullptr;
+    return location(a.entered[static_cast<size_t>(d)].at);
+}
+
+json Features::references(const At& at, const json& params) const {
+    json list = json::array();
+    size_t b, e;
+    int entry = entryAt(at, b, e);
+    if (entry < firstProgramName) return list;
+    std::vector<Place> places;
+    int d = a.declaredAt[static_cast<size_t>(entry)];
+    if (flagAt(params, {"context", "includeDeclaration"}) && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
+    for (const NameEvent& use : a.lookups)
+        if (use.entry == entry) places.push_back(use.at);
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (const Place& p : places) list.push_back(location(p));
+    return list;
+}
+
+json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routines,
+                      const std::vector<std::vector<int>>& children, int depth) const {
+    const Place& at = a.entered[static_cast<size_t>(a.declaredAt[static_cast<size_t>(entry)])].at;
+    size_t b = offsetOf(at);
+    size_t end = nameEnd(file, b);
+    Extent whole{b, std::max(end, declarationEnd(a, file, b))};
+    if (kindOf(a, entry) == NameKind::routine) {
+        auto it = routines.find(b);
+        if (it != routines.end()) whole = it->second;
+    }
+    json s{{"name", a.entryName(entry)},
+           {"detail", declarationText(a, entry)},
+           {"kind", protocolKinds(a, entry).symbol},
+           {"range", range(file, whole.begin, std::max(whole.end, end))},
+           {"selectionRange", range(file, b, end)}};
+    json kids = json::array();
+    if (depth < 16)
+        for (int c : children[static_cast<size_t>(entry)]) kids.push_back(symbol(c, file, routines, children, depth + 1));
+    if (!kids.empty()) s["children"] = std::move(kids);
+    return s;
+}
+
+json Features::documentSymbols(int file, const json&) const {
+    json list = json::array();
+    if (a.ids.empty()) return list;
+    std::vector<int> owner = a.blockOwners();
+    auto declaredHere = [&](int e) {
+        int d = a.declaredAt[static_cast<size_t>(e)];
+        return d >= 0 && a.entered[static_cast<size_t>(d)].at.file == file && a.ids[static_cast<size_t>(e)].name[0] != '\0';
+    };
+    std::vector<std::vector<int>> children(a.ids.size());
+    std::vector<int> roots;
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
+        if (!declaredHere(e)) continue;
+        int b = a.entryBlock[static_cast<size_t>(e)];
+        int parent = b >= 0 && b < static_cast<int>(owner.size()) ? owner[static_cast<size_t>(b)] : -1;
+        if (parent == programEntry && file == 0)
+            children[programEntry].push_back(e);
+        else if (parent >= firstProgramName && declaredHere(parent))
+            children[static_cast<size_t>(parent)].push_back(e);
+        else
+            roots.push_back(e);
+    }
+    std::string_view text = *a.files[static_cast<size_t>(file)].text;
+    std::map<size_t, Extent> routines = routineExtents(a, file);
+    json top = json::array();
+    for (int e : roots) top.push_back(symbol(e, file, routines, children, 0));
+    if (file != 0) return top;
+    json kids = json::array();
+    for (int c : children[programEntry]) kids.push_back(symbol(c, file, routines, children, 1));
+    for (auto& t : top) kids.push_back(t);
+    // the heading's name, or the start of the text
+    size_t nameAt = 0, nameEnd = 0;
+    if (!a.programName.empty()) {
+        nameAt = a.programNameAt;
+        nameEnd = nameAt + a.programName.size();
+    }
+    json program{{"name", a.programName.empty() ? "PROGRAM" : a.programName},
+                 {"detail", "PROGRAM"},
+                 {"kind", 2},
+                 {"range", range(file, 0, text.size())},
+                 {"selectionRange", range(file, nameAt, nameEnd)}};
+    if (!kids.empty()) program["children"] = std::move(kids);
+    list.push_back(std::move(program));
+    return list;
+}
+
+} // namespace pgmc::lsp

@@ -1,0 +1,95 @@
+// Places: the editor's positions and ranges for the compiler's places, and
+// the diagnostics at them.
+#include "lsp/features.h"
+
+#include <algorithm>
+
+namespace pgmc::lsp {
+
+std::optional<At> Features::locate(int file, long line, long character) const {
+    if (file < 0 || file >= static_cast<int>(a.files.size()) || line < 0 || character < 0) return std::nullopt;
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    if (static_cast<size_t>(line) >= f.lines.lineCount()) return std::nullopt;
+    std::string_view text = *f.text;
+    std::string_view l = f.lines.line(text, static_cast<size_t>(line));
+    // a character beyond the line's end stands for its end
+    size_t bytes = bytesForUnits(l, static_cast<size_t>(character), client.encoding, client.sources);
+    return At{file, f.lines.lineStart(static_cast<size_t>(line)) + bytes};
+}
+
+size_t Features::offsetOf(const Place& p) const { return a.offsetOf(p); }
+
+size_t Features::nameEnd(int file, size_t offset) const {
+    int t = a.tokenAt(file, offset);
+    return t < 0 ? offset : a.files[static_cast<size_t>(file)].tokens[static_cast<size_t>(t)].end;
+}
+
+json Features::position(int file, size_t offset) const {
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    std::string_view text = *f.text;
+    offset = std::min(offset, text.size());
+    size_t line = f.lines.lineOf(offset);
+    size_t start = f.lines.lineStart(line);
+    size_t units;
+    if (last.file == file && last.line == line && last.offset <= offset)
+        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), client.encoding, client.sources);
+    else
+        units = unitsOf(text.substr(start, offset - start), client.encoding, client.sources);
+    last = Counted{file, line, offset, units};
+    return json{{"line", line}, {"character", units}};
+}
+
+json Features::range(int file, size_t begin, size_t end) const {
+    return json{{"start", position(file, begin)}, {"end", position(file, end)}};
+}
+
+json Features::nameRange(const Place& p) const {
+    size_t b = offsetOf(p);
+    return range(p.file, b, nameEnd(p.file, b));
+}
+
+json Features::location(const Place& p) const {
+    return json{{"uri", a.files[static_cast<size_t>(p.file)].uri}, {"range", nameRange(p)}};
+}
+
+int Features::entryAt(const At& at, size_t& begin, size_t& end) const {
+    int t = a.identifierAt(at.file, at.offset);
+    if (t < 0) return -1;
+    const Token& name = a.files[static_cast<size_t>(at.file)].tokens[static_cast<size_t>(t)];
+    begin = name.begin;
+    end = name.end;
+    return a.entryAt(a.placeOf(at.file, name.begin));
+}
+
+json Features::diagnostics(int file) const {
+    json list = json::array();
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    for (const Problem& p : a.problems) {
+        if (p.at.file != file) continue;
+        // the caret's character; at the end of a line (or past the last
+        // line, for an unexpected end) the range is empty
+        size_t line = static_cast<size_t>(std::max(1L, p.at.line) - 1);
+        size_t b, e;
+        if (line >= f.lines.lineCount()) {
+            b = e = f.text->size();
+        } else {
+            std::string_view l = f.lines.line(*f.text, line);
+            size_t col = std::min(static_cast<size_t>(std::max(1L, p.at.column) - 1), l.size());
+            b = f.lines.lineStart(line) + col;
+            e = b;
+            if (col < l.size()) {
+                ++e;
+                while (client.sources == Coding::utf8 && e < f.lines.lineStart(line) + l.size() &&
+                       ((*f.text)[e] & 0xC0) == 0x80)
+                    ++e;
+            }
+        }
+        // DiagnosticSeverity: 1 error, 2 warning
+        json d{{"range", range(file, b, e)}, {"severity", p.warning ? 2 : 1}, {"source", "pgmc"}, {"message", p.message}};
+        if (p.number != 0) d["code"] = p.number;
+        list.push_back(std::move(d));
+    }
+    return list;
+}
+
+} // namespace pgmc::lsp
