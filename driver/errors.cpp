@@ -153,6 +153,9 @@ SourcePlace placeOf(const SourcePosition& at, long length) {
 // before it, on that symbol's own line, when the two lines differ.
 SourcePlace reportPlace(int n) {
     if (n == 57) return placeOf(endOfInputPosition(), 1);
+    // the tables report an undeclared name when they look up idName, the
+    // identifier scanned last
+    if (n == 33) return placeOf(identifierBegin(), identifierLength());
     SourcePosition lead = symbolLead(), begin = symbolBegin();
     if (!concernsSymbolAtHand(n) && lead.file && !lead.sameLine(begin)) return placeOf(lead, 0);
     return placeOf(begin, lengthBetween(begin, lookAheadPosition()));
@@ -204,7 +207,6 @@ const char* errorText(int n) {
 
 void reportError(int n) { report(n, reportPlace(n)); }
 
-void reportNameError(int n) { reportErrorAt(n, identifierBegin(), identifierLength()); }
 
 void reportErrorAt(int n, const SourcePosition& at, long length) {
     report(n, at.file ? placeOf(at, length) : reportPlace(n));

@@ -37,10 +37,8 @@ const char* errorText(int n);            // null for a number without a message
 // before (a symbol missing, a construct found wrong once it was complete).
 void reportError(int n);
 // The same about the `length` characters at `at` (the name of an include
-// file, an identifier the tables were asked for).
+// file).
 void reportErrorAt(int n, const SourcePosition& at, long length);
-// The same about the identifier scanned last (idName).
-void reportNameError(int n);
 [[noreturn]] void fatalTableFull(int table);
 // message, then status 1; in batch mode as "FILE:LINE:COL: error: MESSAGE"
 // at the place reading had reached.

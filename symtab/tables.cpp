@@ -3,7 +3,6 @@
 #include "codegen/code.h"
 #include "driver/errors.h"
 #include "driver/observer.h"
-#include "lexer/scanner.h"
 
 #include <cstring>
 
@@ -137,10 +136,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     int b = display[level];
     int h = btbl[b].lastId;
     if (searchBlock(b, wanted) != 0) {
-        if (name == idName)
-            reportNameError(30);
-        else
-            reportError(30);
+        reportError(30);
         return 0;
     }
     ++idTop;
@@ -168,10 +164,7 @@ int lookupId(const char* name, int level) {
             return i;
         }
     }
-    if (name == idName)
-        reportNameError(33);
-    else
-        reportError(33);
+    reportError(33);
     if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
     return 0;
 }
