@@ -35,6 +35,14 @@ public:
     virtual void nameLookedUp(int entry, int block, const SourcePlace& at) = 0;
     // The run is over; the tables and the code buffer are still as it left them.
     virtual void runEnded() = 0;
+    // A symbol the scanner read (a Symbol code; not the end of input), from
+    // its first character to the character after it. A symbol that ends its
+    // file's last line ends where the next reading stands.
+    virtual void symbolScanned(int /*symbol*/, const SourcePlace& /*begin*/, const SourcePlace& /*end*/) {}
+    // A comment or directive passed over, from its "{" to the character
+    // after its "}" (for an include directive: where reading stands in the
+    // included file).
+    virtual void commentScanned(const SourcePlace& /*begin*/, const SourcePlace& /*end*/) {}
 };
 
 // Null while nobody watches.
@@ -48,5 +56,12 @@ SourcePlace readingPlace();
 // symbol.
 void noteIdentifierStart();
 const SourcePlace& identifierPlace();
+// The scanner's reports of symbols and comments to the observer (only while
+// one watches): each start is noted where its first character is the
+// character at hand, its end where scanning it is done.
+void noteSymbolStart();
+void symbolDone(int symbol);
+void noteCommentStart();
+void commentDone();
 
 } // namespace pgmc

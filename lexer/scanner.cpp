@@ -303,8 +303,11 @@ void scanComment();
 // Blanks and comments, as nextSymbol would pass over them one by one.
 void skipBlanksAndComments() {
     for (;;) {
-        if (curChar == '{')
+        if (curChar == '{') {
+            if (compilerObserver) noteCommentStart();
             scanComment();
+            if (compilerObserver) commentDone();
+        }
         else if (isBlank(curChar))
             skipBlanks();
         else
@@ -435,12 +438,15 @@ void resetScanner() {
     symStartBase = 0;
 }
 
-void nextSymbol() {
+namespace {
+
+void scanSymbol() {
     symStart = linePos;
     symStartPiece = lineNo;
     symStartBase = pieceColumnBase;
     for (;;) {
         char c = curChar;
+        if (compilerObserver) noteSymbolStart();
         if (isDigit(c)) {
             scanNumber();
             return;
@@ -514,6 +520,13 @@ void nextSymbol() {
         advance();
         return;
     }
+}
+
+} // namespace
+
+void nextSymbol() {
+    scanSymbol();
+    if (compilerObserver && sym != invalid) symbolDone(sym);
 }
 
 } // namespace pgmc

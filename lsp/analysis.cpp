@@ -187,6 +187,12 @@ public:
         }
         a.lookups.push_back({entry, block, p});
     }
+    void symbolScanned(int symbol, const SourcePlace& begin, const SourcePlace& end) override {
+        token(static_cast<uint8_t>(symbol), begin, end, false);
+    }
+    void commentScanned(const SourcePlace& begin, const SourcePlace& end) override {
+        token(commentSymbol, begin, end, true);
+    }
     void runEnded() override {
         int top = std::max<int>(idTop, -1);
         a.ids.assign(idtbl, idtbl + top + 1);
@@ -216,6 +222,18 @@ private:
         default: return 0;
         }
     }
+
+    void token(uint8_t symbol, const SourcePlace& begin, const SourcePlace& end, bool manyLines) {
+        Place b = place(begin), e = place(end);
+        // an end in another file (an include directive) or on a later line
+        // of a symbol (the file's last) stands for the end of its line
+        if (e.file != b.file || e < b || (!manyLines && e.line != b.line)) e = {b.file, b.line, endOfLine};
+        a.tokens.push_back({b.file, static_cast<int32_t>(b.line), static_cast<int32_t>(b.column),
+                            static_cast<int32_t>(e.line), static_cast<int32_t>(e.column), symbol});
+    }
+
+    // a column past every line's end
+    static const long endOfLine = INT32_MAX;
 
     Place place(const SourcePlace& at) {
         Place p;

@@ -53,6 +53,20 @@ struct NameEvent {
     Place at;
 };
 
+// A symbol or comment the scanner read: its Symbol code (commentSymbol for
+// a comment or directive) and its extent in one file, the end the place
+// after its last character. A comment may run over lines; a symbol stays
+// on its line.
+const uint8_t commentSymbol = 255;
+struct TokenEvent {
+    int32_t file = 0;
+    int32_t line = 1, column = 1;
+    int32_t endLine = 1, endColumn = 1;
+    uint8_t symbol = 0;
+    Place begin() const { return {file, line, column}; }
+    Place end() const { return {file, endLine, endColumn}; }
+};
+
 // The open documents the analysis reads include files from: the text of
 // the one at `path` (null when none is open there), its URI set.
 using OpenTexts = std::function<Text(const std::string& path, std::string& uri)>;
@@ -72,6 +86,7 @@ struct Analysis {
     long problemsNotKept = 0;
     std::vector<NameEvent> entered;      // in the order made
     std::vector<NameEvent> lookups;      // in the order made; one a place
+    std::vector<TokenEvent> tokens;      // in the order read
     std::vector<IdEntry> ids;            // idtbl 0 .. idTop
     std::vector<BlockEntry> blocks;
     std::vector<ArrayEntry> arrays;

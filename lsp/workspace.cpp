@@ -178,4 +178,11 @@ std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int
     return own->second.good;
 }
 
+std::vector<std::shared_ptr<const Analysis>> Workspace::analyses() const {
+    std::vector<std::shared_ptr<const Analysis>> all;
+    for (const auto& [root, rec] : records)
+        if (rec.good) all.push_back(rec.good);
+    return all;
+}
+
 } // namespace pgmc::lsp

@@ -36,6 +36,9 @@ public:
     // The analysis that answers for positions in `uri` and the index of
     // that file in it; null when none does.
     std::shared_ptr<const Analysis> answering(const std::string& uri, int& file) const;
+    // The analysis that answers for each open document, the files it
+    // includes with it.
+    std::vector<std::shared_ptr<const Analysis>> analyses() const;
 
 private:
     struct Document {
