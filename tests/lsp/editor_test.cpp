@@ -103,4 +103,26 @@ TEST(Editor, NeovimShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
         << readAll(run.dir + "/nvim.log");
 }
 
+TEST(Editor, EglotShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
+    if (!onPath("emacs")) GTEST_SKIP() << "emacs is not installed";
+    EditorRun run;
+    std::string cmd = run.environment() + " timeout 120 emacs --batch -q -l '" PGMC_LSP_TEST_DIR
+                      "/eglot_client.el' </dev/null >'" + run.dir + "/emacs.log' 2>&1";
+    int status = std::system(cmd.c_str());
+    std::string out = readAll(run.dir + "/out.txt");
+    if (out == "no eglot\n") GTEST_SKIP() << "eglot is not installed";
+    EXPECT_EQ(status, 0) << readAll(run.dir + "/emacs.log");
+    EXPECT_EQ(out,
+              "diagnostics true\n"
+              // flymake's text: the source, the code, the message
+              "diagnostic MAIN.src 5:11 pgmc [33]: Undeclared identifier\n"
+              "diagnostic SHAPES.INC 3:7 pgmc [33]: Undeclared identifier\n"
+              "signature PROCEDURE ADD(A: INTEGER; VAR B: INTEGER) active 1\n"
+              "completion tot -> total\n"
+              "renamed MAIN.src " + renamedMain + "\n"
+              "renamed SHAPES.INC " + renamedInclude + "\n"
+              "exit 0\n")
+        << readAll(run.dir + "/emacs.log");
+}
+
 } // namespace
