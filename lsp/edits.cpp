@@ -144,7 +144,17 @@ json Features::codeActions(int file, const json& params) const {
             // after the symbol before the one the report stands at, or
             // after the one whose end it stands on or behind
             int before = lexemeBefore(here, offset + 1);
-            if (before >= 0 && here[static_cast<size_t>(before)].begin == offset) --before;
+            if (before >= 0 && here[static_cast<size_t>(before)].begin == offset) {
+                // the caret on a symbol's first character: the symbol that
+                // wants the ";" before it, unless it is a one-character
+                // symbol that ends its line, whose end the caret marks for
+                // a symbol that begins the next
+                const Lexeme& l = here[static_cast<size_t>(before)];
+                const LineIndex& lines = a.files[static_cast<size_t>(file)].lines;
+                size_t next = static_cast<size_t>(before) + 1;
+                bool endsLine = next >= here.size() || lines.lineOf(here[next].begin) > lines.lineOf(l.begin);
+                if (!(l.end == l.begin + 1 && endsLine)) --before;
+            }
             if (before < 0) continue;
             size_t at = here[static_cast<size_t>(before)].end;
             json edit{{"range", range(file, at, at)}, {"newText", ";"}};

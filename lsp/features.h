@@ -97,6 +97,7 @@ private:
         size_t begin = 0, end = 0;
         bool is(uint8_t s) const { return symbol == s; }
     };
+    Lexeme lexemeOf(const TokenEvent& t) const;
     // every symbol (and, with comments, every comment) in the order read
     std::vector<Lexeme> lexemes(bool comments = false) const;
     // those of one file

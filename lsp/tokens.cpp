@@ -28,20 +28,29 @@ json Features::semanticTokensLegend() {
     return json{{"tokenTypes", tokenTypes}, {"tokenModifiers", tokenModifiers}};
 }
 
+Features::Lexeme Features::lexemeOf(const TokenEvent& t) const {
+    Lexeme l{t.symbol, t.file, offsetOf(t.begin()), offsetOf(t.end())};
+    // the number of a range "1..5" is read with the first period, which
+    // then stands for the ".." with the second
+    if (t.symbol == intcon || t.symbol == longcon) {
+        std::string_view text = *a.files[static_cast<size_t>(t.file)].text;
+        if (l.end > l.begin + 1 && l.end < text.size() && text[l.end - 1] == '.' && text[l.end] == '.') --l.end;
+    }
+    return l;
+}
+
 std::vector<Features::Lexeme> Features::lexemes(bool comments) const {
     std::vector<Lexeme> out;
     out.reserve(a.tokens.size());
     for (const TokenEvent& t : a.tokens)
-        if (comments || t.symbol != commentSymbol)
-            out.push_back({t.symbol, t.file, offsetOf(t.begin()), offsetOf(t.end())});
+        if (comments || t.symbol != commentSymbol) out.push_back(lexemeOf(t));
     return out;
 }
 
 std::vector<Features::Lexeme> Features::lexemesOf(int file, bool comments) const {
     std::vector<Lexeme> out;
     for (const TokenEvent& t : a.tokens)
-        if (t.file == file && (comments || t.symbol != commentSymbol))
-            out.push_back({t.symbol, t.file, offsetOf(t.begin()), offsetOf(t.end())});
+        if (t.file == file && (comments || t.symbol != commentSymbol)) out.push_back(lexemeOf(t));
     return out;
 }
 

@@ -2,6 +2,8 @@
 // help, rename, highlights, folding and selection ranges, semantic tokens,
 // quick fixes and workspace symbols, in process, with positions worked out
 // by hand (lines and characters from 0).
+#include "lsp/analysis.h"
+#include "lsp/features.h"
 #include "tests/lsp/session.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +332,43 @@ TEST_F(Features, QuickFixInsertsTheMissingSemicolon) {
         EXPECT_EQ(actions[0]["kind"], "quickfix");
         EXPECT_EQ(actions[0]["edit"]["changes"][uri], json::array({edit(line, character, character, ";")}));
         EXPECT_EQ(actions[0]["diagnostics"][0], s.diagnostics(uri)[0]);
+    }
+}
+
+TEST_F(Features, SemanticTokensFollowTheCompilersReading) {
+    // line 1 "VAR A: ARRAY [1..5] OF INTEGER;": 1 at 14, 5 at 17 (the range's
+    // ".." no number); line 2 "{} BEGIN }": the character after "{" is not
+    // looked at, so the comment runs to the second "}" and BEGIN is none of
+    // its own; line 3 "{$I NONE.INC}" a directive (error 59), a comment too
+    s.change(uri, "PROGRAM P;\nVAR A: ARRAY [1..5] OF INTEGER;\n{} BEGIN }\n{$I NONE.INC}\nBEGIN\nEND.\n");
+    auto tokens = decode(s.request("textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}})["result"]["data"]);
+    std::vector<std::array<int, 3>> got;   // line, character, length of lines 1 to 3
+    for (auto& t : tokens)
+        if (t[0] >= 1 && t[0] <= 3) got.push_back({t[0], t[1], t[2]});
+    EXPECT_EQ(got, (std::vector<std::array<int, 3>>{
+                       {1, 0, 3}, {1, 4, 1}, {1, 7, 5}, {1, 14, 1}, {1, 17, 1}, {1, 20, 2}, {1, 23, 7},
+                       {2, 0, 10}, {3, 0, 13}}));
+}
+
+TEST(QuickFix, TheSemicolonGoesAfterThePreviousLinesLastSymbol) {
+    // a missing ";" found at a line's first symbol, "  X := 2", is reported
+    // for the end of the previous symbol: on its last character or just
+    // after it (columns from 1); either way the ";" goes after it
+    const std::string one = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := 1\n  X := 2\nEND.\n";
+    const std::string name = "PROGRAM P;\nVAR X, COUNT: INTEGER;\nBEGIN\n  X := COUNT\n  X := 2\nEND.\n";
+    const std::tuple<std::string, long, int> cases[] = {
+        {one, 8, 8}, {one, 9, 8},        // the 1 at character 7
+        {name, 12, 12}, {name, 13, 12},  // COUNT at 7..12
+    };
+    for (const auto& [text, column, character] : cases) {
+        auto a = analyse(uri, "", std::make_shared<const std::string>(text), nullptr);
+        ASSERT_FALSE(a->problems.empty());
+        a->problems.resize(1);
+        a->problems[0].at = Place{0, 4, column};
+        a->problems[0].number = 6;
+        json actions = lsp::Features(*a, {}).codeActions(0, {{"range", range(0, 0, 6, 0)}});
+        ASSERT_EQ(actions.size(), 1u) << column;
+        EXPECT_EQ(actions[0]["edit"]["changes"][uri], json::array({edit(3, character, character, ";")})) << text << column;
     }
 }
 
