@@ -8,7 +8,6 @@ CompilerObserver* compilerObserver;
 
 namespace {
 SourcePlace identStart;
-SourcePlace symbolStart;
 SourcePlace commentStart;
 }
 
@@ -22,9 +21,10 @@ void noteIdentifierStart() { identStart = placeInLine(linePos - 1); }
 
 const SourcePlace& identifierPlace() { return identStart; }
 
-void noteSymbolStart() { symbolStart = readingPlace(); }
-
-void symbolDone(int symbol) { compilerObserver->symbolScanned(symbol, symbolStart, readingPlace()); }
+void symbolDone(int symbol, int startIndex, int32_t startLine) {
+    if (startLine != lineNo) return;
+    compilerObserver->symbolScanned(symbol, placeInLine(startIndex), readingPlace());
+}
 
 void noteCommentStart() { commentStart = readingPlace(); }
 

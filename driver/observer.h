@@ -4,6 +4,7 @@
 // one the compiler does and prints exactly what it would otherwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pgmc {
@@ -58,9 +59,11 @@ void noteIdentifierStart();
 const SourcePlace& identifierPlace();
 // The scanner's reports of symbols and comments to the observer (only while
 // one watches): each start is noted where its first character is the
-// character at hand, its end where scanning it is done.
-void noteSymbolStart();
-void symbolDone(int symbol);
+// character at hand (for a symbol, its index in lineBuf and the line
+// counter then), its end where scanning it is done. A symbol whose
+// reading went on to another line (one cut by the end of a piece, or the
+// last of a file without a line end) is not reported.
+void symbolDone(int symbol, int startIndex, int32_t startLine);
 void noteCommentStart();
 void commentDone();
 

@@ -440,13 +440,20 @@ void resetScanner() {
 
 namespace {
 
+// where the symbol being scanned began, for an observer
+int symbolStartIndex;
+int32_t symbolStartLine;
+
 void scanSymbol() {
     symStart = linePos;
     symStartPiece = lineNo;
     symStartBase = pieceColumnBase;
     for (;;) {
         char c = curChar;
-        if (compilerObserver) noteSymbolStart();
+        if (compilerObserver) {
+            symbolStartIndex = linePos - 1;
+            symbolStartLine = lineNo;
+        }
         if (isDigit(c)) {
             scanNumber();
             return;
@@ -526,7 +533,7 @@ void scanSymbol() {
 
 void nextSymbol() {
     scanSymbol();
-    if (compilerObserver && sym != invalid) symbolDone(sym);
+    if (compilerObserver && sym != invalid) symbolDone(sym, symbolStartIndex, symbolStartLine);
 }
 
 } // namespace pgmc

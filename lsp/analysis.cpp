@@ -223,13 +223,26 @@ private:
         }
     }
 
-    void token(uint8_t symbol, const SourcePlace& begin, const SourcePlace& end, bool manyLines) {
-        Place b = place(begin), e = place(end);
+    void token(uint8_t symbol, const SourcePlace& begin, const SourcePlace& end, bool comment) {
+        Place b = place(begin);
+        if (b.file > UINT16_MAX) return;
+        // most symbols end on their line of their file: no second look-up
+        Place e = end.file == begin.file && end.line == begin.line ? Place{b.file, b.line, end.column} : place(end);
         // an end in another file (an include directive) or on a later line
         // of a symbol (the file's last) stands for the end of its line
-        if (e.file != b.file || e < b || (!manyLines && e.line != b.line)) e = {b.file, b.line, endOfLine};
-        a.tokens.push_back({b.file, static_cast<int32_t>(b.line), static_cast<int32_t>(b.column),
-                            static_cast<int32_t>(e.line), static_cast<int32_t>(e.column), symbol});
+        if (e.file != b.file || e < b || (!comment && e.line != b.line)) e = {b.file, b.line, endOfLine};
+        TokenEvent t;
+        t.line = static_cast<int32_t>(b.line);
+        t.column = static_cast<int32_t>(b.column);
+        t.file = static_cast<uint16_t>(b.file);
+        t.symbol = symbol;
+        if (comment) {
+            t.end = static_cast<int32_t>(a.commentEnds.size());
+            a.commentEnds.push_back(e);
+        } else {
+            t.end = static_cast<int32_t>(e.column);
+        }
+        a.tokens.push_back(t);
     }
 
     // a column past every line's end
@@ -240,6 +253,11 @@ private:
         p.line = at.line;
         p.column = at.column;
         p.file = 0;
+        // the name the reader keeps for the document stays where it is for
+        // the whole run (an include's name is kept elsewhere, and never
+        // reads as the document's): known by its address once seen
+        if (at.file == documentNamed) return p;
+        if (at.file && *at.file == documentSource) documentNamed = at.file;
         if (at.file && !at.file->empty() && *at.file != documentSource) {
             if (lastName != *at.file) {
                 lastName = *at.file;
@@ -259,6 +277,7 @@ private:
     Analysis& a;
     std::string lastName;
     int lastFile = 0;
+    const std::string* documentNamed = nullptr;
 };
 
 } // namespace
@@ -313,9 +332,11 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     AnalysisFiles files(*a, openTexts, directoryOf(path));
     QuietConsole con;
     Recorder recorder(*a);
+    a->tokens.reserve(text->size() / 3);
     compilerObserver = &recorder;
     a->status = runCompiler({"--batch", documentName}, con, files);
     compilerObserver = nullptr;
+    a->tokens.shrink_to_fit();   // kept as long as the analysis answers
 
     a->entryBlock.assign(a->ids.size(), 0);
     a->declaredAt.assign(a->ids.size(), -1);

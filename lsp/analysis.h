@@ -54,17 +54,16 @@ struct NameEvent {
 };
 
 // A symbol or comment the scanner read: its Symbol code (commentSymbol for
-// a comment or directive) and its extent in one file, the end the place
-// after its last character. A comment may run over lines; a symbol stays
-// on its line.
+// a comment or directive) and where it begins; a symbol ends on its line,
+// a comment may run over lines (Analysis::tokenEnd gives the end, the
+// place after its last character). Sixteen bytes, as there are many.
 const uint8_t commentSymbol = 255;
 struct TokenEvent {
-    int32_t file = 0;
     int32_t line = 1, column = 1;
-    int32_t endLine = 1, endColumn = 1;
+    int32_t end = 1;     // a symbol's end column; a comment's index in Analysis::commentEnds
+    uint16_t file = 0;
     uint8_t symbol = 0;
     Place begin() const { return {file, line, column}; }
-    Place end() const { return {file, endLine, endColumn}; }
 };
 
 // The open documents the analysis reads include files from: the text of
@@ -87,6 +86,7 @@ struct Analysis {
     std::vector<NameEvent> entered;      // in the order made
     std::vector<NameEvent> lookups;      // in the order made; one a place
     std::vector<TokenEvent> tokens;      // in the order read
+    std::vector<Place> commentEnds;
     std::vector<IdEntry> ids;            // idtbl 0 .. idTop
     std::vector<BlockEntry> blocks;
     std::vector<ArrayEntry> arrays;
@@ -105,6 +105,9 @@ struct Analysis {
     // the entry a record type was declared for); -1 for none.
     std::vector<int> blockOwners() const;
     std::string entryName(int entry) const;
+    Place tokenEnd(const TokenEvent& t) const {
+        return t.symbol == commentSymbol ? commentEnds[static_cast<size_t>(t.end)] : Place{t.file, t.line, t.end};
+    }
     // the file index of a URI, -1 when the analysis did not read it
     int fileOf(const std::string& uri) const;
 };

@@ -29,7 +29,7 @@ json Features::semanticTokensLegend() {
 }
 
 Features::Lexeme Features::lexemeOf(const TokenEvent& t) const {
-    Lexeme l{t.symbol, t.file, offsetOf(t.begin()), offsetOf(t.end())};
+    Lexeme l{t.symbol, t.file, offsetOf(t.begin()), offsetOf(a.tokenEnd(t))};
     // the number of a range "1..5" is read with the first period, which
     // then stands for the ".." with the second
     if (t.symbol == intcon || t.symbol == longcon) {
@@ -93,7 +93,8 @@ json Features::location(int file, size_t begin, size_t end) const {
 json Features::semanticTokens(int file, const json&) const {
     const SourceFile& f = a.files[static_cast<size_t>(file)];
     std::string_view text = *f.text;
-    json data = json::array();
+    std::vector<size_t> data;   // five numbers a token, made a JSON array at the end
+    data.reserve(a.tokens.size() * 5);
     size_t lastLine = 0, lastUnits = 0;
     auto put = [&](size_t begin, size_t end, int type, int modifiers) {
         size_t line = f.lines.lineOf(begin);
@@ -104,8 +105,8 @@ json Features::semanticTokens(int file, const json&) const {
         data.push_back(line - lastLine);
         data.push_back(line == lastLine ? units - lastUnits : units);
         data.push_back(length);
-        data.push_back(type);
-        data.push_back(modifiers);
+        data.push_back(static_cast<size_t>(type));
+        data.push_back(static_cast<size_t>(modifiers));
         lastLine = line;
         lastUnits = units;
     };
@@ -162,7 +163,7 @@ json Features::semanticTokens(int file, const json&) const {
         }
         put(l.begin, l.end, type, modifiers);
     }
-    return json{{"data", data}};
+    return json{{"data", std::move(data)}};
 }
 
 json Features::foldingRanges(int file, const json&) const {
