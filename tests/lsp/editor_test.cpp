@@ -95,6 +95,14 @@ TEST(Editor, NeovimShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
               "hover ```pascal | VAR COUNT: INTEGER | ``` | level 1, frame offset 10\n"
               "definition MAIN.src 2:2\n"
               "signature PROCEDURE ADD(A: INTEGER; VAR B: INTEGER) active 1\n"
+              // COUNT declared on line 2, assigned on line 5
+              "highlight 2:2/1 5:2/3\n"
+              // the VAR section, the main BEGIN ... END
+              "folding 1-2 4-7\n"
+              "semantic 1:0 keyword, 1:4 variable, 1:11 type\n"
+              // UNDEF takes COUNT's type
+              "action Declare 'UNDEF: INTEGER'\n"
+              "symbol TOTAL MAIN.src 1:4\n"
               "completion tot -> total (TOTAL) of 1\n"
               "prepareRename TOTAL\n"
               "renamed MAIN.src " + renamedMain + "\n"

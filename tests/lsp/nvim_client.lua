@@ -69,6 +69,39 @@ local ok, err = pcall(function()
     put(string.format('signature %s active %d', sig.signatures[1].label, sig.activeParameter or -1))
   end
 
+  -- the other features, as neovim's client asks for them
+  local doc = { textDocument = { uri = vim.uri_from_bufnr(buf) } }
+  local marks = {}
+  for _, h in ipairs(ask('textDocument/documentHighlight', at('PGMC_HOVER')) or {}) do
+    table.insert(marks, string.format('%d:%d/%d', h.range.start.line, h.range.start.character, h.kind))
+  end
+  put('highlight ' .. table.concat(marks, ' '))
+  local folds = {}
+  for _, f in ipairs(ask('textDocument/foldingRange', doc) or {}) do
+    table.insert(folds, f.startLine .. '-' .. f.endLine)
+  end
+  put('folding ' .. table.concat(folds, ' '))
+  local legend = client.server_capabilities.semanticTokensProvider.legend
+  local data = (ask('textDocument/semanticTokens/full', doc) or {}).data or {}
+  local kinds, line, character = {}, 0, 0
+  for i = 1, #data, 5 do
+    line = line + data[i]
+    character = data[i] == 0 and character + data[i + 1] or data[i + 1]
+    if line == 1 then table.insert(kinds, string.format('%d:%d %s', line, character, legend.tokenTypes[data[i + 3] + 1])) end
+  end
+  put('semantic ' .. table.concat(kinds, ', '))
+  local diagnostics = vim.lsp.diagnostic.get_line_diagnostics(buf, 5)
+  local actions = ask('textDocument/codeAction', {
+    textDocument = doc.textDocument,
+    range = diagnostics[1] and diagnostics[1].range or { start = { line = 5, character = 0 }, ['end'] = { line = 5, character = 0 } },
+    context = { diagnostics = diagnostics },
+  }) or {}
+  for _, a in ipairs(actions) do put('action ' .. a.title) end
+  for _, s in ipairs(ask('workspace/symbol', { query = 'tot' }) or {}) do
+    put(string.format('symbol %s %s %d:%d', s.name, base(s.location.uri), s.location.range.start.line,
+      s.location.range.start.character))
+  end
+
   -- a line typed in the program: the items neovim's omnifunc keeps for
   -- what was typed, the first of them written in its place
   local typed = os.getenv('PGMC_TYPED')
