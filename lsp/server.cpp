@@ -67,10 +67,13 @@ struct Server::Method {
 // place; initialize advertises the row's capability. The families:
 //   places.cpp      places, ranges and diagnostics
 //   navigation.cpp  hover, definition, references, symbols, highlights
-//   completion.cpp  completion and signature help
+//   completion.cpp  completion
+//   signatures.cpp  signature help
 //   edits.cpp       rename and code actions
 //   tokens.cpp      semantic tokens, folding and selection ranges
-// A notification of the document's life goes to Workspace. The columns:
+// A request about every document (workspace/symbol) is a Server member
+// that asks each analysis. A notification of the document's life goes to
+// Workspace. The columns:
 // method, handler, params, answered before initialize, capability, its
 // value in initialize's reply, the answer where no analysis covers the place.
 const std::vector<Server::Method>& Server::methods() {

@@ -115,8 +115,13 @@ TEST_F(Features, CompletionOffersWhatFitsWhereTheCursorStands) {
         for (const std::string& w : c.offered) EXPECT_TRUE(item(r, w)) << c.line << ":" << c.character << " " << w;
         for (const std::string& w : c.notOffered) EXPECT_FALSE(item(r, w)) << c.line << ":" << c.character << " " << w;
     }
-    // the dialect selects no field: nothing after a period
+    // the dialect selects no field: nothing after a period; nothing in a
+    // comment or a string
     EXPECT_EQ(complete(17, 4)["items"], json::array());
+    EXPECT_EQ(complete(5, 5)["items"], json::array());
+    EXPECT_EQ(complete(6, 4)["items"], json::array());
+    EXPECT_EQ(complete(16, 14)["items"], json::array());
+    EXPECT_NE(complete(16, 16)["items"], json::array());   // after the closing quote
 }
 
 TEST_F(Features, CompletionKeepsTheScopeOrderInSortText) {
