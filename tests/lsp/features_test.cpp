@@ -355,6 +355,20 @@ TEST_F(Features, SemanticTokensFollowTheCompilersReading) {
                        {2, 0, 10}, {3, 0, 13}}));
 }
 
+TEST_F(Features, SemanticTokensOfALineLongerThanOnePiece) {
+    // the reader takes a line 239 characters at a time: ABCDEFGH at 236..244
+    // is cut by the end of the first piece and left out; the symbols after
+    // it count their columns on: 1 at 247, D at 250, 2 at 254
+    std::string line = "CONST" + std::string(231, ' ') + "ABCDEFGH = 1; D = 2;";
+    s.change(uri, "PROGRAM P;\n" + line + "\nBEGIN\nEND.\n");
+    ASSERT_EQ(s.diagnostics(uri), json::array());
+    std::vector<std::array<int, 3>> got;
+    for (auto& t : decode(s.request("textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}})["result"]["data"]))
+        if (t[0] == 1) got.push_back({t[1], t[2], t[3]});
+    // keyword 0, variable 1, number 9
+    EXPECT_EQ(got, (std::vector<std::array<int, 3>>{{0, 5, 0}, {247, 1, 9}, {250, 1, 1}, {254, 1, 9}}));
+}
+
 TEST(QuickFix, TheSemicolonGoesAfterThePreviousLinesLastSymbol) {
     // a missing ";" found at a line's first symbol, "  X := 2", is reported
     // for the end of the previous symbol: on its last character or just
@@ -388,6 +402,7 @@ TEST_F(Features, QuickFixDeclaresAnUndeclaredVariableWithTheTypeItsUseShows) {
         {head + "BEGIN\n  TOTAL := X;\nEND.\n", 3, edit(1, 15, 15, "\n  TOTAL: INTEGER;")},
         {head + "BEGIN\n  RATE := 1.5\nEND.\n", 3, edit(1, 15, 15, "\n  RATE: REAL;")},
         {head + "BEGIN\n  X := N\nEND.\n", 3, edit(1, 15, 15, "\n  N: INTEGER;")},
+        {head + "BEGIN\n  FOR I := 1 TO 3 DO X := 2\nEND.\n", 3, edit(1, 15, 15, "\n  I: INTEGER;")},
         // an expression of several symbols: the type is not plain
         {head + "BEGIN\n  TOTAL := X + 1\nEND.\n", 3, nullptr},
         // in a routine: its own VAR section ("VAR L: CHAR;" ends at 12)
