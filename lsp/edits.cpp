@@ -155,7 +155,8 @@ json Features::codeActions(int file, const json& params) const {
                 bool endsLine = next >= here.size() || lines.lineOf(here[next].begin) > lines.lineOf(l.begin);
                 if (!(l.end == l.begin + 1 && endsLine)) --before;
             }
-            if (before < 0) continue;
+            // an illegal symbol after a ";" wants no second one
+            if (before < 0 || here[static_cast<size_t>(before)].is(semicolon)) continue;
             size_t at = here[static_cast<size_t>(before)].end;
             json edit{{"range", range(file, at, at)}, {"newText", ";"}};
             action("Insert ';'", {{a.files[static_cast<size_t>(file)].uri, json::array({edit})}});

@@ -338,6 +338,10 @@ TEST_F(Features, QuickFixInsertsTheMissingSemicolon) {
         EXPECT_EQ(actions[0]["edit"]["changes"][uri], json::array({edit(line, character, character, ";")}));
         EXPECT_EQ(actions[0]["diagnostics"][0], s.diagnostics(uri)[0]);
     }
+    // "  X := 1; ] X := 2": the report at "]", which a ";" already precedes
+    s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := 1; ] X := 2\nEND.\n");
+    ASSERT_EQ(s.diagnostics(uri)[0]["range"]["start"], position(3, 10));
+    EXPECT_EQ(fixes(s, uri, 3, 14), json::array());
 }
 
 TEST_F(Features, SemanticTokensFollowTheCompilersReading) {
