@@ -448,6 +448,29 @@ TEST_F(Features, WorkspaceSymbolsOverTheOpenDocumentsAndTheirIncludes) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Features, ParamsTheNewRequestsNeedAreChecked) {
+    json doc{{"uri", uri}};
+    json at{{"textDocument", doc}, {"position", position(3, 5)}};
+    json numbered = at;
+    numbered["newName"] = 7;
+    const std::pair<std::string, json> bad[] = {
+        {"textDocument/rename", at},                                                       // no newName
+        {"textDocument/rename", numbered},
+        {"textDocument/selectionRange", {{"textDocument", doc}}},                           // no positions
+        {"textDocument/selectionRange", {{"textDocument", doc}, {"positions", json::array({"x"})}}},
+        {"textDocument/codeAction", {{"textDocument", doc}}},                              // no range
+        {"workspace/symbol", json::object()},                                               // no query
+        {"textDocument/signatureHelp", {{"textDocument", doc}}},                            // no position
+    };
+    for (const auto& [method, params] : bad) {
+        json r = s.request(method, params);
+        ASSERT_TRUE(r.contains("error")) << method << " " << params;
+        EXPECT_EQ(r["error"]["code"], -32602) << method << " " << params;
+    }
+    // and the server goes on
+    EXPECT_EQ(s.at("textDocument/prepareRename", uri, 3, 5)["result"]["placeholder"], "TOTAL");
+}
+
 TEST_F(Features, IncrementalChangesApplyTheirRanges) {
     // "  total := LIMIT;": LIMIT (11..16) and then total (2..7) become COUNT
     s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
