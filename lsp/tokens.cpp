@@ -234,9 +234,30 @@ json Features::selectionRanges(int file, const json& params) const {
         int i = lexemeBefore(list, o + 1);
         if (i >= 0 && list[static_cast<size_t>(i)].end >= o)
             holding.emplace_back(list[static_cast<size_t>(i)].begin, list[static_cast<size_t>(i)].end);
-        for (const auto& [open, close] : pairs) {
-            size_t b = list[static_cast<size_t>(open)].begin, e = list[static_cast<size_t>(close)].end;
-            if (b <= o && o <= e) holding.emplace_back(b, e);
+        int innermost = -1;
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            size_t b = list[static_cast<size_t>(pairs[k].first)].begin, e = list[static_cast<size_t>(pairs[k].second)].end;
+            if (b <= o && o <= e) {
+                holding.emplace_back(b, e);
+                innermost = static_cast<int>(k);   // the pairs come in the order of their opening
+            }
+        }
+        if (innermost >= 0) {
+            // the statement of the innermost block that holds the position:
+            // its symbols between the ";" at the block's own depth
+            auto [open, close] = pairs[static_cast<size_t>(innermost)];
+            int depth = 0, start = open + 1;
+            for (int k = open + 1; k <= close; ++k) {
+                const Lexeme& l = list[static_cast<size_t>(k)];
+                bool ends = k == close || (depth == 0 && l.is(semicolon));
+                if (ends && start < k) {
+                    size_t b = list[static_cast<size_t>(start)].begin, e = list[static_cast<size_t>(k - 1)].end;
+                    if (b <= o && o <= e) holding.emplace_back(b, e);
+                }
+                if (ends) start = k + 1;
+                if (l.is(beginsy) || l.is(casesy) || l.is(recordsy) || l.is(repeatsy)) ++depth;
+                if ((l.is(endsy) || l.is(untilsy)) && depth > 0) --depth;
+            }
         }
         for (const auto& [name, extent] : routines)
             if (extent.begin <= o && o <= extent.end) holding.emplace_back(extent.begin, extent.end);

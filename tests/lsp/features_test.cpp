@@ -245,15 +245,26 @@ TEST_F(Features, FoldingRangesOfSectionsCommentsRoutinesAndBlocks) {
 
 TEST_F(Features, SelectionRangesGrowFromTheNameToTheFile) {
     json r = s.request("textDocument/selectionRange",
-                       {{"textDocument", {{"uri", uri}}}, {"positions", json::array({position(11, 7)})}})["result"];
-    ASSERT_EQ(r.size(), 1u);
-    std::vector<json> chain;
-    for (json p = r[0];; p = p["parent"]) {
-        chain.push_back(p["range"]);
-        if (!p.contains("parent")) break;
+                       {{"textDocument", {{"uri", uri}}},
+                        {"positions", json::array({position(11, 7), position(10, 7), position(15, 3)})}})["result"];
+    ASSERT_EQ(r.size(), 3u);
+    std::vector<std::vector<json>> chains;
+    for (const json& first : r) {
+        chains.emplace_back();
+        for (json p = first;; p = p["parent"]) {
+            chains.back().push_back(p["range"]);
+            if (!p.contains("parent")) break;
+        }
     }
-    // B, ADD's BEGIN ... END, ADD from its keyword, the whole text (18 lines and the empty 19th)
-    EXPECT_EQ(chain, (std::vector<json>{range(11, 7, 11, 8), range(9, 0, 12, 3), range(7, 0, 12, 3), range(0, 0, 18, 0)}));
+    // B, its statement, ADD's BEGIN ... END, ADD from its keyword, the whole
+    // text (18 lines and the empty 19th)
+    EXPECT_EQ(chains[0], (std::vector<json>{range(11, 7, 11, 8), range(11, 2, 11, 12), range(9, 0, 12, 3),
+                                            range(7, 0, 12, 3), range(0, 0, 18, 0)}));
+    // A in "  T := A;": the statement ends before its ";"
+    EXPECT_EQ(chains[1][1], range(10, 2, 10, 8));
+    // ADD in the main block's "  ADD(TOT_AL, COUNT);", the main BEGIN to its END (the period apart)
+    EXPECT_EQ(chains[2], (std::vector<json>{range(15, 2, 15, 5), range(15, 2, 15, 20), range(13, 0, 17, 3),
+                                            range(0, 0, 18, 0)}));
 }
 
 // The semantic tokens decoded to absolute places: line, character, length, type, modifiers.
