@@ -459,6 +459,24 @@ TEST_F(Features, WorkspaceSymbolsOverTheOpenDocumentsAndTheirIncludes) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Features, RenameFromAnIncludeFileReachesTheProgram) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    // the include uses N, declared in the program before it:
+    //   AREA.INC 0 "N := N + 1;"        N at 0 and 5
+    //   MAIN.src 1 "VAR N: INTEGER;"    N at 4;  5 "BEGIN N := 0 END." N at 6
+    std::ofstream(dir + "/AREA.INC") << "N := N + 1;\n";
+    std::string main = "file://" + dir + "/MAIN.src", inc = "file://" + dir + "/AREA.INC";
+    s.open(main, "PROGRAM MAIN;\nVAR N: INTEGER;\nPROCEDURE Q; BEGIN\n{$I AREA.INC}\nEND;\nBEGIN N := 0 END.\n");
+    ASSERT_EQ(s.diagnostics(main), json::array());
+    json r = s.at("textDocument/rename", inc, 0, 5, {{"newName", "COUNT"}})["result"];
+    EXPECT_EQ(r["changes"][main], json::array({edit(1, 4, 5, "COUNT"), edit(5, 6, 7, "COUNT")}));
+    EXPECT_EQ(r["changes"][inc], json::array({edit(0, 0, 1, "COUNT"), edit(0, 5, 6, "COUNT")}));
+    // Q's name reaches the include's statements: N may not become Q
+    EXPECT_TRUE(s.at("textDocument/rename", inc, 0, 0, {{"newName", "Q"}}).contains("error"));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Features, ParamsTheNewRequestsNeedAreChecked) {
     json doc{{"uri", uri}};
     json at{{"textDocument", doc}, {"position", position(3, 5)}};
