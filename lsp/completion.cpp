@@ -75,6 +75,8 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
     for (uint8_t s : open) inStatements = inStatements || s == beginsy || s == repeatsy;
     if (before < 0) return Context::declarations;
     uint8_t prev = list[static_cast<size_t>(before)].symbol;
+    // in a CASE, a ";" ends a label's statement: a label follows
+    if (prev == semicolon && !open.empty() && open.back() == casesy) return Context::expression;
     // the dialect selects no field: nothing follows a period
     if (prev == period) return Context::none;
     if (!inStatements) return prev == colon ? Context::typeName : Context::declarations;

@@ -115,6 +115,15 @@ TEST_F(Features, CompletionOffersWhatFitsWhereTheCursorStands) {
         for (const std::string& w : c.offered) EXPECT_TRUE(item(r, w)) << c.line << ":" << c.character << " " << w;
         for (const std::string& w : c.notOffered) EXPECT_FALSE(item(r, w)) << c.line << ":" << c.character << " " << w;
     }
+    // in a CASE: after a label its statement, after a ";" the next label
+    //   5 "    ONE: X := 2;"   X at 9;   6 "    2: X := 3"   2 at 4
+    s.change(uri, "PROGRAM P;\nCONST ONE = 1;\nVAR X: INTEGER;\nBEGIN\n  CASE X OF\n    ONE: X := 2;\n"
+                  "    2: X := 3\n  END\nEND.\n");
+    json statement = complete(5, 9), label = complete(6, 4);
+    EXPECT_TRUE(item(statement, "X"));
+    EXPECT_FALSE(item(statement, "ONE"));
+    EXPECT_TRUE(item(label, "ONE"));
+    s.change(uri, shapes);
     // the dialect selects no field: nothing after a period; nothing in a
     // comment or a string
     EXPECT_EQ(complete(17, 4)["items"], json::array());
