@@ -99,6 +99,8 @@ TEST(Editor, NeovimShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
               "highlight 2:2/1 5:2/3\n"
               // the VAR section, the main BEGIN ... END
               "folding 1-2 4-7\n"
+              // COUNT, its statement, the main BEGIN ... END, the file
+              "selection 5:2-5:7 5:2-5:16 4:0-7:3 0:0-8:0\n"
               "semantic 1:0 keyword, 1:4 variable, 1:11 type\n"
               // UNDEF takes COUNT's type
               "action Declare 'UNDEF: INTEGER'\n"

@@ -81,6 +81,15 @@ local ok, err = pcall(function()
     table.insert(folds, f.startLine .. '-' .. f.endLine)
   end
   put('folding ' .. table.concat(folds, ' '))
+  local grown = {}
+  local chosen = ask('textDocument/selectionRange', { textDocument = doc.textDocument, positions = { position('PGMC_HOVER') } })
+  local step = chosen and chosen[1]
+  while step do
+    local r = step.range
+    table.insert(grown, string.format('%d:%d-%d:%d', r.start.line, r.start.character, r['end'].line, r['end'].character))
+    step = step.parent
+  end
+  put('selection ' .. table.concat(grown, ' '))
   local legend = client.server_capabilities.semanticTokensProvider.legend
   local data = (ask('textDocument/semanticTokens/full', doc) or {}).data or {}
   local kinds, line, character = {}, 0, 0
