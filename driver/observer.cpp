@@ -11,6 +11,7 @@ SourcePlace identStart;
 SourcePlace symbolStart;
 int symbolFirst;       // its index in lineBuf
 int32_t symbolPiece;   // and lineNo then
+SourcePlace commentStart;
 }
 
 SourcePlace placeInLine(int index) {
@@ -35,5 +36,9 @@ void reportSymbol(int symbol) {
     long length = lineNo == symbolPiece ? linePos - 1 - symbolFirst : lineLen - symbolFirst;
     compilerObserver->symbolScanned(symbol, symbolStart, length < 0 ? 0 : length);
 }
+
+void noteCommentStart() { commentStart = readingPlace(); }
+
+void commentDone() { compilerObserver->commentScanned(commentStart, readingPlace()); }
 
 } // namespace pgmc

@@ -38,6 +38,10 @@ public:
     // The scanner's next symbol (a Symbol code), from its first character
     // at `at`, `length` characters long; comments and blanks are no symbols.
     virtual void symbolScanned(int /*symbol*/, const SourcePlace& /*at*/, long /*length*/) {}
+    // A comment or directive passed over, from its "{" to the character
+    // after its "}" (for an include directive: where reading stands in the
+    // included file).
+    virtual void commentScanned(const SourcePlace& /*begin*/, const SourcePlace& /*end*/) {}
     // The statement part of block `block` has ended: its END, when it had
     // one, was the symbol before the one now at hand.
     virtual void blockEnded(int /*block*/) {}
@@ -55,8 +59,10 @@ SourcePlace readingPlace();
 void noteIdentifierStart();
 const SourcePlace& identifierPlace();
 // Notes where the symbol being scanned begins, and reports the symbol once
-// scanned (only while an observer watches).
+// scanned; the same for a comment (only while an observer watches).
 void noteSymbolStart();
 void reportSymbol(int symbol);
+void noteCommentStart();
+void commentDone();
 
 } // namespace pgmc

@@ -304,8 +304,11 @@ void scanComment();
 // Blanks and comments, as nextSymbol would pass over them one by one.
 void skipBlanksAndComments() {
     for (;;) {
-        if (curChar == '{')
+        if (curChar == '{') {
+            if (compilerObserver) noteCommentStart();
             scanComment();
+            if (compilerObserver) commentDone();
+        }
         else if (isBlank(curChar))
             skipBlanks();
         else

@@ -1,9 +1,11 @@
 // The answers of the language server, worked out from one analysis. Each
 // family of features has its file: places.cpp (positions, ranges,
-// diagnostics), navigation.cpp (hover, definition, references, symbols),
-// completion.cpp (completion). A request's handler takes the position or
-// the file it is about and the request's params, and gives the result as
-// the protocol has it.
+// diagnostics), navigation.cpp (hover, definition, references, symbols,
+// highlights), completion.cpp and signatures.cpp (completion, signature
+// help), edits.cpp (rename, code actions), tokens.cpp (the symbols the
+// scanner read: semantic tokens, folding and selection ranges). A
+// request's handler takes the position or the file it is about and the
+// request's params, and gives the result as the protocol has it.
 #pragma once
 
 #include "lsp/analysis.h"
@@ -11,8 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pgmc::lsp {
@@ -24,6 +28,12 @@ struct ClientOptions {
     Encoding encoding = Encoding::utf16;   // how it counts characters
     bool markdown = false;                 // hover in markdown
     Coding sources = Coding::latin1;       // what the compiler's bytes stand for
+};
+
+// A request that is understood but cannot be done (a rename that would
+// change what a name means): answered with the protocol's RequestFailed.
+struct RequestFailed {
+    std::string message;
 };
 
 // A position of the editor in a file of the analysis, as a byte offset.
@@ -48,9 +58,28 @@ public:
     json definition(const At& at, const json& params) const;
     json references(const At& at, const json& params) const;   // context.includeDeclaration
     json documentSymbols(int file, const json& params) const;
+    json documentHighlight(const At& at, const json& params) const;
+    // the names declared in the analysis's files that hold `query`'s
+    // letters in order, whatever their case
+    json workspaceSymbols(const std::string& query) const;
 
     // completion.cpp
     json completion(const At& at, const json& params) const;
+    // signatures.cpp
+    json signatureHelp(const At& at, const json& params) const;
+
+    // edits.cpp
+    json prepareRename(const At& at, const json& params) const;
+    json rename(const At& at, const json& params) const;   // newName
+    json codeActions(int file, const json& params) const;   // range
+
+    // tokens.cpp
+    json semanticTokens(int file, const json& params) const;
+    json foldingRanges(int file, const json& params) const;
+    json selectionRanges(int file, const json& params) const;   // positions
+    // the token types and modifiers of the semantic tokens, as initialize
+    // announces them
+    static json semanticTokensLegend();
 
 private:
     // places.cpp
@@ -61,6 +90,24 @@ private:
     size_t nameEnd(int file, size_t offset) const;
     json position(int file, size_t offset) const;
     json location(const Place& p) const;
+    json location(int file, size_t begin, size_t end) const;
+
+    // tokens.cpp
+    // A symbol or comment the analysis keeps (a Token) with its file.
+    struct Lexeme {
+        uint8_t symbol = 0;
+        int file = 0;
+        size_t begin = 0, end = 0;
+        bool is(uint8_t s) const { return symbol == s; }
+    };
+    // every symbol of every file, in the order read
+    std::vector<Lexeme> lexemes() const;
+    // those of one file in the order of its text, with its comments when asked
+    std::vector<Lexeme> lexemesOf(int file, bool comments = false) const;
+    // the index of the last lexeme of the list that begins before `offset`, -1 for none
+    static int lexemeBefore(const std::vector<Lexeme>& list, size_t offset);
+    // BEGIN, CASE, RECORD and REPEAT with their END or UNTIL, as index pairs
+    static std::vector<std::pair<int, int>> brackets(const std::vector<Lexeme>& list);
 
     // navigation.cpp
     json symbol(int entry, int file, const std::map<size_t, Extent>& routines,
@@ -74,6 +121,18 @@ private:
     std::vector<int> scopeOf(int routine) const;
     // whether the compiler had read the entry's declaration at `at`
     bool declaredBefore(int entry, const At& at) const;
+    // where in the program the cursor stands, for what completion offers
+    enum class Context { declarations, typeName, statement, expression, none };
+    Context contextAt(const At& at, size_t prefixBegin) const;
+
+    // edits.cpp
+    // the places the entry is written: its declaration and every use
+    std::vector<Place> placesOf(int entry) const;
+    // the quick fix that declares the undeclared name at `offset` where its
+    // use shows the type: {title, changes}, or null
+    json declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const;
+    // the entry a name (as the compiler keeps it) stands for at `at`, -1 for none
+    int visibleEntry(const std::string& name, const At& at) const;
 
     const Analysis& a;
     ClientOptions client;
