@@ -17,22 +17,6 @@ const int semicolonExpected = 14;
 const int missingSemicolon = 6;   // "Illegal symbol (may be missing ; in previous line)"
 const int undeclared = 33;
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The name as the compiler keeps it: letters and digits upper-cased,
-// underscores dropped, the first nine; empty for what is no identifier.
-std::string significantName(const std::string& spelling) {
-    if (spelling.empty() || !isLetter(spelling[0])) return "";
-    std::string key;
-    for (char c : spelling) {
-        if (!isLetter(c) && !isDigit(c) && c != '_') return "";
-        if (c == '_') continue;
-        if (key.size() < 9) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return key;
-}
-
 } // namespace
 
 std::vector<Place> Features::placesOf(int entry) const {
@@ -69,7 +53,7 @@ json Features::rename(const At& at, const json& params) const {
     size_t b, e;
     int entry = entryAt(at, b, e);
     if (entry < 0 || !renamable(a, entry)) throw RequestFailed{"No name of the program to rename here"};
-    std::string key = significantName(newName);
+    std::string key = keptName(newName);
     if (key.empty()) throw RequestFailed{"'" + newName + "' is not an identifier"};
     if (keywordSymbol(key.c_str()) != ident) throw RequestFailed{"'" + newName + "' is a reserved word"};
     // the blocks the entry's name reaches: its own and those inside it;
@@ -219,7 +203,7 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
             size_t line = f.lines.lineOf(l->begin);
             int e = a.entryAt({l->file, static_cast<long>(line) + 1,
                                static_cast<long>(l->begin - f.lines.lineStart(line)) + 1});
-            if (e <= 0) e = visibleEntry(significantName(std::string(f.text->substr(l->begin, l->end - l->begin))),
+            if (e <= 0) e = visibleEntry(keptName(std::string(f.text->substr(l->begin, l->end - l->begin))),
                                          At{l->file, l->begin});
             if (e <= 0) return "";
             NameKind k = kindOf(a, e);
@@ -228,7 +212,7 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
                 return "";
             const IdEntry& x = a.ids[static_cast<size_t>(e)];
             std::string t = typeText(a, x.type, x.typeRef);
-            return significantName(t).empty() ? "" : t;   // a type with a name only
+            return keptName(t).empty() ? "" : t;   // a type with a name only
         }
         default: return "";
         }
