@@ -48,17 +48,17 @@ std::string inUsersCase(const std::string& name, std::string_view typed) {
 } // namespace
 
 Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
-    std::vector<Lexeme> list = lexemesOf(at.file, true);
+    std::vector<Token> list = withComments(at.file);
     // nothing inside a comment or a string
-    int around = lexemeBefore(list, at.offset);
+    int around = tokenBefore(list, at.offset);
     if (around >= 0) {
-        const Lexeme& l = list[static_cast<size_t>(around)];
+        const Token& l = list[static_cast<size_t>(around)];
         bool text = l.is(commentSymbol) || l.is(stringcon) || l.is(charcon);
         if (text && at.offset < l.end) return Context::none;
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Lexeme& l) { return l.is(commentSymbol); }),
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Token& l) { return l.is(commentSymbol); }),
                list.end());
-    int before = lexemeBefore(list, prefixBegin);
+    int before = tokenBefore(list, prefixBegin);
     // in statements: inside a BEGIN (or a CASE in one); the parentheses
     // open around the cursor
     int parens = 0;

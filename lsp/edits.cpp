@@ -99,9 +99,7 @@ json Features::codeActions(int file, const json& params) const {
     auto pointOf = [](const json& p) { return std::make_pair(p["line"].get<long>(), p["character"].get<long>()); };
     json actions = json::array();
     std::vector<Lexeme> all = lexemes();
-    std::vector<Lexeme> here;
-    for (const Lexeme& l : all)
-        if (l.file == file) here.push_back(l);
+    const std::vector<Token>& here = a.files[static_cast<size_t>(file)].tokens;
     json wanted = json::array();
     if (const json* d = find(params, {"context", "diagnostics"}); d && d->is_array()) wanted = *d;
     json published = diagnostics(file);
@@ -127,13 +125,13 @@ json Features::codeActions(int file, const json& params) const {
         if (p.number == semicolonExpected || p.number == missingSemicolon) {
             // after the symbol before the one the report stands at, or
             // after the one whose end it stands on or behind
-            int before = lexemeBefore(here, offset + 1);
+            int before = tokenBefore(here, offset + 1);
             if (before >= 0 && here[static_cast<size_t>(before)].begin == offset) {
                 // the caret on a symbol's first character: the symbol that
                 // wants the ";" before it, unless it is a one-character
                 // symbol that ends its line, whose end the caret marks for
                 // a symbol that begins the next
-                const Lexeme& l = here[static_cast<size_t>(before)];
+                const Token& l = here[static_cast<size_t>(before)];
                 const LineIndex& lines = a.files[static_cast<size_t>(file)].lines;
                 size_t next = static_cast<size_t>(before) + 1;
                 bool endsLine = next >= here.size() || lines.lineOf(here[next].begin) > lines.lineOf(l.begin);

@@ -93,21 +93,18 @@ private:
     json location(int file, size_t begin, size_t end) const;
 
     // tokens.cpp
-    // A symbol or comment the analysis keeps (a Token) with its file.
-    struct Lexeme {
-        uint8_t symbol = 0;
+    // the symbols of one file with its comments among them, in the order of
+    // its text
+    std::vector<Token> withComments(int file) const;
+    // A symbol with its file: every symbol of every file, in the order read.
+    struct Lexeme : Token {
         int file = 0;
-        size_t begin = 0, end = 0;
-        bool is(uint8_t s) const { return symbol == s; }
     };
-    // every symbol of every file, in the order read
     std::vector<Lexeme> lexemes() const;
-    // those of one file in the order of its text, with its comments when asked
-    std::vector<Lexeme> lexemesOf(int file, bool comments = false) const;
-    // the index of the last lexeme of the list that begins before `offset`, -1 for none
-    static int lexemeBefore(const std::vector<Lexeme>& list, size_t offset);
+    // the index of the last token of the list that begins before `offset`, -1 for none
+    static int tokenBefore(const std::vector<Token>& list, size_t offset);
     // BEGIN, CASE, RECORD and REPEAT with their END or UNTIL, as index pairs
-    static std::vector<std::pair<int, int>> brackets(const std::vector<Lexeme>& list);
+    static std::vector<std::pair<int, int>> brackets(const std::vector<Token>& list);
 
     // navigation.cpp
     json symbol(int entry, int file, const std::map<size_t, Extent>& routines,

@@ -142,7 +142,7 @@ json Features::documentHighlight(const At& at, const json&) const {
     size_t b, e;
     int entry = entryAt(at, b, e);
     if (entry <= 0) return list;
-    std::vector<Lexeme> here = lexemesOf(at.file);
+    const std::vector<Token>& here = a.files[static_cast<size_t>(at.file)].tokens;
     int d = a.declaredAt[static_cast<size_t>(entry)];
     // DocumentHighlightKind: 1 text (the declaration), 2 read, 3 write
     auto add = [&](const Place& p, int kind) {
@@ -157,7 +157,7 @@ json Features::documentHighlight(const At& at, const json&) const {
     uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
     for (const Place& p : uses) {
         // a use that ":=" follows is assigned
-        int i = lexemeBefore(here, offsetOf(p) + 1);
+        int i = tokenBefore(here, offsetOf(p) + 1);
         bool assigned = i >= 0 && static_cast<size_t>(i) + 1 < here.size() && here[static_cast<size_t>(i) + 1].is(assignsy);
         add(p, assigned ? 3 : 2);
     }

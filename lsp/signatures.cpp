@@ -38,12 +38,12 @@ std::vector<std::pair<size_t, size_t>> listedParameters(const std::string& label
 } // namespace
 
 json Features::signatureHelp(const At& at, const json&) const {
-    std::vector<Lexeme> list = lexemesOf(at.file);
+    const std::vector<Token>& list = a.files[static_cast<size_t>(at.file)].tokens;
     // back from the cursor to the "(" of the call it is in, counting the
     // commas of that call
     int active = 0, depth = 0, callee = -1;
-    for (int i = lexemeBefore(list, at.offset); i >= 0; --i) {
-        const Lexeme& l = list[static_cast<size_t>(i)];
+    for (int i = tokenBefore(list, at.offset); i >= 0; --i) {
+        const Token& l = list[static_cast<size_t>(i)];
         if (l.end > at.offset) continue;
         if (l.is(rparen) || l.is(rbrack)) {
             ++depth;

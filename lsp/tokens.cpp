@@ -7,6 +7,7 @@
 #include "lsp/params.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pgmc::lsp {
 
@@ -29,41 +30,30 @@ json Features::semanticTokensLegend() {
 }
 
 std::vector<Features::Lexeme> Features::lexemes() const {
-    std::vector<std::pair<uint32_t, Lexeme>> read;
+    std::vector<Lexeme> out;
     for (int file = 0; file < static_cast<int>(a.files.size()); ++file)
-        for (const Token& t : a.files[static_cast<size_t>(file)].tokens)
-            read.push_back({t.order, {t.symbol, file, t.begin, t.end}});
-    std::stable_sort(read.begin(), read.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<Lexeme> out;
-    out.reserve(read.size());
-    for (const auto& [order, l] : read) out.push_back(l);
+        for (const Token& t : a.files[static_cast<size_t>(file)].tokens) out.push_back({t, file});
+    std::stable_sort(out.begin(), out.end(), [](const Lexeme& x, const Lexeme& y) { return x.order < y.order; });
     return out;
 }
 
-std::vector<Features::Lexeme> Features::lexemesOf(int file, bool comments) const {
+std::vector<Token> Features::withComments(int file) const {
     const SourceFile& f = a.files[static_cast<size_t>(file)];
-    std::vector<Lexeme> out;
-    out.reserve(f.tokens.size() + (comments ? f.comments.size() : 0));
-    auto symbols = f.tokens.begin();
-    auto notes = f.comments.begin();
-    auto put = [&](const Token& t) { out.push_back({t.symbol, file, t.begin, t.end}); };
+    std::vector<Token> out;
+    out.reserve(f.tokens.size() + f.comments.size());
     // both lists are in the order of the text
-    while (symbols != f.tokens.end() || (comments && notes != f.comments.end())) {
-        if (comments && notes != f.comments.end() && (symbols == f.tokens.end() || notes->begin < symbols->begin))
-            put(*notes++);
-        else
-            put(*symbols++);
-    }
+    std::merge(f.tokens.begin(), f.tokens.end(), f.comments.begin(), f.comments.end(), std::back_inserter(out),
+               [](const Token& x, const Token& y) { return x.begin < y.begin; });
     return out;
 }
 
-int Features::lexemeBefore(const std::vector<Lexeme>& list, size_t offset) {
+int Features::tokenBefore(const std::vector<Token>& list, size_t offset) {
     auto it = std::lower_bound(list.begin(), list.end(), offset,
-                               [](const Lexeme& l, size_t o) { return l.begin < o; });
+                               [](const Token& l, size_t o) { return l.begin < o; });
     return static_cast<int>(it - list.begin()) - 1;
 }
 
-std::vector<std::pair<int, int>> Features::brackets(const std::vector<Lexeme>& list) {
+std::vector<std::pair<int, int>> Features::brackets(const std::vector<Token>& list) {
     std::vector<std::pair<int, int>> pairs;
     std::vector<int> open;
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
@@ -113,14 +103,14 @@ json Features::semanticTokens(int file, const json&) const {
         lastLine = line;
         lastUnits = units;
     };
-    for (const Lexeme& l : lexemesOf(file, true)) {
+    for (const Token& l : withComments(file)) {
         if (l.end <= l.begin) continue;
         if (l.is(commentSymbol)) {
             // a token a line: a comment over several lines in pieces
             for (size_t b = l.begin; b < l.end;) {
                 size_t line = f.lines.lineOf(b);
                 size_t lineEnd = f.lines.lineStart(line) + f.lines.line(text, line).size();
-                size_t e = std::min(l.end, lineEnd);
+                size_t e = std::min<size_t>(l.end, lineEnd);
                 put(b, e, tComment, 0);
                 if (line + 1 >= f.lines.lineCount()) break;
                 b = f.lines.lineStart(line + 1);
@@ -171,17 +161,11 @@ json Features::semanticTokens(int file, const json&) const {
 
 json Features::foldingRanges(int file, const json&) const {
     const SourceFile& f = a.files[static_cast<size_t>(file)];
-    std::vector<Lexeme> list = lexemesOf(file, true);
     std::vector<std::tuple<size_t, size_t, const char*>> folds;   // begin, end offsets, kind
     // routines, from the keyword to the end of the block
     for (const auto& [name, extent] : routineExtents(a, file)) folds.emplace_back(extent.begin, extent.end, nullptr);
-    std::vector<Lexeme> symbols;
-    for (const Lexeme& l : list) {
-        if (l.is(commentSymbol))
-            folds.emplace_back(l.begin, l.end, "comment");
-        else
-            symbols.push_back(l);
-    }
+    for (const Token& c : f.comments) folds.emplace_back(c.begin, c.end, "comment");
+    const std::vector<Token>& symbols = f.tokens;
     for (const auto& [open, close] : brackets(symbols))
         folds.emplace_back(symbols[static_cast<size_t>(open)].begin, symbols[static_cast<size_t>(close)].end, nullptr);
     // CONST, TYPE, VAR and EXTERN sections: to the last symbol before the
@@ -189,7 +173,7 @@ json Features::foldingRanges(int file, const json&) const {
     int parens = 0;
     int section = -1;
     for (int i = 0; i < static_cast<int>(symbols.size()); ++i) {
-        const Lexeme& l = symbols[static_cast<size_t>(i)];
+        const Token& l = symbols[static_cast<size_t>(i)];
         if (l.is(lparen)) ++parens;
         if (l.is(rparen) && parens > 0) --parens;
         if (parens > 0) continue;
@@ -222,7 +206,7 @@ json Features::selectionRanges(int file, const json& params) const {
     const json* positions = find(params, {"positions"});
     if (!positions || !positions->is_array()) throw BadParams{"positions missing or not an array"};
     const SourceFile& f = a.files[static_cast<size_t>(file)];
-    std::vector<Lexeme> list = lexemesOf(file);
+    const std::vector<Token>& list = f.tokens;
     std::vector<std::pair<int, int>> pairs = brackets(list);
     std::map<size_t, Extent> routines = routineExtents(a, file);
     json out = json::array();
@@ -234,7 +218,7 @@ json Features::selectionRanges(int file, const json& params) const {
         // the ranges that hold the position, smallest first: its symbol,
         // the BEGIN ... END blocks around it, the routines, the whole file
         std::vector<std::pair<size_t, size_t>> holding;
-        int i = lexemeBefore(list, o + 1);
+        int i = tokenBefore(list, o + 1);
         if (i >= 0 && list[static_cast<size_t>(i)].end >= o)
             holding.emplace_back(list[static_cast<size_t>(i)].begin, list[static_cast<size_t>(i)].end);
         int innermost = -1;
@@ -251,7 +235,7 @@ json Features::selectionRanges(int file, const json& params) const {
             auto [open, close] = pairs[static_cast<size_t>(innermost)];
             int depth = 0, start = open + 1;
             for (int k = open + 1; k <= close; ++k) {
-                const Lexeme& l = list[static_cast<size_t>(k)];
+                const Token& l = list[static_cast<size_t>(k)];
                 bool ends = k == close || (depth == 0 && l.is(semicolon));
                 if (ends && start < k) {
                     size_t b = list[static_cast<size_t>(start)].begin, e = list[static_cast<size_t>(k - 1)].end;
