@@ -139,32 +139,39 @@ bool Features::declaredBefore(int entry, const At& at) const {
            a.readBefore(at.file, at.offset);
 }
 
+bool Features::fits(int entry, Context context, int routine) const {
+    NameKind k = kindOf(a, entry);
+    const IdEntry& id = a.ids[static_cast<size_t>(entry)];
+    switch (context) {
+    case Context::typeName: return k == NameKind::type;
+    case Context::statement:
+        // a procedure called, a variable or the routine's own result assigned
+        if (k == NameKind::routine) return id.kind == ik_procedure || entry == routine;
+        return k == NameKind::variable || k == NameKind::parameter;
+    case Context::expression:
+        if (k == NameKind::routine) return id.kind == ik_function;
+        return k != NameKind::type && k != NameKind::field;
+    default: return true;
+    }
+}
+
+bool Features::wordFits(const std::string& word, Context context) {
+    if (context == Context::statement) return beginsStatement(word);
+    if (context == Context::typeName) return word == "ARRAY" || word == "RECORD" || word == "STRING";
+    return true;
+}
+
 json Features::completion(const At& at, const json&) const {
     json items = json::array();
-    std::string_view text = *a.files[static_cast<size_t>(at.file)].text;
+    const SourceFile& f = a.files[static_cast<size_t>(at.file)];
     // the part of a name typed before the cursor
     int typedName = a.identifierAt(at.file, at.offset);
     size_t prefixBegin = at.offset;
-    if (typedName >= 0) prefixBegin = std::min<size_t>(at.offset, a.files[static_cast<size_t>(at.file)].tokens[static_cast<size_t>(typedName)].begin);
-    std::string_view typed = text.substr(prefixBegin, at.offset - prefixBegin);
+    if (typedName >= 0) prefixBegin = std::min<size_t>(at.offset, f.tokens[static_cast<size_t>(typedName)].begin);
+    std::string_view typed = std::string_view(*f.text).substr(prefixBegin, at.offset - prefixBegin);
     Context context = contextAt(at, prefixBegin);
     if (context == Context::none) return json{{"isIncomplete", false}, {"items", items}};
     int routine = routineAround(at);
-    auto fits = [&](int e) {
-        NameKind k = kindOf(a, e);
-        const IdEntry& id = a.ids[static_cast<size_t>(e)];
-        switch (context) {
-        case Context::typeName: return k == NameKind::type;
-        case Context::statement:
-            // a procedure called, a variable or the routine's own result assigned
-            if (k == NameKind::routine) return id.kind == ik_procedure || e == routine;
-            return k == NameKind::variable || k == NameKind::parameter;
-        case Context::expression:
-            if (k == NameKind::routine) return id.kind == ik_function;
-            return k != NameKind::type && k != NameKind::field;
-        default: return true;
-        }
-    };
     // sortText keeps the order: the innermost scope first, the words last
     auto add = [&](json item, const std::string& label) {
         char order[16];
@@ -184,16 +191,14 @@ json Features::completion(const At& at, const json&) const {
                 if (name.empty() || seen.count(name) || !declaredBefore(e, at)) continue;
                 // a name hides the outer ones of its spelling even where it does not fit
                 seen.insert(name);
-                if (!fits(e)) continue;
+                if (!fits(e, context, routine)) continue;
                 add({{"label", name}, {"kind", protocolKinds(a, e).completion}, {"detail", declarationText(a, e)}},
                     name);
             }
         }
     }
     for (const std::string& k : reservedWords())
-        if (!seen.count(k) && (context != Context::statement || beginsStatement(k)) &&
-            (context != Context::typeName || k == "ARRAY" || k == "RECORD" || k == "STRING"))
-            add({{"label", k}, {"kind", keywordKind}}, k);
+        if (!seen.count(k) && wordFits(k, context)) add({{"label", k}, {"kind", keywordKind}}, k);
     return json{{"isIncomplete", false}, {"items", items}};
 }
 

@@ -121,6 +121,10 @@ private:
     // where in the program the cursor stands, for what completion offers
     enum class Context { declarations, typeName, statement, expression, none };
     Context contextAt(const At& at, size_t prefixBegin) const;
+    // whether the entry, or the reserved word, is offered there (`routine`
+    // the one around the cursor, whose result may be assigned)
+    bool fits(int entry, Context context, int routine) const;
+    static bool wordFits(const std::string& word, Context context);
 
     // edits.cpp
     // the places the entry is written: its declaration and every use
