@@ -19,17 +19,6 @@ const int undeclared = 33;
 
 } // namespace
 
-std::vector<Place> Features::placesOf(int entry) const {
-    std::vector<Place> places;
-    int d = a.declaredAt[static_cast<size_t>(entry)];
-    if (d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
-    for (const NameEvent& use : a.lookups)
-        if (use.entry == entry) places.push_back(use.at);
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
-    return places;
-}
-
 namespace {
 
 // a name of the program that can be renamed: declared in it, with a name
@@ -82,7 +71,7 @@ json Features::rename(const At& at, const json& params) const {
                                 (outer ? ", which it would hide or repeat" : ", which would hide it")};
     }
     json changes = json::object();
-    for (const Place& p : placesOf(entry)) {
+    for (const Place& p : placesOf(entry, true)) {
         const std::string& uri = a.files[static_cast<size_t>(p.file)].uri;
         changes[uri].push_back({{"range", nameRange(p)}, {"newText", newName}});
     }

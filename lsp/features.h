@@ -90,7 +90,6 @@ private:
     size_t nameEnd(int file, size_t offset) const;
     json position(int file, size_t offset) const;
     json location(const Place& p) const;
-    json location(int file, size_t begin, size_t end) const;
 
     // tokens.cpp
     // the symbols of one file with its comments among them, in the order of
@@ -107,6 +106,9 @@ private:
     static std::vector<std::pair<int, int>> brackets(const std::vector<Token>& list);
 
     // navigation.cpp
+    // the places the entry is written, in order, each once: every use, and
+    // its declaration when asked
+    std::vector<Place> placesOf(int entry, bool declaration) const;
     json symbol(int entry, int file, const std::map<size_t, Extent>& routines,
                 const std::vector<std::vector<int>>& children, int depth) const;
 
@@ -127,8 +129,6 @@ private:
     static bool wordFits(const std::string& word, Context context);
 
     // edits.cpp
-    // the places the entry is written: its declaration and every use
-    std::vector<Place> placesOf(int entry) const;
     // the quick fix that declares the undeclared name at `offset` where its
     // use shows the type: {title, changes}, or null
     json declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const;

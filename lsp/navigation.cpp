@@ -55,15 +55,20 @@ json Features::references(const At& at, const json& params) const {
     size_t b, e;
     int entry = entryAt(at, b, e);
     if (entry < firstProgramName) return list;
+    bool declaration = flagAt(params, {"context", "includeDeclaration"});
+    for (const Place& p : placesOf(entry, declaration)) list.push_back(location(p));
+    return list;
+}
+
+std::vector<Place> Features::placesOf(int entry, bool declaration) const {
     std::vector<Place> places;
     int d = a.declaredAt[static_cast<size_t>(entry)];
-    if (flagAt(params, {"context", "includeDeclaration"}) && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
+    if (declaration && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
     for (const NameEvent& use : a.lookups)
         if (use.entry == entry) places.push_back(use.at);
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
-    for (const Place& p : places) list.push_back(location(p));
-    return list;
+    return places;
 }
 
 json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routines,
@@ -150,12 +155,8 @@ json Features::documentHighlight(const At& at, const json&) const {
         list.push_back({{"range", nameRange(p)}, {"kind", kind}});
     };
     if (d >= 0) add(a.entered[static_cast<size_t>(d)].at, 1);
-    std::vector<Place> uses;
-    for (const NameEvent& use : a.lookups)
-        if (use.entry == entry && use.at.file == at.file) uses.push_back(use.at);
-    std::sort(uses.begin(), uses.end());
-    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
-    for (const Place& p : uses) {
+    for (const Place& p : placesOf(entry, false)) {
+        if (p.file != at.file) continue;
         // a use that ":=" follows is assigned
         int i = tokenBefore(here, offsetOf(p) + 1);
         bool assigned = i >= 0 && static_cast<size_t>(i) + 1 < here.size() && here[static_cast<size_t>(i) + 1].is(assignsy);

@@ -79,10 +79,6 @@ std::vector<std::pair<int, int>> Features::brackets(const std::vector<Token>& li
     return pairs;
 }
 
-json Features::location(int file, size_t begin, size_t end) const {
-    return json{{"uri", a.files[static_cast<size_t>(file)].uri}, {"range", range(file, begin, end)}};
-}
-
 json Features::semanticTokens(int file, const json&) const {
     const SourceFile& f = a.files[static_cast<size_t>(file)];
     std::string_view text = *f.text;
