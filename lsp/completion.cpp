@@ -113,9 +113,12 @@ int Features::routineAround(const At& at) const {
 }
 
 std::vector<int> Features::scopeOf(int routine) const {
+    return blocksAround(routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1);
+}
+
+std::vector<int> Features::blocksAround(int b) const {
     std::vector<int> owner = a.blockOwners();
     std::vector<int> chain;
-    int b = routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1;
     for (int guard = 0; guard < maxLevel + 2 && b > 0 && b < static_cast<int>(a.blocks.size()); ++guard) {
         chain.push_back(b);
         if (b == 1) break;

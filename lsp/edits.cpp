@@ -47,23 +47,12 @@ json Features::rename(const At& at, const json& params) const {
     if (keywordSymbol(key.c_str()) != ident) throw RequestFailed{"'" + newName + "' is a reserved word"};
     // the blocks the entry's name reaches: its own and those inside it;
     // and those it is seen from: its block and the blocks around it
-    std::vector<int> owner = a.blockOwners();
-    auto chainOf = [&](int block) {
-        std::vector<int> chain;
-        for (int guard = 0; guard < maxBlocks && block >= 0 && block < static_cast<int>(a.blocks.size()); ++guard) {
-            chain.push_back(block);
-            if (block == 0) break;
-            int o = owner[static_cast<size_t>(block)];
-            block = o >= 0 ? a.entryBlock[static_cast<size_t>(o)] : 0;
-        }
-        return chain;
-    };
     int home = a.entryBlock[static_cast<size_t>(entry)];
-    std::vector<int> around = chainOf(home);
+    std::vector<int> around = blocksAround(home);
     for (int x = 0; x < static_cast<int>(a.ids.size()); ++x) {
         if (x == entry || a.entryName(x) != key) continue;
         int block = a.entryBlock[static_cast<size_t>(x)];
-        std::vector<int> chain = chainOf(block);
+        std::vector<int> chain = blocksAround(block);
         bool outer = std::find(around.begin(), around.end(), block) != around.end();
         bool inner = std::find(chain.begin(), chain.end(), home) != chain.end();
         if (outer || inner)

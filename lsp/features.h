@@ -118,6 +118,8 @@ private:
     // the blocks whose names are visible in the routine's block (the main
     // program's for -1), innermost first, the standard names' block last
     std::vector<int> scopeOf(int routine) const;
+    // the block and those around it, innermost first, 0 last
+    std::vector<int> blocksAround(int block) const;
     // whether the compiler had read the entry's declaration at `at`
     bool declaredBefore(int entry, const At& at) const;
     // where in the program the cursor stands, for what completion offers

@@ -1,5 +1,6 @@
-// Navigation: what a name is (hover), where it was declared and used, and
-// the outline of a document.
+// Navigation: what a name is (hover), where it was declared and used
+// (definition, references, highlights), the outline of a document and the
+// symbols of the workspace.
 #include "lsp/features.h"
 
 #include "lexer/symbols.h"
@@ -138,9 +139,6 @@ json Features::documentSymbols(int file, const json&) const {
     return list;
 }
 
-} // namespace pgmc::lsp
-
-namespace pgmc::lsp {
 
 json Features::documentHighlight(const At& at, const json&) const {
     json list = json::array();
