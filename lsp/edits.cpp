@@ -176,9 +176,7 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
         case charcon: return "CHAR";
         case ident: {
             const SourceFile& f = a.files[static_cast<size_t>(l->file)];
-            size_t line = f.lines.lineOf(l->begin);
-            int e = a.entryAt({l->file, static_cast<long>(line) + 1,
-                               static_cast<long>(l->begin - f.lines.lineStart(line)) + 1});
+            int e = a.entryAt(a.placeOf(l->file, l->begin));
             if (e <= 0) e = visibleEntry(keptName(std::string(f.text->substr(l->begin, l->end - l->begin))),
                                          At{l->file, l->begin});
             if (e <= 0) return "";

@@ -68,10 +68,7 @@ json Features::signatureHelp(const At& at, const json&) const {
         }
     }
     if (callee < 0 || !list[static_cast<size_t>(callee)].is(ident)) return nullptr;
-    const SourceFile& f = a.files[static_cast<size_t>(at.file)];
-    size_t b = list[static_cast<size_t>(callee)].begin;
-    size_t line = f.lines.lineOf(b);
-    int e = a.entryAt({at.file, static_cast<long>(line) + 1, static_cast<long>(b - f.lines.lineStart(line)) + 1});
+    int e = a.entryAt(a.placeOf(at.file, list[static_cast<size_t>(callee)].begin));
     if (e <= 0 || kindOf(a, e) != NameKind::routine) return nullptr;
 
     std::string label;

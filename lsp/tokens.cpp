@@ -125,8 +125,7 @@ json Features::semanticTokens(int file, const json&) const {
             if (isLetter(text[l.begin])) put(l.begin, l.end, tKeyword, 0);
             continue;
         }
-        size_t line = f.lines.lineOf(l.begin);
-        Place p{file, static_cast<long>(line) + 1, static_cast<long>(l.begin - f.lines.lineStart(line)) + 1};
+        Place p = a.placeOf(file, l.begin);
         int e = a.entryAt(p);
         if (e < 0 && file == 0 && !a.programName.empty() && l.begin == a.programNameAt) {
             put(l.begin, l.end, tNamespace, mDeclaration);
