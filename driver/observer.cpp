@@ -7,6 +7,10 @@ namespace pgmc {
 
 CompilerObserver* compilerObserver;
 
+namespace {
+SourcePlace commentStart;   // where the comment being passed over began
+}
+
 SourcePlace readingPlace() {
     SourcePosition at = lookAheadPosition();
     return SourcePlace{at.file, at.line, at.column(), 0};
@@ -17,7 +21,6 @@ SourcePlace identifierPlace() {
     return SourcePlace{at.file, at.line, at.column(), identifierLength()};
 }
 
-
 // A symbol runs from where its scan found its first character to the
 // look-ahead, the character after it (the pieces of a long line count on).
 void reportSymbol(int symbol) {
@@ -25,5 +28,9 @@ void reportSymbol(int symbol) {
     long length = end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 0;
     compilerObserver->symbolScanned(symbol, SourcePlace{begin.file, begin.line, begin.column(), length}, length);
 }
+
+void noteCommentStart() { commentStart = readingPlace(); }
+
+void commentDone() { compilerObserver->commentScanned(commentStart, readingPlace()); }
 
 } // namespace pgmc

@@ -42,6 +42,10 @@ public:
     // The scanner's next symbol (a Symbol code), from its first character
     // at `at`, `length` characters long; comments and blanks are no symbols.
     virtual void symbolScanned(int /*symbol*/, const SourcePlace& /*at*/, long /*length*/) {}
+    // A comment or directive passed over, from its "{" to the character
+    // after its "}" (for an include directive: where reading stands in the
+    // included file).
+    virtual void commentScanned(const SourcePlace& /*begin*/, const SourcePlace& /*end*/) {}
     // The statement part of block `block` has ended: its END, when it had
     // one, was the symbol before the one now at hand.
     virtual void blockEnded(int /*block*/) {}
@@ -54,7 +58,10 @@ extern CompilerObserver* compilerObserver;
 SourcePlace readingPlace();
 // The identifier scanned last, which the tables enter and look up.
 SourcePlace identifierPlace();
-// Reports the symbol just scanned (only while an observer watches).
+// Reports the symbol just scanned; notes where a comment begins and
+// reports it once passed over (only while an observer watches).
 void reportSymbol(int symbol);
+void noteCommentStart();
+void commentDone();
 
 } // namespace pgmc

@@ -116,7 +116,7 @@ void scanIdentifier() {
     int n = 0;
     Cursor at;
     while (isLetter(at.c) || isDigit(at.c) || at.c == '_') {
-        if (at.c != '_' && n < 9) {
+        if (at.c != '_' && n < significantLength) {
             char c = at.c;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             uint64_t b = static_cast<unsigned char>(c);
@@ -352,8 +352,11 @@ void scanComment();
 // Blanks and comments, as nextSymbol would pass over them one by one.
 void skipBlanksAndComments() {
     for (;;) {
-        if (curChar == '{')
+        if (curChar == '{') {
+            if (compilerObserver) noteCommentStart();
             scanComment();
+            if (compilerObserver) commentDone();
+        }
         else if (isBlank(curChar))
             skipBlanks();
         else
@@ -470,6 +473,17 @@ Symbol keywordSymbol(const char* spelling) {
     char padded[16] = {};
     memcpy(padded, spelling, n);
     return paddedKeywordSymbol(padded);
+}
+
+std::string keptName(std::string_view spelling) {
+    if (spelling.empty() || !isLetter(spelling[0])) return "";
+    std::string name;
+    for (char c : spelling) {
+        if (!isLetter(c) && !isDigit(c) && c != '_') return "";
+        if (c == '_' || name.size() >= significantLength) continue;
+        name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return name;
 }
 
 const std::vector<std::string>& reservedWords() {

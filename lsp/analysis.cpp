@@ -209,6 +209,12 @@ public:
         }
         size_t b = std::min(line.start + static_cast<size_t>(std::max(1L, at.column) - 1), line.end);
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
+        // the number of a range "1..5" is read with the first period, which
+        // then stands for the ".." with the second
+        const std::string& text = *a.files[static_cast<size_t>(line.file)].text;
+        if ((symbol == intcon || symbol == longcon) && e > b + 1 && e < text.size() && text[e - 1] == '.' &&
+            text[e] == '.')
+            --e;
         previous = current;
         current = {line.file, e};
         tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
@@ -217,6 +223,16 @@ public:
         if (block < 0 || block >= maxBlocks) return;
         if (a.blockEnds.size() <= static_cast<size_t>(block)) a.blockEnds.resize(static_cast<size_t>(block) + 1);
         a.blockEnds[static_cast<size_t>(block)] = previous;
+    }
+    void commentScanned(const SourcePlace& begin, const SourcePlace& end) override {
+        Place b = place(begin);
+        Place e = place(end);
+        size_t from = a.offsetOf(b);
+        // an end in another file (an include directive) stands for the end
+        // of the comment's line
+        size_t to = e.file == b.file && !(e < b) ? a.offsetOf(e) : a.offsetOf(Place{b.file, b.line, LONG_MAX});
+        a.files[static_cast<size_t>(b.file)].comments.push_back(
+            {static_cast<uint32_t>(from), static_cast<uint32_t>(std::max(from, to)), order, commentSymbol});
     }
     void runEnded() override {
         int top = std::max<int>(idTop, -1);
@@ -254,6 +270,11 @@ private:
         p.line = at.line;
         p.column = at.column;
         p.file = 0;
+        // the name the reader keeps for the document stays where it is for
+        // the whole run (an include's name is kept elsewhere, and never
+        // reads as the document's): known by its address once seen
+        if (at.file == documentNamed) return p;
+        if (at.file && *at.file == documentSource) documentNamed = at.file;
         if (at.file && !at.file->empty() && *at.file != documentSource) {
             if (lastName != *at.file) {
                 lastName = *at.file;
@@ -285,6 +306,7 @@ private:
     } line;
     std::vector<Token>* tokens = nullptr;
     uint32_t order = 0;
+    const std::string* documentNamed = nullptr;
 };
 
 } // namespace
@@ -389,14 +411,18 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     a->status = runCompiler({"--batch", documentName}, con, files);
     compilerObserver = nullptr;
 
-    // an include file read twice gives its symbols twice
-    for (SourceFile& f : a->files) {
+    // an include file read twice gives its symbols and comments twice
+    auto inTextOrder = [](std::vector<Token>& ts) {
         auto before = [](const Token& x, const Token& y) { return x.begin < y.begin; };
-        if (std::is_sorted(f.tokens.begin(), f.tokens.end(), before)) continue;
-        std::stable_sort(f.tokens.begin(), f.tokens.end(), before);
-        f.tokens.erase(std::unique(f.tokens.begin(), f.tokens.end(),
-                                   [](const Token& x, const Token& y) { return x.begin == y.begin; }),
-                       f.tokens.end());
+        if (std::is_sorted(ts.begin(), ts.end(), before)) return;
+        std::stable_sort(ts.begin(), ts.end(), before);
+        ts.erase(std::unique(ts.begin(), ts.end(), [](const Token& x, const Token& y) { return x.begin == y.begin; }),
+                 ts.end());
+    };
+    for (SourceFile& f : a->files) {
+        inTextOrder(f.tokens);
+        inTextOrder(f.comments);
+        f.tokens.shrink_to_fit();   // kept as long as the analysis answers
     }
     a->programName = programHeading(*a, a->programNameAt);
     a->entryBlock.assign(a->ids.size(), 0);

@@ -15,13 +15,15 @@
 
 namespace pgmc::lsp {
 
-
-// A symbol the compiler's scanner read, as byte offsets [begin, end) of
-// its file.
+// A symbol or comment the compiler's scanner read, as byte offsets
+// [begin, end) of its file. A symbol ends on its line; a comment or
+// directive may run over lines. Sixteen bytes, as there are many.
+const uint8_t commentSymbol = 255;
 struct Token {
     uint32_t begin = 0, end = 0;
     uint32_t order = 0;   // when it was read: counts the symbols of all files
-    uint8_t symbol = 0;   // the lexer's Symbol code
+    uint8_t symbol = 0;   // the lexer's Symbol code, commentSymbol for a comment
+    bool is(uint8_t s) const { return symbol == s; }
 };
 
 // A file the run read: the document itself (file 0) or an include file.
@@ -31,7 +33,8 @@ struct SourceFile {
     std::string uri;
     Text text;
     LineIndex lines;
-    std::vector<Token> tokens;   // in the order of the text, each once
+    std::vector<Token> tokens;     // in the order of the text, each once
+    std::vector<Token> comments;   // the same for the comments and directives
 };
 
 // Where the statement part of a block ended: just after its END.

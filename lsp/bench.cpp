@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
     Text text = std::make_shared<const std::string>(big);
 
     auto a = analyse(uri, "", text, nullptr);
-    printf("BIGCODE: %zu bytes, %d lines; %zu names entered, %zu looked up, %zu errors, status %d\n",
-           big.size(), pgmc::bench::countLines(big), a->entered.size(), a->lookups.size(), a->problems.size(),
-           a->status);
+    printf("BIGCODE: %zu bytes, %d lines; %zu names entered, %zu looked up, %zu symbols and comments read, "
+           "%zu errors, status %d\n",
+           big.size(), pgmc::bench::countLines(big), a->entered.size(), a->lookups.size(),
+           a->files[0].tokens.size() + a->files[0].comments.size(),
+           a->problems.size(), a->status);
     double analysis = medianMs(runs, [&] { analyse(uri, "", text, nullptr); });
     printf("analysis in process (compile and record):  %.2f ms (median of %d)\n", analysis, runs);
 
@@ -89,7 +91,9 @@ int main(int argc, char** argv) {
     size_t character = at - (big.rfind('\n', at) + 1);
     json position{{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
     for (const char* method : {"textDocument/hover", "textDocument/definition", "textDocument/references",
-                               "textDocument/completion", "textDocument/documentSymbol"}) {
+                               "textDocument/completion", "textDocument/documentSymbol",
+                               "textDocument/signatureHelp", "textDocument/documentHighlight",
+                               "textDocument/semanticTokens/full", "textDocument/foldingRange"}) {
         json params = position;
         if (std::string(method) == "textDocument/references") params["context"] = {{"includeDeclaration", true}};
         std::string body = message(method, params, 7).dump();

@@ -1,9 +1,11 @@
 // The answers of the language server, worked out from one analysis. Each
 // family of features has its file: places.cpp (positions, ranges,
-// diagnostics), navigation.cpp (hover, definition, references, symbols),
-// completion.cpp (completion). A request's handler takes the position or
-// the file it is about and the request's params, and gives the result as
-// the protocol has it.
+// diagnostics), navigation.cpp (hover, definition, references, symbols,
+// highlights), completion.cpp and signatures.cpp (completion, signature
+// help), edits.cpp (rename, code actions), tokens.cpp (the symbols the
+// scanner read: semantic tokens, folding and selection ranges). A
+// request's handler takes the position or the file it is about and the
+// request's params, and gives the result as the protocol has it.
 #pragma once
 
 #include "lsp/analysis.h"
@@ -11,8 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pgmc::lsp {
@@ -24,6 +28,12 @@ struct ClientOptions {
     Encoding encoding = Encoding::utf16;   // how it counts characters
     bool markdown = false;                 // hover in markdown
     Coding sources = Coding::latin1;       // what the compiler's bytes stand for
+};
+
+// A request that is understood but cannot be done (a rename that would
+// change what a name means): answered with the protocol's RequestFailed.
+struct RequestFailed {
+    std::string message;
 };
 
 // A position of the editor in a file of the analysis, as a byte offset.
@@ -48,9 +58,28 @@ public:
     json definition(const At& at, const json& params) const;
     json references(const At& at, const json& params) const;   // context.includeDeclaration
     json documentSymbols(int file, const json& params) const;
+    json documentHighlight(const At& at, const json& params) const;
+    // the names declared in the analysis's files that hold `query`'s
+    // letters in order, whatever their case
+    json workspaceSymbols(const std::string& query) const;
 
     // completion.cpp
     json completion(const At& at, const json& params) const;
+    // signatures.cpp
+    json signatureHelp(const At& at, const json& params) const;
+
+    // edits.cpp
+    json prepareRename(const At& at, const json& params) const;
+    json rename(const At& at, const json& params) const;   // newName
+    json codeActions(int file, const json& params) const;   // range
+
+    // tokens.cpp
+    json semanticTokens(int file, const json& params) const;
+    json foldingRanges(int file, const json& params) const;
+    json selectionRanges(int file, const json& params) const;   // positions
+    // the token types and modifiers of the semantic tokens, as initialize
+    // announces them
+    static json semanticTokensLegend();
 
 private:
     // places.cpp
@@ -62,7 +91,24 @@ private:
     json position(int file, size_t offset) const;
     json location(const Place& p) const;
 
+    // tokens.cpp
+    // the symbols of one file with its comments among them, in the order of
+    // its text
+    std::vector<Token> withComments(int file) const;
+    // A symbol with its file: every symbol of every file, in the order read.
+    struct Lexeme : Token {
+        int file = 0;
+    };
+    std::vector<Lexeme> lexemes() const;
+    // the index of the last token of the list that begins before `offset`, -1 for none
+    static int tokenBefore(const std::vector<Token>& list, size_t offset);
+    // BEGIN, CASE, RECORD and REPEAT with their END or UNTIL, as index pairs
+    static std::vector<std::pair<int, int>> brackets(const std::vector<Token>& list);
+
     // navigation.cpp
+    // the places the entry is written, in order, each once: every use, and
+    // its declaration when asked
+    std::vector<Place> placesOf(int entry, bool declaration) const;
     json symbol(int entry, int file, const std::map<size_t, Extent>& routines,
                 const std::vector<std::vector<int>>& children, int depth) const;
 
@@ -72,8 +118,24 @@ private:
     // the blocks whose names are visible in the routine's block (the main
     // program's for -1), innermost first, the standard names' block last
     std::vector<int> scopeOf(int routine) const;
+    // the block and those around it, innermost first, 0 last
+    std::vector<int> blocksAround(int block) const;
     // whether the compiler had read the entry's declaration at `at`
     bool declaredBefore(int entry, const At& at) const;
+    // where in the program the cursor stands, for what completion offers
+    enum class Context { declarations, typeName, statement, expression, none };
+    Context contextAt(const At& at, size_t prefixBegin) const;
+    // whether the entry, or the reserved word, is offered there (`routine`
+    // the one around the cursor, whose result may be assigned)
+    bool fits(int entry, Context context, int routine) const;
+    static bool wordFits(const std::string& word, Context context);
+
+    // edits.cpp
+    // the quick fix that declares the undeclared name at `offset` where its
+    // use shows the type: {title, changes}, or null
+    json declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const;
+    // the entry a name (as the compiler keeps it) stands for at `at`, -1 for none
+    int visibleEntry(const std::string& name, const At& at) const;
 
     const Analysis& a;
     ClientOptions client;

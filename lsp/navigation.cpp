@@ -1,9 +1,12 @@
-// Navigation: what a name is (hover), where it was declared and used, and
-// the outline of a document.
+// Navigation: what a name is (hover), where it was declared and used
+// (definition, references, highlights), the outline of a document and the
+// symbols of the workspace.
 #include "lsp/features.h"
 
+#include "lexer/symbols.h"
 #include "lsp/describe.h"
 #include "lsp/params.h"
+#include "lsp/server.h"
 
 #include <algorithm>
 
@@ -53,15 +56,20 @@ json Features::references(const At& at, const json& params) const {
     size_t b, e;
     int entry = entryAt(at, b, e);
     if (entry < firstProgramName) return list;
+    bool declaration = flagAt(params, {"context", "includeDeclaration"});
+    for (const Place& p : placesOf(entry, declaration)) list.push_back(location(p));
+    return list;
+}
+
+std::vector<Place> Features::placesOf(int entry, bool declaration) const {
     std::vector<Place> places;
     int d = a.declaredAt[static_cast<size_t>(entry)];
-    if (flagAt(params, {"context", "includeDeclaration"}) && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
+    if (declaration && d >= 0) places.push_back(a.entered[static_cast<size_t>(d)].at);
     for (const NameEvent& use : a.lookups)
         if (use.entry == entry) places.push_back(use.at);
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
-    for (const Place& p : places) list.push_back(location(p));
-    return list;
+    return places;
 }
 
 json Features::symbol(int entry, int file, const std::map<size_t, Extent>& routines,
@@ -128,6 +136,64 @@ json Features::documentSymbols(int file, const json&) const {
                  {"selectionRange", range(file, nameAt, nameEnd)}};
     if (!kids.empty()) program["children"] = std::move(kids);
     list.push_back(std::move(program));
+    return list;
+}
+
+
+json Features::documentHighlight(const At& at, const json&) const {
+    json list = json::array();
+    size_t b, e;
+    int entry = entryAt(at, b, e);
+    if (entry <= 0) return list;
+    const std::vector<Token>& here = a.files[static_cast<size_t>(at.file)].tokens;
+    int d = a.declaredAt[static_cast<size_t>(entry)];
+    // DocumentHighlightKind: 1 text (the declaration), 2 read, 3 write
+    auto add = [&](const Place& p, int kind) {
+        if (p.file != at.file) return;
+        list.push_back({{"range", nameRange(p)}, {"kind", kind}});
+    };
+    if (d >= 0) add(a.entered[static_cast<size_t>(d)].at, 1);
+    for (const Place& p : placesOf(entry, false)) {
+        if (p.file != at.file) continue;
+        // a use that ":=" follows is assigned
+        int i = tokenBefore(here, offsetOf(p) + 1);
+        bool assigned = i >= 0 && static_cast<size_t>(i) + 1 < here.size() && here[static_cast<size_t>(i) + 1].is(assignsy);
+        add(p, assigned ? 3 : 2);
+    }
+    return list;
+}
+
+json Features::workspaceSymbols(const std::string& query) const {
+    json list = json::array();
+    std::string wanted;
+    for (char c : query)
+        if (c != '_') wanted += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::vector<int> owner = a.blockOwners();
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
+        int d = a.declaredAt[static_cast<size_t>(e)];
+        std::string name = a.entryName(e);
+        if (d < 0 || name.empty() || e == programEntry) continue;
+        // the query's characters in order, as clients match symbols
+        size_t k = 0;
+        for (char c : name)
+            if (k < wanted.size() && c == wanted[k]) ++k;
+        if (k < wanted.size()) continue;
+        json s{{"name", name}, {"kind", protocolKinds(a, e).symbol}, {"location", location(a.entered[static_cast<size_t>(d)].at)}};
+        int b = a.entryBlock[static_cast<size_t>(e)];
+        int o = b >= 0 && b < static_cast<int>(owner.size()) ? owner[static_cast<size_t>(b)] : -1;
+        if (o == programEntry && !a.programName.empty()) s["containerName"] = a.programName;
+        else if (o >= firstProgramName) s["containerName"] = a.entryName(o);
+        list.push_back(std::move(s));
+    }
+    return list;
+}
+
+json Server::workspaceSymbols(const json& params) {
+    const std::string& query = stringAt(params, {"query"}, "query");
+    json list = json::array();
+    for (const auto& a : workspace.everyAnalysis())
+        for (json& s : Features(*a, client).workspaceSymbols(query))
+            if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(std::move(s));
     return list;
 }
 

@@ -67,10 +67,13 @@ struct Server::Method {
 // place; initialize advertises the row's capability. The families:
 //   places.cpp      places, ranges and diagnostics
 //   navigation.cpp  hover, definition, references, symbols, highlights
-//   completion.cpp  completion and signature help
+//   completion.cpp  completion
+//   signatures.cpp  signature help
 //   edits.cpp       rename and code actions
 //   tokens.cpp      semantic tokens, folding and selection ranges
-// A notification of the document's life goes to Workspace. The columns:
+// A request about every document (workspace/symbol) is a Server member
+// that asks each analysis. A notification of the document's life goes to
+// Workspace. The columns:
 // method, handler, params, answered before initialize, capability, its
 // value in initialize's reply, the answer where no analysis covers the place.
 const std::vector<Server::Method>& Server::methods() {
@@ -80,7 +83,7 @@ const std::vector<Server::Method>& Server::methods() {
         {"shutdown", &Server::shutdown, Params::none, false, nullptr, nullptr, nullptr},
         {"exit", &Server::exit, Params::none, true, nullptr, nullptr, nullptr},
         {"textDocument/didOpen", &Workspace::open, Params::object, false, "textDocumentSync",
-         {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}, nullptr},
+         {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}, nullptr},
         {"textDocument/didChange", &Workspace::change, Params::object, false, nullptr, nullptr, nullptr},
         {"textDocument/didSave", &Workspace::save, Params::object, false, nullptr, nullptr, nullptr},
         {"textDocument/didClose", &Workspace::close, Params::object, false, nullptr, nullptr, nullptr},
@@ -94,6 +97,24 @@ const std::vector<Server::Method>& Server::methods() {
          "documentSymbolProvider", true, json::array()},
         {"textDocument/completion", &Features::completion, Params::object, false, "completionProvider",
          json::object(), nullptr},
+        {"textDocument/signatureHelp", &Features::signatureHelp, Params::object, false, "signatureHelpProvider",
+         {{"triggerCharacters", {"(", ","}}}, nullptr},
+        {"textDocument/documentHighlight", &Features::documentHighlight, Params::object, false,
+         "documentHighlightProvider", true, json::array()},
+        {"textDocument/prepareRename", &Features::prepareRename, Params::object, false, nullptr, nullptr, nullptr},
+        {"textDocument/rename", &Features::rename, Params::object, false, "renameProvider",
+         {{"prepareProvider", true}}, nullptr},
+        {"textDocument/codeAction", &Features::codeActions, Params::object, false, "codeActionProvider",
+         {{"codeActionKinds", {"quickfix"}}}, json::array()},
+        {"textDocument/semanticTokens/full", &Features::semanticTokens, Params::object, false,
+         "semanticTokensProvider", {{"legend", Features::semanticTokensLegend()}, {"full", true}},
+         {{"data", json::array()}}},
+        {"textDocument/foldingRange", &Features::foldingRanges, Params::object, false, "foldingRangeProvider",
+         true, json::array()},
+        {"textDocument/selectionRange", &Features::selectionRanges, Params::object, false,
+         "selectionRangeProvider", true, json::array()},
+        {"workspace/symbol", &Server::workspaceSymbols, Params::object, false, "workspaceSymbolProvider", true,
+         nullptr},
     };
     return table;
 }
@@ -164,6 +185,8 @@ void Server::run(const Method& m, const json* id, const json& params) {
         dispatch(m, id, params);
     } catch (const Refused& r) {
         if (id) error(*id, r.code, r.message);
+    } catch (const RequestFailed& failed) {
+        if (id) error(*id, requestFailed, failed.message);
     } catch (const BadParams& bad) {
         if (id) error(*id, invalidParams, "Invalid params: " + bad.what);
     } catch (const json::exception& e) {

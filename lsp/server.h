@@ -26,6 +26,7 @@ enum ErrorCode {
     invalidParams = -32602,
     internalError = -32603,
     serverNotInitialized = -32002,
+    requestFailed = -32803,
 };
 
 class Server {
@@ -63,6 +64,8 @@ private:
     void initializedNote(const json& params);
     json shutdown(const json& params);
     void exit(const json& params);
+    // workspace/symbol, over every analysis (navigation.cpp)
+    json workspaceSymbols(const json& params);
 
     void reply(const json& id, json result);
     void error(const json& id, int code, const std::string& message);

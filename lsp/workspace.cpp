@@ -343,4 +343,12 @@ std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int
     return own->second.latest;
 }
 
+std::vector<std::shared_ptr<const Analysis>> Workspace::everyAnalysis() {
+    flush();
+    std::vector<std::shared_ptr<const Analysis>> all;
+    for (const auto& [root, rec] : records)
+        if (rec.latest && rec.note.empty()) all.push_back(rec.latest);
+    return all;
+}
+
 } // namespace pgmc::lsp

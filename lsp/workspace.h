@@ -49,6 +49,9 @@ public:
     // The analysis that answers for positions in `uri` and the index of
     // that file in it; null when none does. (The workspace is flushed.)
     std::shared_ptr<const Analysis> answering(const std::string& uri, int& file);
+    // The analysis that answers for each open document, the files it
+    // includes with it. (The workspace is flushed.)
+    std::vector<std::shared_ptr<const Analysis>> everyAnalysis();
 
 private:
     struct Document {

@@ -733,7 +733,7 @@ TEST_F(Binary, includeOfTheRunsOwnOutputs) {
     o.timeoutSeconds = 10;
     BinaryRun r = run({"P", "LIST"}, "\r\r", o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(errorNumbers(r.out), (std::vector<int>{58, 58}));
+    EXPECT_EQ(dialogueErrorNumbers(r.out), (std::vector<int>{58, 58}));
     EXPECT_EQ(readBytes(dir / "P.pgm"), smallest);
     std::string lst = readFile(dir / "P.lst");
     EXPECT_EQ(lst.rfind("     0  PROGRAM P;\n     2  {$I P.lst}\n     2  {$I P.pgm}\n"

@@ -307,7 +307,7 @@ TEST(reference, examplesCompile) {
             SCOPED_TRACE(s.heading);
             CompileResult r = compile(c.text);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(errorNumbers(r.out), std::vector<int>{}) << c.text;
+            EXPECT_EQ(dialogueErrorNumbers(r.out), std::vector<int>{}) << c.text;
             EXPECT_TRUE(r.clean) << c.text;
         }
     EXPECT_GT(examples, 0);

@@ -245,6 +245,22 @@ TEST(scanner, longNumbers) {
     }
 }
 
+TEST(scanner, keptNameIsTheNameTheScannerKeeps) {
+    // the language server renames by keptName: for a whole identifier it
+    // must be the name scanning the spelling gives
+    const std::pair<const char*, const char*> cases[] = {
+        {"total", "TOTAL"}, {"TOT_AL", "TOTAL"}, {"a1_b2", "A1B2"}, {"X__", "X"},
+        {"abcdefghijklmnop", "ABCDEFGHI"}, {"A_B_C_D_E_F_G_H_I_J", "ABCDEFGHI"}, {"za", "ZA"},
+        // no identifier: empty, a digit or an underscore first, a character
+        // no name holds
+        {"", ""}, {"9A", ""}, {"_X", ""}, {"A-B", ""}, {"A B", ""}, {"\xe9t\xe9", ""},
+    };
+    for (const auto& [spelling, name] : cases) {
+        EXPECT_EQ(keptName(spelling), name) << spelling;
+        if (*name) expectScans({{spelling, {Id(name)}}});
+    }
+}
+
 TEST(scanner, identifiersAndKeywords) {
     expectScans({
         {"begin Begin BEGIN", {K(beginsy), K(beginsy), K(beginsy)}},

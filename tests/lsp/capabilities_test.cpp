@@ -65,7 +65,7 @@ TEST_F(Capabilities, InitializeAdvertisesWhatTheServerAnswers) {
     Session t;
     json r = t.start()["result"];
     EXPECT_EQ(r["capabilities"]["textDocumentSync"]["openClose"], true);
-    EXPECT_EQ(r["capabilities"]["textDocumentSync"]["change"], 1);   // the full text each time
+    EXPECT_EQ(r["capabilities"]["textDocumentSync"]["change"], 2);   // ranges of the text
     EXPECT_EQ(r["capabilities"]["positionEncoding"], "utf-16");
     for (const char* p : {"hoverProvider", "definitionProvider", "referencesProvider", "documentSymbolProvider"})
         EXPECT_EQ(r["capabilities"][p], true) << p;
@@ -451,18 +451,19 @@ TEST_F(Capabilities, ARoutineEndsWhereTheCompilerEndsItsBlock) {
 }
 
 TEST_F(Capabilities, CompletionOffersTheVisibleNamesInnerFirstThenKeywords) {
-    json r = s.at("textDocument/completion", uri, 7, 2)["result"];
+    // at A in "  F := A > 0.0": an expression, where no type fits
+    json r = s.at("textDocument/completion", uri, 7, 7)["result"];
     EXPECT_EQ(r["isIncomplete"], false);
     // F's block, newest first, then the main block's, then the standard ones
-    EXPECT_EQ(labels(r, 10), (std::vector<std::string>{"B", "A", "F", "HUE", "COUNT", "BLUE", "GREEN", "RED",
-                                                       "COLOR", "WIDTH"}));
+    EXPECT_EQ(labels(r, 9), (std::vector<std::string>{"B", "A", "F", "HUE", "COUNT", "BLUE", "GREEN", "RED",
+                                                      "WIDTH"}));
     ASSERT_TRUE(item(r, "B"));
     EXPECT_EQ((*item(r, "B"))["kind"], 6);        // Variable
     EXPECT_EQ((*item(r, "F"))["kind"], 3);        // Function
-    EXPECT_EQ((*item(r, "COLOR"))["kind"], 13);   // Enum
+    EXPECT_EQ((*item(s.at("textDocument/completion", uri, 4, 7)["result"], "COLOR"))["kind"], 13);   // Enum
     EXPECT_EQ((*item(r, "GREEN"))["kind"], 20);   // EnumMember
     EXPECT_EQ((*item(r, "WIDTH"))["kind"], 21);   // Constant
-    ASSERT_TRUE(item(r, "WRITELN"));
+    ASSERT_TRUE(item(r, "ABS"));
     ASSERT_TRUE(item(r, "WHILE"));
     EXPECT_EQ((*item(r, "WHILE"))["kind"], 14);   // Keyword
     // each name once
@@ -471,7 +472,7 @@ TEST_F(Capabilities, CompletionOffersTheVisibleNamesInnerFirstThenKeywords) {
 }
 
 TEST_F(Capabilities, CompletionKnowsOnlyTheNamesDeclaredBefore) {
-    json main = s.at("textDocument/completion", uri, 10, 2)["result"];
+    json main = s.at("textDocument/completion", uri, 10, 11)["result"];   // at WIDTH
     EXPECT_FALSE(item(main, "A"));   // F's parameters are not visible in the main block
     EXPECT_TRUE(item(main, "F"));
     json early = s.at("textDocument/completion", uri, 3, 4)["result"];

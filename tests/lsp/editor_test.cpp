@@ -26,31 +26,113 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-TEST(Editor, NeovimShowsTheDiagnosticHoverAndDefinition) {
+// The program both editors open, with its include file, and the places
+// the scripts point at (lines and characters from 0):
+// MAIN.src  5 "  COUNT := UNDEF;"    COUNT 2..7, UNDEF (undeclared) at 11
+//           6 "  ADD(1, TOTAL);"     the second argument at 9
+//           1 "VAR TOTAL: INTEGER;"  TOTAL at 4, COUNT declared on line 2 at 2
+// SHAPES.INC 3 "  B := MISSING"      MISSING (undeclared) at 7
+// "  tot" is typed as line 7, before END.
+const char* const mainText =
+    "PROGRAM DEMO;\n"
+    "VAR TOTAL: INTEGER;\n"
+    "  COUNT: INTEGER;\n"
+    "{$I SHAPES.INC}\n"
+    "BEGIN\n"
+    "  COUNT := UNDEF;\n"
+    "  ADD(1, TOTAL);\n"
+    "END.\n";
+const char* const includeText =
+    "PROCEDURE ADD(A: INTEGER; VAR B: INTEGER);\n"
+    "BEGIN\n"
+    "  TOTAL := TOTAL + A;\n"
+    "  B := MISSING\n"
+    "END;\n";
+
+// What each editor must show, the same for both: COUNT is the second
+// INTEGER of the main block (frame offset 8 + 2); "tot" kept by the
+// client's own filter and written in the case typed; TOTAL renamed in
+// both files.
+const std::string renamedMain =
+    "PROGRAM DEMO; / VAR SUM: INTEGER; /   COUNT: INTEGER; / {$I SHAPES.INC} / BEGIN /   COUNT := UNDEF; /"
+    "   ADD(1, SUM); / END.";
+const std::string renamedInclude =
+    "PROCEDURE ADD(A: INTEGER; VAR B: INTEGER); / BEGIN /   SUM := SUM + A; /   B := MISSING / END;";
+
+struct EditorRun {
+    std::string dir;
+    EditorRun() {
+        char pattern[] = "/tmp/pgmc-editor-XXXXXX";
+        dir = mkdtemp(pattern);
+        std::ofstream(dir + "/MAIN.src") << mainText;
+        std::ofstream(dir + "/SHAPES.INC") << includeText;
+    }
+    ~EditorRun() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    // the environment of an editor kept to the run's directory
+    std::string environment() const {
+        return "cd '" + dir + "' && HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir +
+               "/data' XDG_STATE_HOME='" + dir + "/state' XDG_CACHE_HOME='" + dir + "/cache'" +
+               " PGMC_LSP='" PGMC_LSP_BINARY "' PGMC_FILE='" + dir + "/MAIN.src' PGMC_OUT='" + dir +
+               "/out.txt' PGMC_HOVER=5:3 PGMC_SIGNATURE=6:9 PGMC_TYPED=tot PGMC_TYPE_AT=7:0" +
+               " PGMC_RENAME=1:5 PGMC_NEW_NAME=SUM";
+    }
+};
+
+TEST(Editor, NeovimShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
     if (!onPath("nvim")) GTEST_SKIP() << "neovim is not installed";
-    char pattern[] = "/tmp/pgmc-nvim-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    // line 3 (from 0) "  COUNT := TOTAL;": TOTAL is undeclared, its caret at
-    // character 11; COUNT at 2 is declared on line 1 at character 4
-    std::ofstream(dir + "/DEMO.src") << "PROGRAM DEMO;\nVAR COUNT: INTEGER;\nBEGIN\n  COUNT := TOTAL;\n  COUNT := 1\nEND.\n";
-    std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" +
-                      dir + "/data' XDG_STATE_HOME='" + dir + "/state' XDG_CACHE_HOME='" + dir + "/cache'" +
-                      " PGMC_LSP='" PGMC_LSP_BINARY "' PGMC_FILE='" + dir + "/DEMO.src' PGMC_OUT='" + dir +
-                      "/out.txt' PGMC_LINE=4 PGMC_CHARACTER=3" +
-                      " timeout 120 nvim --headless --clean -n -i NONE -u NONE" +
-                      " -c 'luafile " PGMC_LSP_TEST_DIR "/nvim_client.lua' </dev/null >'" + dir +
+    EditorRun run;
+    std::string cmd = run.environment() + " timeout 120 nvim --headless --clean -n -i NONE -u NONE" +
+                      " -c 'luafile " PGMC_LSP_TEST_DIR "/nvim_client.lua' </dev/null >'" + run.dir +
                       "/nvim.log' 2>&1";
     int status = std::system(cmd.c_str());
-    std::string out = readAll(dir + "/out.txt");
-    EXPECT_EQ(status, 0) << readAll(dir + "/nvim.log");
+    std::string out = readAll(run.dir + "/out.txt");
+    EXPECT_EQ(status, 0) << readAll(run.dir + "/nvim.log");
     EXPECT_EQ(out,
               "diagnostics true\n"
-              "diagnostic 3:11 33 Undeclared identifier\n"
+              "diagnostic MAIN.src 5:11 33 Undeclared identifier\n"
+              "diagnostic SHAPES.INC 3:7 33 Undeclared identifier\n"
               // neovim takes markdown: the declaration as a code block
-              "hover ```pascal | VAR COUNT: INTEGER | ``` | level 1, frame offset 8\n"
-              "definition file://" + dir + "/DEMO.src 1:4\n")
-        << readAll(dir + "/nvim.log");
-    std::system(("rm -rf '" + dir + "'").c_str());
+              "hover ```pascal | VAR COUNT: INTEGER | ``` | level 1, frame offset 10\n"
+              "definition MAIN.src 2:2\n"
+              "signature PROCEDURE ADD(A: INTEGER; VAR B: INTEGER) active 1\n"
+              // COUNT declared on line 2, assigned on line 5
+              "highlight 2:2/1 5:2/3\n"
+              // the VAR section, the main BEGIN ... END
+              "folding 1-2 4-7\n"
+              // COUNT, its statement, the main BEGIN ... END, the file
+              "selection 5:2-5:7 5:2-5:16 4:0-7:3 0:0-8:0\n"
+              "semantic 1:0 keyword, 1:4 variable, 1:11 type\n"
+              // UNDEF takes COUNT's type
+              "action Declare 'UNDEF: INTEGER'\n"
+              "symbol TOTAL MAIN.src 1:4\n"
+              "completion tot -> total (TOTAL) of 1\n"
+              "prepareRename TOTAL\n"
+              "renamed MAIN.src " + renamedMain + "\n"
+              "renamed SHAPES.INC " + renamedInclude + "\n"
+              "exit 0\n")
+        << readAll(run.dir + "/nvim.log");
+}
+
+TEST(Editor, EglotShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
+    if (!onPath("emacs")) GTEST_SKIP() << "emacs is not installed";
+    EditorRun run;
+    std::string cmd = run.environment() + " timeout 120 emacs --batch -q -l '" PGMC_LSP_TEST_DIR
+                      "/eglot_client.el' </dev/null >'" + run.dir + "/emacs.log' 2>&1";
+    int status = std::system(cmd.c_str());
+    std::string out = readAll(run.dir + "/out.txt");
+    if (out == "no eglot\n") GTEST_SKIP() << "eglot is not installed";
+    EXPECT_EQ(status, 0) << readAll(run.dir + "/emacs.log");
+    EXPECT_EQ(out,
+              "diagnostics true\n"
+              // flymake's text: the source, the code, the message
+              "diagnostic MAIN.src 5:11 pgmc [33]: Undeclared identifier\n"
+              "diagnostic SHAPES.INC 3:7 pgmc [33]: Undeclared identifier\n"
+              "signature PROCEDURE ADD(A: INTEGER; VAR B: INTEGER) active 1\n"
+              "completion tot -> total\n"
+              "renamed MAIN.src " + renamedMain + "\n"
+              "renamed SHAPES.INC " + renamedInclude + "\n"
+              "exit 0\n")
+        << readAll(run.dir + "/emacs.log");
 }
 
 } // namespace
