@@ -171,7 +171,7 @@ public:
         }
         const char* text = errorText(number);
         a.problems.push_back(
-            {place(at), number, text ? text : "Unknown error " + std::to_string(number)});
+            {place(at), number, text ? text : "Unknown error " + std::to_string(number), false, at.length});
     }
     void fatalStopped(const std::string& message, const SourcePlace& at) override {
         a.fatal = true;

@@ -62,6 +62,7 @@ struct Problem {
     int number = 0;        // 0 for a fatal stop or a warning
     std::string message;   // the compiler's text
     bool warning = false;
+    long length = 0;       // the characters the report covers: its symbol; 0 for a point
 };
 
 struct NameEvent {

@@ -50,6 +50,8 @@ public:
     // line and character as the editor counts them; none beyond the last line
     std::optional<At> locate(int file, long line, long character) const;
     json diagnostics(int file) const;   // for the files of that URI: pass each index
+    // The text a report covers, [begin, end) in the file's text.
+    void problemSpan(int file, const Problem& p, size_t& begin, size_t& end) const;
     json range(int file, size_t begin, size_t end) const;
     json nameRange(const Place& p) const;
 

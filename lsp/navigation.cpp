@@ -3,6 +3,7 @@
 // symbols of the workspace.
 #include "lsp/features.h"
 
+#include "driver/explain.h"
 #include "lexer/symbols.h"
 #include "lsp/describe.h"
 #include "lsp/params.h"
@@ -30,15 +31,33 @@ ProtocolKinds protocolKinds(const Analysis& a, int e) {
 }
 
 json Features::hover(const At& at, const json&) const {
+    // the explanation of each report whose text holds the place, as
+    // pgmc --explain prints it
+    std::string explained;
+    size_t rb = 0, re = 0;
+    for (const Problem& p : a.problems) {
+        if (p.at.file != at.file || p.number == 0) continue;
+        size_t pb, pe;
+        problemSpan(at.file, p, pb, pe);
+        const char* text = errorExplanation(p.number);
+        if (!text || at.offset < pb || at.offset >= std::max(pe, pb + 1)) continue;
+        if (explained.find(text) != std::string::npos) continue;
+        if (explained.empty()) rb = pb, re = pe;
+        explained += (explained.empty() ? "" : "\n") +
+                     (client.markdown ? "```text\n" + std::string(text) + "```\n" : std::string(text));
+    }
     size_t b, e;
     int entry = entryAt(at, b, e);
-    if (entry <= 0) return nullptr;
-    std::string decl = declarationText(a, entry), where = placementText(a, entry);
-    json contents;
-    if (client.markdown)
-        contents = {{"kind", "markdown"}, {"value", "```pascal\n" + decl + "\n```\n" + where}};
-    else
-        contents = {{"kind", "plaintext"}, {"value", decl + "\n" + where}};
+    if (entry <= 0 && explained.empty()) return nullptr;
+    std::string value;
+    if (entry > 0) {
+        std::string decl = declarationText(a, entry), where = placementText(a, entry);
+        value = client.markdown ? "```pascal\n" + decl + "\n```\n" + where : decl + "\n" + where;
+    } else {
+        b = rb, e = re;
+    }
+    if (!explained.empty()) value = explained + (value.empty() ? "" : "\n" + value);
+    json contents = {{"kind", client.markdown ? "markdown" : "plaintext"}, {"value", value}};
     return json{{"contents", contents}, {"range", range(at.file, b, e)}};
 }
 

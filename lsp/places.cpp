@@ -2,6 +2,8 @@
 // the diagnostics at them.
 #include "lsp/features.h"
 
+#include "driver/explain.h"
+
 #include <algorithm>
 
 namespace pgmc::lsp {
@@ -61,32 +63,43 @@ int Features::entryAt(const At& at, size_t& begin, size_t& end) const {
     return a.entryAt(a.placeOf(at.file, name.begin));
 }
 
+void Features::problemSpan(int file, const Problem& p, size_t& b, size_t& e) const {
+    const SourceFile& f = a.files[static_cast<size_t>(file)];
+    // the symbol the report is about, from its first character; a report
+    // that covers none (a missing symbol's place) marks the character it
+    // stands at, and at the end of a line (or past the last line, for an
+    // unexpected end) it is empty
+    size_t line = static_cast<size_t>(std::max(1L, p.at.line) - 1);
+    if (line >= f.lines.lineCount()) {
+        b = e = f.text->size();
+        return;
+    }
+    std::string_view l = f.lines.line(*f.text, line);
+    size_t col = std::min(static_cast<size_t>(std::max(1L, p.at.column) - 1), l.size());
+    size_t lineEnd = f.lines.lineStart(line) + l.size();
+    b = f.lines.lineStart(line) + col;
+    e = b;
+    if (p.length > 0) {
+        e = std::min(b + static_cast<size_t>(p.length), lineEnd);
+    } else if (col < l.size()) {
+        ++e;
+        while (client.sources == Coding::utf8 && e < lineEnd && ((*f.text)[e] & 0xC0) == 0x80) ++e;
+    }
+}
+
 json Features::diagnostics(int file) const {
     json list = json::array();
-    const SourceFile& f = a.files[static_cast<size_t>(file)];
     for (const Problem& p : a.problems) {
         if (p.at.file != file) continue;
-        // the caret's character; at the end of a line (or past the last
-        // line, for an unexpected end) the range is empty
-        size_t line = static_cast<size_t>(std::max(1L, p.at.line) - 1);
         size_t b, e;
-        if (line >= f.lines.lineCount()) {
-            b = e = f.text->size();
-        } else {
-            std::string_view l = f.lines.line(*f.text, line);
-            size_t col = std::min(static_cast<size_t>(std::max(1L, p.at.column) - 1), l.size());
-            b = f.lines.lineStart(line) + col;
-            e = b;
-            if (col < l.size()) {
-                ++e;
-                while (client.sources == Coding::utf8 && e < f.lines.lineStart(line) + l.size() &&
-                       ((*f.text)[e] & 0xC0) == 0x80)
-                    ++e;
-            }
-        }
+        problemSpan(file, p, b, e);
         // DiagnosticSeverity: 1 error, 2 warning
         json d{{"range", range(file, b, e)}, {"severity", p.warning ? 2 : 1}, {"source", "pgmc"}, {"message", p.message}};
-        if (p.number != 0) d["code"] = p.number;
+        if (p.number != 0) {
+            d["code"] = p.number;
+            // the entry of the error index that explains it
+            if (errorIndexEntry(p.number)) d["codeDescription"] = {{"href", errorIndexUrl(p.number)}};
+        }
         list.push_back(std::move(d));
     }
     return list;

@@ -1,5 +1,6 @@
 // Each capability of pgmc-lsp in process, with positions worked out by hand
 // (lines and characters from 0, as the protocol counts them).
+#include "driver/explain.h"
 #include "tests/lsp/session.h"
 #include "tests/support/binary_run.h"
 
@@ -86,7 +87,10 @@ TEST_F(Capabilities, DiagnosticsOnOpenChangeAndSave) {
                                   {"severity", 1},
                                   {"source", "pgmc"},
                                   {"message", "Undeclared identifier"},
-                                  {"code", 33}}});
+                                  {"code", 33},
+                                  {"codeDescription", {{"href", errorIndexUrl(33)}}}}});
+    // the link goes to the entry of error 33 in the installed error index
+    EXPECT_TRUE(errorIndexUrl(33).ends_with("/errors.html#error-33")) << errorIndexUrl(33);
     EXPECT_EQ(s.diagnostics(uri), expected);
     size_t before = s.sent.size();
     s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
@@ -99,6 +103,23 @@ TEST_F(Capabilities, DiagnosticsOnOpenChangeAndSave) {
     t.start();
     t.open("file:///work/BAD.src", bad);
     EXPECT_EQ(t.diagnostics("file:///work/BAD.src"), expected);
+}
+
+// A report about a symbol covers the whole symbol: the undeclared BETA
+// (characters 7 to 10 of "  A := BETA"), and the file name of an include
+// that cannot be opened (NONE.INC, characters 4 to 11 of "{$I NONE.INC}").
+TEST_F(Capabilities, DiagnosticsCoverTheirSymbol) {
+    const std::tuple<std::string, int, json> cases[] = {
+        {"PROGRAM P;\nVAR A: INTEGER;\nBEGIN\n  A := BETA\nEND.\n", 33, range(3, 7, 3, 11)},
+        {"PROGRAM P;\n{$I NONE.INC}\nBEGIN END.\n", 59, range(1, 4, 1, 12)},
+    };
+    for (const auto& [text, code, where] : cases) {
+        s.change(uri, text);
+        json d = s.diagnostics(uri);
+        ASSERT_FALSE(d.empty()) << text;
+        EXPECT_EQ(d[0]["code"], code) << text;
+        EXPECT_EQ(d[0]["range"], where) << text;
+    }
 }
 
 TEST_F(Capabilities, DiagnosticColumnsInCodeUnits) {
@@ -224,9 +245,13 @@ TEST_F(Capabilities, HoverOnlyOnADeclaredName) {
     EXPECT_EQ(hoverText(10, 0), "");
     EXPECT_EQ(hoverText(10, 1), "");
     EXPECT_EQ(hoverText(10, 2), "VAR COUNT: INTEGER\nlevel 1, frame offset 8");
-    // an undeclared name (Y, line 2) has no declaration to show
+    // an undeclared name (Y, line 2) has no declaration to show: its hover
+    // is the explanation of error 33, the report it stands in, the text
+    // `pgmc --explain 33` prints; beside the report nothing is shown
     s.change(uri, "PROGRAM P;\nBEGIN\n  Y := 1\nEND.\n");
-    EXPECT_EQ(hoverText(2, 2), "");
+    EXPECT_EQ(hoverText(2, 2), errorExplanation(33));
+    EXPECT_EQ(std::string(errorExplanation(33)).rfind("error 33: Undeclared identifier\n", 0), 0u);
+    EXPECT_EQ(hoverText(2, 3), "");
 }
 
 TEST_F(Capabilities, HoverWritesACharConstantPrintableOrAsCHR) {
