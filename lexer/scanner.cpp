@@ -348,6 +348,7 @@ bool readToBrace(IncludeName* name) {
 }
 
 void scanComment();
+void scanDirective();
 
 // Blanks and comments, as nextSymbol would pass over them one by one.
 void skipBlanksAndComments() {
@@ -380,6 +381,13 @@ void scanComment() {
         if (readToBrace(nullptr)) advance();
         return;
     }
+    scanDirective();
+}
+
+// A "{$" directive, after its "$": the include name's room (PATH_MAX
+// characters) is taken only here, so that the frame of the comment scan that
+// every comment runs through stays small.
+[[gnu::noinline]] void scanDirective() {
     if (!readInComment()) return;   // the directive letter
     bool include = curChar == 'I';
     IncludeName name;
