@@ -105,25 +105,25 @@ int main(int argc, char** argv) {
     // long sources: an edit to its diagnostics at 20 000 and 40 000 lines,
     // and a burst of 50 changes on the longer one followed by a hover
     for (int lines : {20000, 40000}) {
-        const std::string text = pgmc::bench::longSourceProgram(lines);
+        const std::string program = pgmc::bench::longSourceProgram(lines);
         const std::string longUri = "file:///bench/LONG" + std::to_string(lines) + ".src";
         Server longServer([](const std::string&) {});
         longServer.receive(message("initialize", {{"capabilities", json::object()}}, 1).dump());
-        longServer.receive(message("textDocument/didOpen", {{"textDocument", {{"uri", longUri}, {"text", text}}}}).dump());
+        longServer.receive(message("textDocument/didOpen", {{"textDocument", {{"uri", longUri}, {"text", program}}}}).dump());
         longServer.idle();
         std::string longA = message("textDocument/didChange",
                                     {{"textDocument", {{"uri", longUri}}},
-                                     {"contentChanges", json::array({{{"text", text + "\n"}}})}})
+                                     {"contentChanges", json::array({{{"text", program + "\n"}}})}})
                                 .dump();
         std::string longB = message("textDocument/didChange",
-                                    {{"textDocument", {{"uri", longUri}}}, {"contentChanges", json::array({{{"text", text}}})}})
+                                    {{"textDocument", {{"uri", longUri}}}, {"contentChanges", json::array({{{"text", program}}})}})
                                 .dump();
         bool other = false;
         double ms = medianMs(runs, [&] {
             longServer.receive((other = !other) ? longA : longB);
             longServer.idle();
         });
-        printf("didChange at %d lines (%zu bytes), to diagnostics:  %.2f ms\n", lines, text.size(), ms);
+        printf("didChange at %d lines (%zu bytes), to diagnostics:  %.2f ms\n", lines, program.size(), ms);
         if (lines != 40000) continue;
         std::string hover = message("textDocument/hover", {{"textDocument", {{"uri", longUri}}},
                                                           {"position", {{"line", 1}, {"character", 0}}}},

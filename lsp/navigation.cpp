@@ -43,8 +43,10 @@ json Features::hover(const At& at, const json&) const {
         if (!text || at.offset < pb || at.offset >= std::max(pe, pb + 1)) continue;
         if (explained.find(text) != std::string::npos) continue;
         if (explained.empty()) rb = pb, re = pe;
-        explained += (explained.empty() ? "" : "\n") +
-                     (client.markdown ? "```text\n" + std::string(text) + "```\n" : std::string(text));
+        if (!explained.empty()) explained += '\n';
+        if (client.markdown) explained += "```text\n";
+        explained += text;
+        if (client.markdown) explained += "```\n";
     }
     size_t b, e;
     int entry = entryAt(at, b, e);
@@ -56,7 +58,10 @@ json Features::hover(const At& at, const json&) const {
     } else {
         b = rb, e = re;
     }
-    if (!explained.empty()) value = explained + (value.empty() ? "" : "\n" + value);
+    if (!explained.empty()) {
+        if (!value.empty()) explained += '\n';
+        value.insert(0, explained);
+    }
     json contents = {{"kind", client.markdown ? "markdown" : "plaintext"}, {"value", value}};
     return json{{"contents", contents}, {"range", range(at.file, b, e)}};
 }
