@@ -31,16 +31,6 @@ const size_t maxIncludeSize = 64u << 20;
 // test: a device number no file system uses.
 const uint64_t memoryDevice = ~uint64_t{0};
 
-class QuietConsole : public Console {
-public:
-    void clearScreen() override {}
-    void moveTo(int, int) override {}
-    void out(const char*, size_t) override {}
-    void err(const char*, size_t) override {}
-    int readKey() override { return -1; }
-    bool readLine(char*, int) override { return false; }
-};
-
 class Discard : public BinaryOut {
 public:
     size_t write(const uint8_t*, size_t n) override { return n; }
@@ -49,7 +39,7 @@ public:
 class SharedTextIn : public TextIn {
 public:
     SharedTextIn(Text shared, uint64_t device, uint64_t inode)
-        : text(std::move(shared)), reader(*text, 0, true), dev(device), ino(inode) {}
+        : text(std::move(shared)), reader(*text, 0, MemoryTextIn::InPlace{}), dev(device), ino(inode) {}
     size_t readLine(char* buf, int max) override {
         size_t n = reader.readLine(buf, max);
         lastTextLength = reader.textLength();
@@ -405,7 +395,7 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     a->files.push_back(sourceFile(documentSource, path, uri, text));
 
     AnalysisFiles files(*a, openTexts, directoryOf(path));
-    QuietConsole con;
+    NullConsole con;
     Recorder recorder(*a, files);
     compilerObserver = &recorder;
     a->status = runCompiler({"--batch", documentName}, con, files);

@@ -1,5 +1,6 @@
-// A text held in memory, read in lines as a source file is read: for the
-// language server, the test harness, the fuzz target and the benchmark.
+// A text held in memory, read in lines as a source file is read, and a
+// console that shows nothing: for the language server, the test harness,
+// the fuzz target and the benchmark.
 #pragma once
 
 #include "platform/platform.h"
@@ -11,10 +12,13 @@ namespace pgmc {
 
 class MemoryTextIn : public TextIn {
 public:
+    // Says that the text is read where it is, not copied.
+    struct InPlace {};
+
     // Reads a copy of text.
     MemoryTextIn(std::string copied, uint64_t fileId) : owned(std::move(copied)), text(owned), id(fileId) {}
     // Reads text in place; it must outlive the reader.
-    MemoryTextIn(std::string_view inPlace, uint64_t fileId, bool /*inPlace*/) : text(inPlace), id(fileId) {}
+    MemoryTextIn(std::string_view inPlace, uint64_t fileId, InPlace) : text(inPlace), id(fileId) {}
 
     // At most max - 1 characters up to and including the line end; CR LF
     // reads as LF.
@@ -30,6 +34,18 @@ private:
     std::string_view text;
     size_t pos = 0;
     uint64_t id;
+};
+
+// A console that shows nothing and has no keys, for a compilation in batch
+// mode whose reports are taken through the observer.
+class NullConsole : public Console {
+public:
+    void clearScreen() override {}
+    void moveTo(int, int) override {}
+    void out(const char*, size_t) override {}
+    void err(const char*, size_t) override {}
+    int readKey() override { return -1; }
+    bool readLine(char*, int) override { return false; }
 };
 
 } // namespace pgmc

@@ -88,7 +88,7 @@ public:
 class PageTextIn : public TextIn {
 public:
     PageTextIn(const std::string& text, int fileIndex)
-        : reader(std::string_view(text), static_cast<uint64_t>(fileIndex) + 1, true), file(fileIndex) {}
+        : reader(std::string_view(text), static_cast<uint64_t>(fileIndex) + 1, MemoryTextIn::InPlace{}), file(fileIndex) {}
 
     size_t readLine(char* buf, int max) override {
         size_t n = reader.readLine(buf, max);

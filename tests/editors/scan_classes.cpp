@@ -17,6 +17,7 @@
 #include "driver/observer.h"
 #include "driver/reader.h"
 #include "lexer/scanner.h"
+#include "platform/memory.h"
 #include "platform/posix.h"
 #include "symtab/tables.h"
 #include "symtab/types.h"
@@ -38,16 +39,6 @@ struct QuietObserver : CompilerObserver {
     void nameEntered(int, int, const SourcePlace&) override {}
     void nameLookedUp(int, int, const SourcePlace&) override {}
     void runEnded() override {}
-};
-
-// Error reports go nowhere: the classes are wanted, not the diagnostics.
-struct QuietConsole : Console {
-    void clearScreen() override {}
-    void moveTo(int, int) override {}
-    void out(const char*, size_t) override {}
-    void err(const char*, size_t) override {}
-    int readKey() override { return -1; }
-    bool readLine(char*, int) override { return false; }
 };
 
 // The files from the disk; when an include file is asked for, its
@@ -89,7 +80,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: pgmc_scan_classes FILE.src\n");
         return 2;
     }
-    QuietConsole con;
+    NullConsole con;   // error reports go nowhere: the classes are wanted
     NotingIncludes fs;
     QuietObserver watcher;
     PlatformBinding bound(&con, &fs);

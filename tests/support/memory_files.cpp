@@ -29,7 +29,7 @@ public:
     CountedText(std::string copied, uint64_t fileId, size_t& count)
         : reader(std::move(copied), fileId), counter(count) {}
     CountedText(std::string_view inPlace, uint64_t fileId, size_t& count)
-        : reader(inPlace, fileId, true), counter(count) {}
+        : reader(inPlace, fileId, MemoryTextIn::InPlace{}), counter(count) {}
     size_t readLine(char* buf, int max) override {
         size_t before = reader.consumed();
         size_t n = reader.readLine(buf, max);
