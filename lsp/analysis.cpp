@@ -84,8 +84,8 @@ std::string directoryOf(const std::string& path) {
 // from the editor's open documents or from disk, no object file kept.
 class AnalysisFiles : public FileSystem {
 public:
-    AnalysisFiles(Analysis& into, const OpenTexts& editorTexts, std::string documentDir)
-        : a(into), openTexts(editorTexts), dir(std::move(documentDir)) {}
+    AnalysisFiles(Analysis& into, const OpenTexts& editorTexts, const Codings& fileCodings, std::string documentDir)
+        : a(into), openTexts(editorTexts), codings(fileCodings), dir(std::move(documentDir)) {}
 
     std::unique_ptr<TextIn> openText(const std::string& name) override {
         ++opened;
@@ -97,14 +97,21 @@ public:
         bool onDisk = fileIdentity(path, dev, ino, regular);
         std::string uri = pathToUri(path);
         Text text = openTexts ? openTexts(path, uri) : nullptr;
-        if (!text) {
+        Coding coding = Coding::utf8;
+        if (text) {
+            coding = codings.open ? codings.open(path) : codings.document;
+        } else {
             if (!onDisk || !regular) return nullptr;
             text = readFile(path);
             if (!text) return nullptr;
+            coding = codings.disk ? *codings.disk : validUtf8(*text) ? Coding::utf8 : Coding::latin1;
         }
         bool known = false;
         for (const SourceFile& seen : a.files) known = known || (seen.name == name && seen.path == path);
-        if (!known) addFile(name, path, uri, text);
+        if (!known) {
+            addFile(name, path, uri, text);
+            a.files.back().coding = coding;
+        }
         if (!onDisk) {
             dev = memoryDevice;
             ino = std::hash<std::string>{}(path);
@@ -143,6 +150,7 @@ private:
 
     Analysis& a;
     const OpenTexts& openTexts;
+    const Codings& codings;
     std::string dir;
 
 public:
@@ -390,11 +398,12 @@ int Analysis::fileOf(const std::string& uri) const {
 }
 
 std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& path, Text text,
-                                  const OpenTexts& openTexts) {
+                                  const OpenTexts& openTexts, const Codings& codings) {
     auto a = std::make_shared<Analysis>();
     a->files.push_back(sourceFile(documentSource, path, uri, text));
+    a->files[0].coding = codings.document;
 
-    AnalysisFiles files(*a, openTexts, directoryOf(path));
+    AnalysisFiles files(*a, openTexts, codings, directoryOf(path));
     NullConsole con;
     Recorder recorder(*a, files);
     compilerObserver = &recorder;

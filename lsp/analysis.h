@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct SourceFile {
     std::string path;   // where it was found; empty for a document without one
     std::string uri;
     Text text;
+    Coding coding = Coding::utf8;   // what its bytes stand for
     LineIndex lines;
     std::vector<Token> tokens;     // in the order of the text, each once
     std::vector<Token> comments;   // the same for the comments and directives
@@ -75,6 +77,15 @@ struct NameEvent {
 // the one at `path` (null when none is open there), its URI set.
 using OpenTexts = std::function<Text(const std::string& path, std::string& uri)>;
 
+// What the bytes of the files stand for: those of the document, those of
+// an include file held by the editor (by its path), and those read from
+// disk: `disk` when it is set, else UTF-8 unless the file is not valid
+// UTF-8 (then ISO 8859-1).
+struct Codings {
+    Coding document = Coding::utf8;
+    std::function<Coding(const std::string& path)> open;
+    std::optional<Coding> disk;
+};
 // Error reports kept of one run; the rest are only counted. A fatal stop
 // is always kept.
 const size_t maxProblems = 1000;
@@ -129,6 +140,6 @@ struct Analysis {
 // include files named relative to the document's directory, taken from
 // the editor where open and from disk otherwise.
 std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& path, Text text,
-                                  const OpenTexts& openTexts);
+                                  const OpenTexts& openTexts, const Codings& codings = {});
 
 } // namespace pgmc::lsp

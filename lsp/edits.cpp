@@ -75,64 +75,166 @@ json Features::codeActions(int file, const json& params) const {
     };
     auto from = point("start"), to = point("end");
     auto pointOf = [](const json& p) { return std::make_pair(p["line"].get<long>(), p["character"].get<long>()); };
-    json actions = json::array();
-    std::vector<Lexeme> all = lexemes();
-    const std::vector<Token>& here = a.files[static_cast<size_t>(file)].tokens;
-    json wanted = json::array();
-    if (const json* d = find(params, {"context", "diagnostics"}); d && d->is_array()) wanted = *d;
+    // the reports the client names: by code and line, as a client may count
+    // the characters of the line otherwise
+    std::vector<std::pair<json, long>> named;
+    if (const json* d = find(params, {"context", "diagnostics"}); d && d->is_array())
+        for (const json& w : *d)
+            if (const json* line = find(w, {"range", "start", "line"}); line && line->is_number_integer())
+                named.emplace_back(w.value("code", json()), line->get<long>());
     json published = diagnostics(file);
+    // the reports asked about: those on the lines of the range or meeting
+    // it, and those named; nearest to the cursor first
+    struct Wanted {
+        size_t problem;
+        json diagnostic;
+        std::pair<long, long> distance;   // lines, then characters from the range
+    };
+    std::vector<Wanted> wanted;
     for (size_t n = 0, k = 0; n < a.problems.size(); ++n) {
-        const Problem& p = a.problems[n];
-        if (p.at.file != file) continue;
-        json diagnostic = published[k++];
-        // the reports whose range meets the one asked about; those the
-        // client names, when it names some
-        if (pointOf(diagnostic["range"]["start"]) > to || pointOf(diagnostic["range"]["end"]) < from) continue;
-        bool named = false;
-        for (const json& w : wanted)
-            named = named || (w.is_object() && w.value("code", json()) == diagnostic["code"] &&
-                              w.value("range", json()) == diagnostic["range"]);
-        if (!wanted.empty() && !named) continue;
-        size_t offset = offsetOf(p.at);
-        auto action = [&](const std::string& title, json changes) {
-            // two reports that want the same edit (a second "; expected" at
-            // the same symbol) are mended by one action
-            for (json& offered : actions)
-                if (offered["edit"]["changes"] == changes) {
-                    offered["diagnostics"].push_back(diagnostic);
-                    return;
-                }
-            json act{{"title", title}, {"kind", "quickfix"}, {"edit", {{"changes", std::move(changes)}}}};
-            act["diagnostics"] = json::array({diagnostic});
-            act["isPreferred"] = true;
-            actions.push_back(std::move(act));
-        };
-        if (p.number == semicolonExpected || p.number == missingSemicolon) {
-            // after the symbol before the one the report stands at, or
-            // after the one whose end it stands on or behind
-            int before = tokenBefore(here, offset + 1);
-            if (before >= 0 && here[static_cast<size_t>(before)].begin == offset) {
-                // the caret on a symbol's first character: the symbol that
-                // wants the ";" before it, unless it is a one-character
-                // symbol that ends its line, whose end the caret marks for
-                // a symbol that begins the next
-                const Token& l = here[static_cast<size_t>(before)];
-                const LineIndex& lines = a.files[static_cast<size_t>(file)].lines;
-                size_t next = static_cast<size_t>(before) + 1;
-                bool endsLine = next >= here.size() || lines.lineOf(here[next].begin) > lines.lineOf(l.begin);
-                if (!(l.end == l.begin + 1 && endsLine)) --before;
-            }
-            // an illegal symbol after a ";" wants no second one
-            if (before < 0 || here[static_cast<size_t>(before)].is(semicolon)) continue;
-            size_t at = here[static_cast<size_t>(before)].end;
-            json edit{{"range", range(file, at, at)}, {"newText", ";"}};
-            action("Insert ';'", {{a.files[static_cast<size_t>(file)].uri, json::array({edit})}});
-        } else if (p.number == undeclared) {
-            json fix = declareVariable(all, file, offset);
-            if (!fix.is_null()) action(fix["title"], fix["changes"]);
+        if (a.problems[n].at.file != file) continue;
+        const json& d = published[k++];
+        auto b = pointOf(d["range"]["start"]), e = pointOf(d["range"]["end"]);
+        bool meets = !(b > to || e < from);
+        bool onLines = b.first <= to.first && e.first >= from.first;
+        bool isNamed = false;
+        for (const auto& [code, line] : named) isNamed = isNamed || (code == d["code"] && line == b.first);
+        if (!meets && !onLines && !isNamed) continue;
+        std::pair<long, long> distance{0, 0};
+        if (!meets) {
+            if (onLines) distance = {0, e < from ? from.second - e.second : b.second - to.second};
+            else distance = {std::labs(b.first - from.first), 0};
         }
+        wanted.push_back({n, d, distance});
+    }
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [](const Wanted& x, const Wanted& y) { return x.distance < y.distance; });
+    json actions = json::array();
+    std::vector<Lexeme> all;
+    for (const Wanted& w : wanted) {
+        const Problem& p = a.problems[w.problem];
+        size_t offset = offsetOf(p.at);
+        std::optional<Fix> fix;
+        if (p.number == semicolonExpected || p.number == missingSemicolon) {
+            fix = insertSemicolon(file, offset);
+        } else if (p.number == undeclared) {
+            if (all.empty()) all = lexemes();
+            fix = declareVariable(all, file, offset);
+        }
+        if (!fix) continue;
+        json changes = changesOf(*fix);
+        // two reports that want the same edit (a second "; expected" at
+        // the same symbol) are mended by one action
+        bool joined = false;
+        for (json& offered : actions)
+            if (offered["edit"]["changes"] == changes) {
+                offered["diagnostics"].push_back(w.diagnostic);
+                joined = true;
+            }
+        // offered only when it works
+        if (joined || !mends(*fix, p)) continue;
+        json act{{"title", fix->title}, {"kind", "quickfix"}, {"edit", {{"changes", std::move(changes)}}}};
+        act["diagnostics"] = json::array({w.diagnostic});
+        act["isPreferred"] = true;
+        actions.push_back(std::move(act));
     }
     return actions;
+}
+
+std::optional<Features::Fix> Features::insertSemicolon(int file, size_t offset) const {
+    // after the symbol before the one the report stands at, or after the
+    // one whose end it stands on or behind
+    const std::vector<Token>& here = a.files[static_cast<size_t>(file)].tokens;
+    int before = tokenBefore(here, offset + 1);
+    if (before >= 0 && here[static_cast<size_t>(before)].begin == offset) {
+        // the caret on a symbol's first character: the symbol that wants
+        // the ";" before it, unless it is a one-character symbol that ends
+        // its line, whose end the caret marks for a symbol that begins the
+        // next
+        const Token& l = here[static_cast<size_t>(before)];
+        const LineIndex& lines = a.files[static_cast<size_t>(file)].lines;
+        size_t next = static_cast<size_t>(before) + 1;
+        bool endsLine = next >= here.size() || lines.lineOf(here[next].begin) > lines.lineOf(l.begin);
+        if (!(l.end == l.begin + 1 && endsLine)) --before;
+    }
+    // an illegal symbol after a ";" wants no second one
+    if (before < 0 || here[static_cast<size_t>(before)].is(semicolon)) return std::nullopt;
+    size_t at = here[static_cast<size_t>(before)].end;
+    return Fix{"Insert ';'", {{file, at, at, ";"}}};
+}
+
+json Features::changesOf(const Fix& fix) const {
+    json changes = json::object();
+    for (const Edit& e : fix.edits)
+        changes[a.files[static_cast<size_t>(e.file)].uri].push_back(
+            {{"range", range(e.file, e.begin, e.end)}, {"newText", e.text}});
+    return changes;
+}
+
+bool Features::mends(const Fix& fix, const Problem& p) const {
+    if (a.problemsNotKept > 0) return false;   // what it had is not known
+    // the texts with the fix applied, the last edit of a file first
+    std::vector<std::string> texts(a.files.size());
+    std::vector<bool> edited(a.files.size(), false);
+    std::vector<Edit> edits = fix.edits;
+    std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) {
+        return x.file != y.file ? x.file < y.file : x.begin > y.begin;
+    });
+    for (const Edit& e : edits) {
+        size_t f = static_cast<size_t>(e.file);
+        if (!edited[f]) texts[f] = *a.files[f].text;
+        edited[f] = true;
+        texts[f].replace(e.begin, e.end - e.begin, e.text);
+    }
+    auto textOf = [&](size_t f) {
+        return edited[f] ? std::make_shared<const std::string>(texts[f]) : a.files[f].text;
+    };
+    OpenTexts open = [&](const std::string& path, std::string& uri) -> Text {
+        for (size_t f = 1; f < a.files.size(); ++f)
+            if (a.files[f].path == path) {
+                uri = a.files[f].uri;
+                return textOf(f);
+            }
+        return nullptr;
+    };
+    Codings codings;
+    codings.document = a.files[0].coding;
+    codings.open = [&](const std::string& path) {
+        for (size_t f = 1; f < a.files.size(); ++f)
+            if (a.files[f].path == path) return a.files[f].coding;
+        return Coding::utf8;
+    };
+    auto after = analyse(a.files[0].uri, a.files[0].path, textOf(0), open, codings);
+    if (after->problemsNotKept > 0) return false;
+    // a report before the fix, its place moved as the edits before it move
+    // the text (an edit at its very place may move it or not)
+    struct Report {
+        std::string uri;
+        size_t offset;
+        int number;
+        std::string message;
+    };
+    auto moved = [&](const Problem& q, bool atPlace) {
+        size_t o = a.offsetOf(q.at);
+        size_t to = o;
+        for (const Edit& e : fix.edits)
+            if (e.file == q.at.file && (e.begin < o || (atPlace && e.begin == o)))
+                to = to + e.text.size() - (std::min(e.end, o) - e.begin);
+        return Report{a.files[static_cast<size_t>(q.at.file)].uri, to, q.number, q.message};
+    };
+    auto same = [](const Report& x, const Report& y) {
+        return x.uri == y.uri && x.offset == y.offset && x.number == y.number && x.message == y.message;
+    };
+    Report fixed[2] = {moved(p, false), moved(p, true)};
+    for (const Problem& q : after->problems) {
+        Report r{after->files[static_cast<size_t>(q.at.file)].uri, after->offsetOf(q.at), q.number, q.message};
+        if (same(r, fixed[0]) || same(r, fixed[1])) return false;   // still there
+        bool before = false;
+        for (const Problem& o : a.problems)
+            if (&o != &p) before = before || same(r, moved(o, false)) || same(r, moved(o, true));
+        if (!before) return false;   // a new report
+    }
+    return true;
 }
 
 int Features::visibleEntry(const std::string& name, const At& at) const {
@@ -147,7 +249,7 @@ int Features::visibleEntry(const std::string& name, const At& at) const {
     return -1;
 }
 
-json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const {
+std::optional<Features::Fix> Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const {
     // the undeclared name: the last lookup that found nothing at or before
     // the report, on its line
     size_t undeclaredAt = offset + 1;
@@ -163,7 +265,7 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
         const Lexeme& l = all[static_cast<size_t>(i)];
         if (l.file == file && l.is(ident) && l.begin == undeclaredAt) use = i;
     }
-    if (use < 0) return nullptr;
+    if (use < 0) return std::nullopt;
     auto at = [&](int i) -> const Lexeme* {
         return i >= 0 && i < static_cast<int>(all.size()) ? &all[static_cast<size_t>(i)] : nullptr;
     };
@@ -203,7 +305,7 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
     const Lexeme* prev = at(use - 1);
     if (next && next->is(assignsy) && ends(use + 3)) type = typeOf(use + 2);   // NAME := value
     else if (prev && prev->is(assignsy) && ends(use + 1)) type = typeOf(use - 2);   // variable := NAME
-    if (type.empty()) return nullptr;
+    if (type.empty()) return std::nullopt;
     const Lexeme& u = all[static_cast<size_t>(use)];
     std::string name(a.files[static_cast<size_t>(file)].text->substr(u.begin, u.end - u.begin));
 
@@ -220,8 +322,8 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
             if (all[i].file == p.file && all[i].begin == nameAt) from = i + 1;
     }
     std::map<int, std::map<size_t, Extent>> extents;   // by file, as needed
-    int parens = 0, lastVar = -1, firstBody = -1;
-    bool inVar = false, heading = routine >= 0;
+    int parens = 0, records = 0, lastVar = -1, lastStart = -1, firstBody = -1;
+    bool inVar = false, heading = routine >= 0, starts = false;
     for (size_t i = from; i < all.size(); ++i) {
         const Lexeme& l = all[i];
         if (l.is(lparen)) ++parens;
@@ -243,25 +345,53 @@ json Features::declareVariable(const std::vector<Lexeme>& all, int file, size_t 
             inVar = false;
             continue;
         }
-        if (l.is(varsy)) inVar = true;
-        else if (l.is(constsy) || l.is(typesy) || l.is(externsy)) inVar = false;
-        else if (inVar) lastVar = static_cast<int>(i);
+        if (l.is(varsy)) {
+            inVar = starts = true;
+        } else if (l.is(constsy) || l.is(typesy) || l.is(externsy)) {
+            inVar = false;
+        } else if (inVar) {
+            // a declaration begins after VAR and after the ";" that ends
+            // the one before (those of a record's fields passed over)
+            if (starts) lastStart = static_cast<int>(i);
+            if (l.is(recordsy)) ++records;
+            if (l.is(endsy) && records > 0) --records;
+            starts = records == 0 && l.is(semicolon);
+            lastVar = static_cast<int>(i);
+        }
     }
-    json changes = json::object();
     std::string declaration = name + ": " + type + ";";
+    Fix fix{"Declare '" + name + ": " + type + "'", {}};
     if (lastVar >= 0) {
+        // after the section's last declaration, indented as that one is
         const Lexeme& l = all[static_cast<size_t>(lastVar)];
-        const SourceFile& f = a.files[static_cast<size_t>(l.file)];
-        changes[f.uri] = json::array({{{"range", range(l.file, l.end, l.end)}, {"newText", "\n  " + declaration}}});
+        const Lexeme& first = all[static_cast<size_t>(lastStart >= 0 ? lastStart : lastVar)];
+        const SourceFile& f = a.files[static_cast<size_t>(first.file)];
+        size_t lineStart = f.lines.lineStart(f.lines.lineOf(first.begin));
+        std::string indent = f.text->substr(lineStart, first.begin - lineStart);
+        if (indent.find_first_not_of(" \t") != std::string::npos) indent.assign(first.begin - lineStart, ' ');
+        fix.edits.push_back({l.file, l.end, l.end, "\n" + indent + declaration});
     } else if (firstBody >= 0) {
+        // a new section before the first routine or the body, in this file
+        // or the program's own; not in another include file: before the
+        // directive that reads it
         const Lexeme& l = all[static_cast<size_t>(firstBody)];
-        const SourceFile& f = a.files[static_cast<size_t>(l.file)];
-        size_t lineStart = f.lines.lineStart(f.lines.lineOf(l.begin));
-        changes[f.uri] = json::array({{{"range", range(l.file, lineStart, lineStart)}, {"newText", "VAR " + declaration + "\n"}}});
+        int into = l.file;
+        size_t place = l.begin;
+        if (into != file && into != 0) {
+            const Token* directive = nullptr;
+            for (const Token& c : a.files[0].comments)
+                if (c.order <= l.order) directive = &c;
+            if (!directive) return std::nullopt;
+            into = 0;
+            place = directive->begin;
+        }
+        const SourceFile& f = a.files[static_cast<size_t>(into)];
+        size_t lineStart = f.lines.lineStart(f.lines.lineOf(place));
+        fix.edits.push_back({into, lineStart, lineStart, "VAR " + declaration + "\n"});
     } else {
-        return nullptr;
+        return std::nullopt;
     }
-    return json{{"title", "Declare '" + name + ": " + type + "'"}, {"changes", changes}};
+    return fix;
 }
 
 } // namespace pgmc::lsp

@@ -27,7 +27,6 @@ using json = nlohmann::json;
 struct ClientOptions {
     Encoding encoding = Encoding::utf16;   // how it counts characters
     bool markdown = false;                 // hover in markdown
-    Coding sources = Coding::latin1;       // what the compiler's bytes stand for
 };
 
 // A request that is understood but cannot be done (a rename that would
@@ -133,9 +132,25 @@ private:
     static bool wordFits(const std::string& word, Context context);
 
     // edits.cpp
+    // A quick fix: text put in the place of [begin, end) of files, the
+    // offsets in the bytes the compiler read.
+    struct Edit {
+        int file = 0;
+        size_t begin = 0, end = 0;
+        std::string text;
+    };
+    struct Fix {
+        std::string title;
+        std::vector<Edit> edits;
+    };
     // the quick fix that declares the undeclared name at `offset` where its
-    // use shows the type: {title, changes}, or null
-    json declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const;
+    // use shows the type, when there is one (`file` the one being edited)
+    std::optional<Fix> declareVariable(const std::vector<Lexeme>& all, int file, size_t offset) const;
+    std::optional<Fix> insertSemicolon(int file, size_t offset) const;
+    // Whether the fix mends the report: the program compiled with it has no
+    // report of that number at that place and none that it had not before.
+    bool mends(const Fix& fix, const Problem& p) const;
+    json changesOf(const Fix& fix) const;
     // the entry a name (as the compiler keeps it) stands for at `at`, -1 for none
     int visibleEntry(const std::string& name, const At& at) const;
 

@@ -32,22 +32,39 @@ ProtocolKinds protocolKinds(const Analysis& a, int e) {
 
 json Features::hover(const At& at, const json&) const {
     // the explanation of each report whose text holds the place, as
-    // pgmc --explain prints it
+    // pgmc --explain prints it; when none does, that of the nearest report
+    // on the place's line that no cursor can stand on (the point just after
+    // a line's last character, where a missing ";" is reported)
     std::string explained;
     size_t rb = 0, re = 0;
-    for (const Problem& p : a.problems) {
-        if (p.at.file != at.file || p.number == 0) continue;
-        size_t pb, pe;
-        problemSpan(at.file, p, pb, pe);
-        const char* text = errorExplanation(p.number);
-        if (!text || at.offset < pb || at.offset >= std::max(pe, pb + 1)) continue;
-        if (explained.find(text) != std::string::npos) continue;
-        if (explained.empty()) rb = pb, re = pe;
-        if (!explained.empty()) explained += '\n';
-        if (client.markdown) explained += "```text\n";
-        explained += text;
-        if (client.markdown) explained += "```\n";
-    }
+    const SourceFile& here = a.files[static_cast<size_t>(at.file)];
+    size_t line = here.lines.lineOf(at.offset);
+    const Problem* nearest = nullptr;
+    size_t nearestBy = 0;
+    for (int pass = 0; pass < 2 && explained.empty(); ++pass)
+        for (const Problem& p : a.problems) {
+            if (p.at.file != at.file || p.number == 0) continue;
+            size_t pb, pe;
+            problemSpan(at.file, p, pb, pe);
+            const char* text = errorExplanation(p.number);
+            if (!text) continue;
+            if (pass == 0) {
+                if (at.offset < pb || at.offset >= std::max(pe, pb + 1)) {
+                    size_t by = at.offset < pb ? pb - at.offset : at.offset - pe;
+                    if (pe == pb && here.lines.lineOf(pb) == line && (!nearest || by < nearestBy))
+                        nearest = &p, nearestBy = by;
+                    continue;
+                }
+            } else if (&p != nearest) {
+                continue;
+            }
+            if (explained.find(text) != std::string::npos) continue;
+            if (explained.empty()) rb = pb, re = pe;
+            if (!explained.empty()) explained += '\n';
+            if (client.markdown) explained += "```text\n";
+            explained += text;
+            if (client.markdown) explained += "```\n";
+        }
     size_t b, e;
     int entry = entryAt(at, b, e);
     if (entry <= 0 && explained.empty()) return nullptr;

@@ -5,6 +5,7 @@
 #include "driver/explain.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace pgmc::lsp {
 
@@ -15,7 +16,7 @@ std::optional<At> Features::locate(int file, long line, long character) const {
     std::string_view text = *f.text;
     std::string_view l = f.lines.line(text, static_cast<size_t>(line));
     // a character beyond the line's end stands for its end
-    size_t bytes = bytesForUnits(l, static_cast<size_t>(character), client.encoding, client.sources);
+    size_t bytes = bytesForUnits(l, static_cast<size_t>(character), client.encoding, f.coding);
     return At{file, f.lines.lineStart(static_cast<size_t>(line)) + bytes};
 }
 
@@ -34,9 +35,9 @@ json Features::position(int file, size_t offset) const {
     size_t start = f.lines.lineStart(line);
     size_t units;
     if (last.file == file && last.line == line && last.offset <= offset)
-        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), client.encoding, client.sources);
+        units = last.units + unitsOf(text.substr(last.offset, offset - last.offset), client.encoding, f.coding);
     else
-        units = unitsOf(text.substr(start, offset - start), client.encoding, client.sources);
+        units = unitsOf(text.substr(start, offset - start), client.encoding, f.coding);
     last = Counted{file, line, offset, units};
     return json{{"line", line}, {"character", units}};
 }
@@ -83,9 +84,28 @@ void Features::problemSpan(int file, const Problem& p, size_t& b, size_t& e) con
         e = std::min(b + static_cast<size_t>(p.length), lineEnd);
     } else if (col < l.size()) {
         ++e;
-        while (client.sources == Coding::utf8 && e < lineEnd && ((*f.text)[e] & 0xC0) == 0x80) ++e;
+        while (f.coding == Coding::utf8 && e < lineEnd && ((*f.text)[e] & 0xC0) == 0x80) ++e;
     }
 }
+
+namespace {
+
+// Whether the error index the links point to is there (a build tree has
+// none installed): looked at once.
+bool errorIndexThere() {
+    static const bool there = [] {
+        // the index itself, for a number without an entry
+        std::string url = errorIndexUrl(0);
+        const std::string scheme = "file://";
+        if (url.compare(0, scheme.size(), scheme) != 0) return false;
+        std::string path = url.substr(scheme.size());
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec);
+    }();
+    return there;
+}
+
+} // namespace
 
 json Features::diagnostics(int file) const {
     json list = json::array();
@@ -98,7 +118,7 @@ json Features::diagnostics(int file) const {
         if (p.number != 0) {
             d["code"] = p.number;
             // the entry of the error index that explains it
-            if (errorIndexEntry(p.number)) d["codeDescription"] = {{"href", errorIndexUrl(p.number)}};
+            if (errorIndexEntry(p.number) && errorIndexThere()) d["codeDescription"] = {{"href", errorIndexUrl(p.number)}};
         }
         list.push_back(std::move(d));
     }

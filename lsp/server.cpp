@@ -263,15 +263,15 @@ json Server::initialize(const json& params) {
     } else {
         caps["positionEncoding"] = "utf-16";
     }
-    // the bytes of the sources: ISO 8859-1 unless the client says UTF-8
+    // the bytes of the sources, when the client says; else as each file holds them
     const json* coding = find(params, {"initializationOptions", "encoding"});
     if (coding && coding->is_string()) {
         std::string c = coding->get<std::string>();
         for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-        if (c == "utf-8" || c == "utf8") client.sources = Coding::utf8;
+        if (c == "utf-8" || c == "utf8") workspace.sources = Coding::utf8;
+        if (c == "iso-8859-1" || c == "iso8859-1" || c == "latin1" || c == "latin-1") workspace.sources = Coding::latin1;
     }
     workspace.encoding = client.encoding;
-    workspace.sources = client.sources;
     watchOffered = flagAt(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
     const json* formats = find(params, {"capabilities", "textDocument", "hover", "contentFormat"});
     client.markdown = formats && offers(*formats, "markdown");

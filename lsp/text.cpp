@@ -111,6 +111,57 @@ Text toLatin1(const Text& utf8, Encoding enc) {
     return std::make_shared<const std::string>(std::move(out));
 }
 
+namespace {
+
+// the length of the UTF-8 sequence at `i` and its code point; 0 for none
+size_t sequenceAt(std::string_view s, size_t i, unsigned& code) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    code = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char x = static_cast<unsigned char>(s[i + k]);
+        if (!isContinuation(x)) return 0;
+        code = code << 6 | (x & 0x3F);
+    }
+    // no overlong form, no surrogate, nothing beyond U+10FFFF
+    if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+} // namespace
+
+bool validUtf8(std::string_view bytes) {
+    unsigned code = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t n = sequenceAt(bytes, i, code);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::vector<std::pair<size_t, size_t>> beyondLatin1(std::string_view utf8) {
+    std::vector<std::pair<size_t, size_t>> found;
+    unsigned code = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = sequenceAt(utf8, i, code);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        if (code > 0xFF) found.emplace_back(i, n);
+        i += n;
+    }
+    return found;
+}
+
 bool uriToPath(const std::string& uri, std::string& path) {
     static const std::string scheme = "file://";
     if (uri.compare(0, scheme.size(), scheme) != 0) return false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pgmc::lsp {
@@ -47,6 +48,11 @@ size_t bytesForUnits(std::string_view line, size_t units, Encoding enc, Coding c
 // text itself when it is ASCII.
 using Text = std::shared_ptr<const std::string>;
 Text toLatin1(const Text& utf8, Encoding enc);
+// Whether the bytes are well-formed UTF-8.
+bool validUtf8(std::string_view bytes);
+// The byte offsets in the editor's UTF-8 of the characters ISO 8859-1 cannot
+// hold (code points from U+0100), with the length of each in bytes.
+std::vector<std::pair<size_t, size_t>> beyondLatin1(std::string_view utf8);
 
 // file:///a%20b/c.src <-> /a b/c.src; false for URIs of other schemes.
 bool uriToPath(const std::string& uri, std::string& path);

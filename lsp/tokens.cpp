@@ -88,8 +88,8 @@ json Features::semanticTokens(int file, const json&) const {
     auto put = [&](size_t begin, size_t end, int type, int modifiers) {
         size_t line = f.lines.lineOf(begin);
         size_t start = f.lines.lineStart(line);
-        size_t units = unitsOf(text.substr(start, begin - start), client.encoding, client.sources);
-        size_t length = unitsOf(text.substr(begin, end - begin), client.encoding, client.sources);
+        size_t units = unitsOf(text.substr(start, begin - start), client.encoding, f.coding);
+        size_t length = unitsOf(text.substr(begin, end - begin), client.encoding, f.coding);
         if (length == 0) return;
         data.push_back(line - lastLine);
         data.push_back(line == lastLine ? units - lastUnits : units);

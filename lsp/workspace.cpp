@@ -44,6 +44,7 @@ void Workspace::open(const json& params) {
         d.path = std::filesystem::path(d.path).lexically_normal().string();
     else
         d.path.clear();
+    d.coding = codingOnDisk(d.path);
     setText(d, std::make_shared<const std::string>(text));
     if (!d.path.empty()) openPaths[d.path] = uri;
     documents[uri] = std::move(d);
@@ -68,7 +69,10 @@ void Workspace::save(const json& params) {
     auto it = documents.find(uri);
     if (it == documents.end()) return;
     const json* text = find(params, {"text"});
-    if (text && text->is_string()) setText(it->second, std::make_shared<const std::string>(text->get<std::string>()));
+    // saved, the file holds what the editor wrote
+    it->second.coding = codingOnDisk(it->second.path);
+    setText(it->second, text && text->is_string() ? std::make_shared<const std::string>(text->get<std::string>())
+                                                  : it->second.text);
     pending.insert(uri);
     // a save is also when include files changed on disk are picked up,
     // for a client that does not tell of changes to files it has not open
@@ -134,8 +138,48 @@ void Workspace::rereadFrom(const std::string& path) {
 }
 
 void Workspace::setText(Document& d, Text text) const {
-    d.compiled = sources == Coding::latin1 ? toLatin1(text, encoding) : text;
+    d.compiled = d.coding == Coding::latin1 ? toLatin1(text, encoding) : text;
+    d.unheld.clear();
+    if (d.coding == Coding::latin1 && d.compiled != text) d.unheld = beyondLatin1(*text);
     d.text = std::move(text);
+}
+
+Coding Workspace::codingOnDisk(const std::string& path) const {
+    if (sources) return *sources;
+    if (path.empty()) return Coding::utf8;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Coding::utf8;   // not saved yet
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return validUtf8(data) ? Coding::utf8 : Coding::latin1;
+}
+
+Codings Workspace::codings(const Document& d) const {
+    Codings c;
+    c.document = d.coding;
+    c.disk = sources;
+    c.open = [this](const std::string& path) {
+        auto p = openPaths.find(path);
+        auto doc = p == openPaths.end() ? documents.end() : documents.find(p->second);
+        return doc == documents.end() ? Coding::utf8 : doc->second.coding;
+    };
+    return c;
+}
+
+void Workspace::addUnheld(const Document& d, json& list) const {
+    if (d.unheld.empty()) return;
+    const std::string& text = *d.text;
+    LineIndex lines(text);
+    auto position = [&](size_t offset) {
+        size_t line = lines.lineOf(offset);
+        size_t start = lines.lineStart(line);
+        return json{{"line", line}, {"character", unitsOf(std::string_view(text).substr(start, offset - start), encoding)}};
+    };
+    for (const auto& [at, length] : d.unheld)
+        list.push_back({{"range", {{"start", position(at)}, {"end", position(at + length)}}},
+                        {"severity", 2},
+                        {"source", "pgmc"},
+                        {"message", "The file is kept in ISO 8859-1, which has no such character: the compiler "
+                                    "reads a '?' for it"}});
 }
 
 void Workspace::flush() {
@@ -180,6 +224,12 @@ bool sourceName(const std::filesystem::path& p) {
 
 } // namespace
 
+Codings Workspace::diskCodings(const std::string& bytes) const {
+    Document d;
+    d.coding = sources ? *sources : validUtf8(bytes) ? Coding::utf8 : Coding::latin1;
+    return codings(d);
+}
+
 void Workspace::record(const std::string& root, std::shared_ptr<Analysis> a, std::set<std::string>& touched) {
     ++analyses;
     Record& rec = records[root];
@@ -207,10 +257,12 @@ void Workspace::analyseDocument(const std::string& uri) {
     std::set<std::string> touched{uri};
     auto reanalyse = [&](const std::string& root) {
         auto d = documents.find(root);
-        if (d != documents.end()) return record(root, analyse(root, d->second.path, d->second.compiled, openTexts), touched);
+        if (d != documents.end())
+            return record(root, analyse(root, d->second.path, d->second.compiled, openTexts, codings(d->second)),
+                          touched);
         auto h = hidden.find(root);
         Text text = h == hidden.end() ? nullptr : readDisk(h->second);
-        if (text) return record(root, analyse(root, h->second, text, openTexts), touched);
+        if (text) return record(root, analyse(root, h->second, text, openTexts, diskCodings(*text)), touched);
         hidden.erase(root);
         records.erase(root);
     };
@@ -265,7 +317,7 @@ std::string Workspace::programIncluding(const std::string& uri, std::shared_ptr<
         // a program that includes anything has a directive
         if (!text || (text->find("{$I") == std::string::npos && text->find("{$i") == std::string::npos)) continue;
         std::string root = pathToUri(path);
-        auto a = analyse(root, path, text, openTexts);
+        auto a = analyse(root, path, text, openTexts, diskCodings(*text));
         for (const SourceFile& f : a->files)
             if (f.path == d.path || f.uri == uri) {
                 found = a;
@@ -289,7 +341,7 @@ std::vector<std::string> Workspace::includersOf(const std::string& uri) const {
 json Workspace::diagnosticsFor(const std::string& uri) const {
     json list = json::array();
     auto add = [&](const Analysis& a, bool skipMain) {
-        Features f(a, {encoding, false, sources});
+        Features f(a, {encoding, false});
         for (size_t i = skipMain ? 1 : 0; i < a.files.size(); ++i) {
             if (a.files[i].uri != uri) continue;
             for (auto& d : f.diagnostics(static_cast<int>(i)))
@@ -307,12 +359,13 @@ json Workspace::diagnosticsFor(const std::string& uri) const {
         auto own = records.find(uri);
         if (own != records.end() && !own->second.note.empty()) {
             // said once, at the start of the file: DiagnosticSeverity 3, information
-            Features f(*own->second.latest, {encoding, false, sources});
+            Features f(*own->second.latest, {encoding, false});
             list.push_back({{"range", f.range(0, 0, 0)}, {"severity", 3}, {"source", "pgmc"}, {"message", own->second.note}});
         } else if (own != records.end() && own->second.latest) {
             add(*own->second.latest, false);
         }
     }
+    if (auto d = documents.find(uri); d != documents.end()) addUnheld(d->second, list);
     return list;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@ public:
     using Publish = std::function<void(const std::string& uri, json diagnostics)>;
     explicit Workspace(Publish publisher) : publish(std::move(publisher)) {}
 
-    // How the client counts characters and what the compiler's bytes stand
-    // for; set by initialize.
+    // How the client counts characters, and what the compiler's bytes stand
+    // for when the client says (initializationOptions.encoding); set by
+    // initialize. Unset, a file's bytes are those it holds on disk: UTF-8
+    // unless they are not valid UTF-8 (then ISO 8859-1), UTF-8 for a
+    // buffer not saved yet.
     Encoding encoding = Encoding::utf16;
-    Coding sources = Coding::latin1;
+    std::optional<Coding> sources;
 
     // textDocument/didOpen, didChange, didSave: the text is taken, its
     // analysis waits for flush(), so that of a burst of changes only the
@@ -58,8 +62,17 @@ private:
         std::string path;   // empty for a URI that names no file
         Text text;          // as the editor sent it (UTF-8)
         Text compiled;      // the bytes the compiler reads
+        Coding coding = Coding::utf8;   // what they stand for
+        // the characters of the text its coding cannot hold: offset, bytes
+        std::vector<std::pair<size_t, size_t>> unheld;
     };
     void setText(Document& d, Text text) const;
+    // the coding of the file at `path` as it is on disk
+    Coding codingOnDisk(const std::string& path) const;
+    Codings codings(const Document& d) const;
+    Codings diskCodings(const std::string& bytes) const;   // of a program read from disk
+    // a warning for each character of the editor's text the file cannot hold
+    void addUnheld(const Document& d, json& list) const;
     // the programs (open or read for an include file) that read `path` from disk
     void rereadFrom(const std::string& path);
     struct Record {

@@ -1,6 +1,11 @@
 // The real pgmc-lsp through pipes, with the base protocol's framing.
 #include "tests/lsp/session.h"
+#include "driver/explain.h"
 #include "tests/support/binary_run.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +89,46 @@ TEST(Binary, ABurstOfChangesIsCompiledForItsNewestText) {
     EXPECT_EQ(hover["result"]["contents"]["value"], "VAR A50: INTEGER\nlevel 1, frame offset 8");
     EXPECT_GE(published, 1);
     EXPECT_LT(published, 10);
+}
+
+TEST(Binary, ADiagnosticLinksToTheErrorIndexOnlyWhereItIsInstalled) {
+    // "  A := B": error 33; its entry in the index beside the server's own
+    // installation (PREFIX/bin/pgmc-lsp, PREFIX/share/doc/pgmc/errors.html),
+    // and no link from a place with no index
+    std::string text = "PROGRAM P;\nVAR A: INTEGER;\nBEGIN\n  A := B\nEND.\n";
+    std::string input =
+        message({{"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}}) +
+        message({{"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", uri}, {"languageId", "pgm"}, {"version", 1}, {"text", text}}}}}}) +
+        message({{"id", 2},
+                 {"method", "textDocument/hover"},
+                 {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 3}, {"character", 2}}}}}}) +
+        message({{"id", 3}, {"method", "shutdown"}}) + message({{"method", "exit"}});
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string prefix = mkdtemp(pattern);
+    std::string copy = "mkdir -p '" + prefix + "/bin' '" + prefix + "/share/doc/pgmc' && cp '" PGMC_LSP_BINARY "' '" +
+                       prefix + "/bin/pgmc-lsp' && cp '" PGMC_LSP_BINARY "' '" + prefix + "/pgmc-lsp' && echo x >'" +
+                       prefix + "/share/doc/pgmc/errors.html'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    auto firstDiagnostic = [&](const std::string& binary) {
+        pgmc::test::BinaryOptions o;
+        o.binary = binary;
+        o.input = input;
+        for (const json& m : unframe(pgmc::test::runProgram(o).out))
+            if (m.value("method", "") == "textDocument/publishDiagnostics") return m["params"]["diagnostics"][0];
+        return json();
+    };
+    json installed = firstDiagnostic(prefix + "/bin/pgmc-lsp");
+    EXPECT_EQ(installed["code"], 33);
+    EXPECT_EQ(installed["codeDescription"]["href"], "file://" + prefix + "/share/doc/pgmc/errors.html#error-33");
+    // beside it no index (PREFIX/../share/...); nor one where the build
+    // was configured to install it, on this machine
+    json loose = firstDiagnostic(prefix + "/pgmc-lsp");
+    EXPECT_EQ(loose["code"], 33);
+    if (!std::ifstream(installedErrorIndex)) {
+        EXPECT_FALSE(loose.contains("codeDescription")) << loose;
+    }
+    std::system(("rm -rf '" + prefix + "'").c_str());
 }
 
 TEST(Binary, TheEndOfInputEndsIt) {

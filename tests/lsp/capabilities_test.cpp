@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace pgmc::lsp::test {
@@ -87,10 +88,10 @@ TEST_F(Capabilities, DiagnosticsOnOpenChangeAndSave) {
                                   {"severity", 1},
                                   {"source", "pgmc"},
                                   {"message", "Undeclared identifier"},
-                                  {"code", 33},
-                                  {"codeDescription", {{"href", errorIndexUrl(33)}}}}});
-    // the link goes to the entry of error 33 in the installed error index
-    EXPECT_TRUE(errorIndexUrl(33).ends_with("/errors.html#error-33")) << errorIndexUrl(33);
+                                  {"code", 33}}});
+    // no link to the error index where none is installed (the tests run
+    // from the build tree; the one beside an installation: Binary tests)
+    if (std::ifstream(installedErrorIndex)) expected[0]["codeDescription"] = {{"href", errorIndexUrl(33)}};
     EXPECT_EQ(s.diagnostics(uri), expected);
     size_t before = s.sent.size();
     s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
@@ -137,44 +138,103 @@ TEST_F(Capabilities, DiagnosticColumnsInCodeUnits) {
     EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 14, 3, 15));
 }
 
-TEST_F(Capabilities, EightBitSourcesAreReadAsTheCompilerReadsThemSaved) {
-    // the editor sends UTF-8; saved in ISO 8859-1 "é" (U+00E9) is the one
-    // byte 0xE9, so 'é' is a CHAR and the only error is 33 under Y, at
-    // character 17 (byte column 18 of the file)
-    auto source = [](const std::string& e) {
-        return "PROGRAM P;\nVAR C: CHAR; X: INTEGER;\nBEGIN\n  C := '" + e + "'; X := Y\nEND.\n";
-    };
-    s.change(uri, source("\xC3\xA9"));
-    json d = s.diagnostics(uri);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0]["code"], 33);
-    EXPECT_EQ(d[0]["range"], range(3, 17, 3, 18));
-    // what pgmc --batch reports on the file as saved
-    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::ofstream(dir + "/T.src", std::ios::binary) << source("\xE9");
+// The reports of pgmc --batch on the file: (line from 0, code) of each,
+// with the character of the first report of error 33 counted in bytes.
+std::vector<std::pair<int, int>> batchReports(const std::string& dir, const std::string& name, int& column33) {
     pgmc::test::BinaryOptions o;
     o.binary = PGMC_BINARY;
     o.dir = dir;
-    o.args = {"--batch", "T"};
+    o.args = {"--batch", name};
     pgmc::test::BinaryRun batch = pgmc::test::runProgram(o);
-    EXPECT_EQ(batch.err, "T.src:4:18: error 33: Undeclared identifier\n");
+    std::vector<std::pair<int, int>> got;
+    std::istringstream lines(batch.err);
+    column33 = -1;
+    for (std::string l; std::getline(lines, l);) {
+        int line = 0, column = 0, code = 0;
+        if (std::sscanf(l.c_str() + l.find(':'), ":%d:%d: error %d", &line, &column, &code) != 3) continue;
+        got.emplace_back(line - 1, code);
+        if (code == 33 && column33 < 0) column33 = column - 1;
+    }
+    return got;
+}
+
+TEST_F(Capabilities, TheBytesTheFileHoldsAreCompiledAsPgmcReadsThem) {
+    // "  C := 'é'; X := Y" with C a CHAR. Saved in ISO 8859-1, "é" (U+00E9)
+    // is the one byte 0xE9: 'é' is a CHAR, the only error is 33 under Y at
+    // byte 17 of the line, character 17. Saved in UTF-8 it is two bytes:
+    // 'é' is a string of two characters, which a CHAR does not take (error
+    // 44 at the string), and Y is byte 18, still character 17 for a client
+    // that counts UTF-16. The editor sends UTF-8 either way.
+    auto source = [](const std::string& e) {
+        return "PROGRAM P;\nVAR C: CHAR; X: INTEGER;\nBEGIN\n  C := '" + e + "'; X := Y\nEND.\n";
+    };
+    const std::string utf8 = "\xC3\xA9", latin1 = "\xE9";
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/U.src", std::ios::binary) << source(utf8);
+    std::ofstream(dir + "/L.src", std::ios::binary) << source(latin1);
+    struct Case {
+        std::string file;       // on disk, or none: a buffer not saved
+        std::string encoding;   // initializationOptions.encoding
+        std::string bytes;      // what the compiler is to read
+        std::vector<std::pair<int, int>> codes;
+        int column33;           // character of error 33, UTF-16
+    };
+    const Case cases[] = {
+        {"U", "", source(utf8), {{3, 44}, {3, 33}}, 17},
+        {"L", "", source(latin1), {{3, 33}}, 17},
+        {"", "", source(utf8), {{3, 44}, {3, 33}}, 17},
+        {"U", "ISO-8859-1", source(latin1), {{3, 33}}, 17},
+        {"L", "utf-8", source(utf8), {{3, 44}, {3, 33}}, 17},
+    };
+    for (const Case& c : cases) {
+        // the same bytes as pgmc --batch reads them
+        std::ofstream(dir + "/B.src", std::ios::binary) << c.bytes;
+        int batchColumn = -1;
+        auto batch = batchReports(dir, "B", batchColumn);
+        std::sort(batch.begin(), batch.end());
+        auto expected = c.codes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(batch, expected) << c.file << c.encoding;
+        Session t;
+        json init{{"capabilities", json::object()}};
+        if (!c.encoding.empty()) init["initializationOptions"] = {{"encoding", c.encoding}};
+        t.request("initialize", init);
+        std::string u = c.file.empty() ? "file://" + dir + "/NEW.src" : "file://" + dir + "/" + c.file + ".src";
+        t.open(u, source(utf8));
+        std::vector<std::pair<int, int>> got;
+        int column33 = -1;
+        for (const json& d : t.diagnostics(u)) {
+            got.emplace_back(d["range"]["start"]["line"].get<int>(), d.value("code", 0));
+            if (d.value("code", 0) == 33) column33 = d["range"]["start"]["character"];
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << c.file << c.encoding;
+        EXPECT_EQ(column33, c.column33) << c.file << c.encoding;
+    }
+    // a client counting UTF-8 bytes sees é as two, in either file
+    for (const std::string f : {"U", "L"}) {
+        Session t;
+        t.start({{"general", {{"positionEncodings", {"utf-8"}}}}});
+        std::string u = "file://" + dir + "/" + f + ".src";
+        t.open(u, source(utf8));
+        json d = t.diagnostics(u);
+        EXPECT_EQ(d.back()["range"], range(3, 18, 3, 19)) << f;
+        // hover beyond it counts the same way: X at 13
+        EXPECT_EQ(t.hover(u, 3, 13)["result"]["range"], range(3, 13, 3, 14)) << f;
+    }
+    // "€" (U+20AC) typed into the ISO 8859-1 file, at character 8: the
+    // file cannot hold it, a warning there; the compiler reads a "?" (a CHAR)
+    s.open("file://" + dir + "/L.src", source("\xE2\x82\xAC"));
+    json d = s.diagnostics("file://" + dir + "/L.src");
+    ASSERT_EQ(d.size(), 2u) << d;
+    EXPECT_EQ(d[1]["severity"], 2);
+    EXPECT_EQ(d[1]["range"], range(3, 8, 3, 9));
+    EXPECT_EQ(d[0]["code"], 33);
+    // typed into the UTF-8 file, nothing to warn of
+    s.open("file://" + dir + "/U.src", source("\xE2\x82\xAC"));
+    for (const json& x : s.diagnostics("file://" + dir + "/U.src")) EXPECT_EQ(x["severity"], 1);
     std::system(("rm -rf '" + dir + "'").c_str());
-    // a client counting UTF-8 bytes sees é as two
-    Session t;
-    t.start({{"general", {{"positionEncodings", {"utf-8"}}}}});
-    t.open(uri, source("\xC3\xA9"));
-    ASSERT_EQ(t.diagnostics(uri).size(), 1u);
-    EXPECT_EQ(t.diagnostics(uri)[0]["range"], range(3, 18, 3, 19));
-    // hover beyond it counts the same way
-    EXPECT_EQ(t.hover(uri, 3, 13)["result"]["range"], range(3, 13, 3, 14));
-    // sources kept in UTF-8: 'é' is two characters, a string, not a CHAR
-    Session u;
-    u.request("initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"encoding", "utf-8"}}}});
-    u.open(uri, source("\xC3\xA9"));
-    std::vector<int> codes;
-    for (const json& x : u.diagnostics(uri)) codes.push_back(x.value("code", 0));
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 44), codes.end());
 }
 
 TEST_F(Capabilities, HoverShowsTheDeclarationInSourceForm) {
@@ -205,7 +265,9 @@ TEST_F(Capabilities, ARoutineWithoutANameHidesNoOtherName) {
     // last saw a word: the keyword PROCEDURE, which stays no name
     s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nPROCEDURE ;\nBEGIN END;\nBEGIN END.\n");
     EXPECT_EQ(s.diagnostics(uri)[0]["code"], 2);
-    EXPECT_TRUE(s.hover(uri, 2, 3)["result"].is_null());
+    // on PROCEDURE: no name; only the explanation of the line's report that
+    // stands after its last character (error 14, a cursor cannot stand there)
+    EXPECT_EQ(hoverText(2, 3), errorExplanation(14));
     EXPECT_EQ(hoverText(1, 8), "TYPE INTEGER\nstandard type, 2 bytes");
     json program = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"][0];
     ASSERT_EQ(program["children"].size(), 1u);

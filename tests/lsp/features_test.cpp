@@ -417,23 +417,31 @@ TEST(QuickFix, TheSemicolonGoesAfterThePreviousLinesLastSymbol) {
 }
 
 TEST_F(Features, QuickFixDeclaresAnUndeclaredVariableWithTheTypeItsUseShows) {
-    const std::string head = "PROGRAM P;\nVAR X: INTEGER;\n";   // "VAR X: INTEGER;" ends at character 15
+    // the new declaration follows the section's last one, indented as that
+    // one is: X at character 4 of "VAR X: INTEGER;", which ends at 15
+    const std::string head = "PROGRAM P;\nVAR X: INTEGER;\n";
     struct Case {
         std::string text;
         int line;
         json edit;   // null: no fix offered
     };
     const Case cases[] = {
-        {head + "BEGIN\n  TOTAL := X;\nEND.\n", 3, edit(1, 15, 15, "\n  TOTAL: INTEGER;")},
-        {head + "BEGIN\n  RATE := 1.5\nEND.\n", 3, edit(1, 15, 15, "\n  RATE: REAL;")},
-        {head + "BEGIN\n  X := N\nEND.\n", 3, edit(1, 15, 15, "\n  N: INTEGER;")},
-        {head + "BEGIN\n  FOR I := 1 TO 3 DO X := 2\nEND.\n", 3, edit(1, 15, 15, "\n  I: INTEGER;")},
+        {head + "BEGIN\n  TOTAL := X;\nEND.\n", 3, edit(1, 15, 15, "\n    TOTAL: INTEGER;")},
+        {head + "BEGIN\n  RATE := 1.5\nEND.\n", 3, edit(1, 15, 15, "\n    RATE: REAL;")},
+        {head + "BEGIN\n  X := N\nEND.\n", 3, edit(1, 15, 15, "\n    N: INTEGER;")},
+        {head + "BEGIN\n  FOR I := 1 TO 3 DO X := 2\nEND.\n", 3, edit(1, 15, 15, "\n    I: INTEGER;")},
         // an expression of several symbols: the type is not plain
         {head + "BEGIN\n  TOTAL := X + 1\nEND.\n", 3, nullptr},
         // in a routine: its own VAR section ("VAR L: CHAR;" ends at 12)
-        {head + "PROCEDURE Q;\nVAR L: CHAR;\nBEGIN\n  M := 'A'\nEND;\nBEGIN\nEND.\n", 5, edit(3, 12, 12, "\n  M: CHAR;")},
+        {head + "PROCEDURE Q;\nVAR L: CHAR;\nBEGIN\n  M := 'A'\nEND;\nBEGIN\nEND.\n", 5, edit(3, 12, 12, "\n    M: CHAR;")},
         // no VAR section: one before the body
         {"PROGRAM P;\nBEGIN\n  N := 5\nEND.\n", 2, edit(1, 0, 0, "VAR N: INTEGER;\n")},
+        // a section written a name a line, by tabs: "\tY: CHAR;" ends at 9;
+        // the record's fields are not the section's declarations
+        {"PROGRAM P;\nVAR\n\tR: RECORD\n\t     A: INTEGER; B: CHAR END;\n\tY: CHAR;\nBEGIN\n  Z := 'A'\nEND.\n", 6,
+         edit(4, 9, 9, "\n\tZ: CHAR;")},
+        {"PROGRAM P;\nVAR R: RECORD\n      A: INTEGER; B: CHAR END;\nBEGIN\n  Z := 'A'\nEND.\n", 4,
+         edit(2, 30, 30, "\n    Z: CHAR;")},
     };
     for (const Case& c : cases) {
         s.change(uri, c.text);
