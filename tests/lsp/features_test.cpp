@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <array>
 #include <tuple>
@@ -362,6 +364,186 @@ TEST_F(Features, QuickFixInsertsTheMissingSemicolon) {
     s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := 1; ] X := 2\nEND.\n");
     ASSERT_EQ(s.diagnostics(uri)[0]["range"]["start"], position(3, 10));
     EXPECT_EQ(fixes(s, uri, 3, 14), json::array());
+}
+
+// What neovim 0.7's vim.lsp.buf.code_action() sends from a normal-mode
+// cursor: an empty range at the cursor, and the diagnostics of the cursor's
+// line as neovim keeps them, their columns in bytes of the line.
+json cursorActions(Session& s, const std::string& u, const std::string& text, int line, int character) {
+    std::string l;
+    std::istringstream lines(text);
+    for (int i = 0; i <= line; ++i) std::getline(lines, l);
+    auto bytes = [&](int units) {
+        size_t b = 0;
+        for (int n = 0; n < units && b < l.size(); ++n) {
+            unsigned char c = static_cast<unsigned char>(l[b]);
+            b += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        }
+        return static_cast<int>(b);
+    };
+    json mine = json::array();
+    for (json d : s.diagnostics(u)) {
+        if (d["range"]["start"]["line"] != line) continue;
+        for (const char* end : {"start", "end"})
+            d["range"][end]["character"] = bytes(d["range"][end]["character"].get<int>());
+        mine.push_back(d);
+    }
+    json at = position(line, character);
+    return s.request("textDocument/codeAction", {{"textDocument", {{"uri", u}}},
+                                                 {"range", {{"start", at}, {"end", at}}},
+                                                 {"context", {{"diagnostics", mine}}}})["result"];
+}
+
+TEST_F(Features, QuickFixesAreReachedFromANormalModeCursor) {
+    const std::string lineEnd = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  X := 1\n  X := 2\nEND.\n";
+    const std::string accented = "PROGRAM P;\nCONST {\xC3\xA9} A = 1 B = 2;\nBEGIN\nEND.\n";
+    const std::string rate = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  RATE := 1.5\nEND.\n";
+    const std::string two = "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  TOTAL := X; COUNT := 'A'\nEND.\n";
+    struct Case {
+        std::string text;
+        int line, character;   // the cursor
+        std::vector<std::pair<std::string, json>> actions;   // title, edit; the nearest first
+    };
+    const Case cases[] = {
+        // the missing ";" after "  X := 1" is reported just after the 1,
+        // where no cursor stands: from X at character 2
+        {lineEnd, 3, 2, {{"Insert ';'", edit(3, 8, 8, ";")}}},
+        // B at character 16 (byte 17, after the two bytes of "é"); the ";"
+        // after the 1 (character 15), from the start of the line
+        {accented, 1, 0, {{"Insert ';'", edit(1, 15, 15, ";")}}},
+        // error 33 at RATE and a follow-on 14 at ":=": a ";" after RATE
+        // ("RATE; := 1.5") mends nothing, only the declaration is offered
+        {rate, 3, 9, {{"Declare 'RATE: REAL'", edit(1, 15, 15, "\n    RATE: REAL;")}}},
+        // two names on the line: the one under the cursor first
+        {two, 3, 15,
+         {{"Declare 'COUNT: CHAR'", edit(1, 15, 15, "\n    COUNT: CHAR;")},
+          {"Declare 'TOTAL: INTEGER'", edit(1, 15, 15, "\n    TOTAL: INTEGER;")}}},
+        {two, 3, 0,
+         {{"Declare 'TOTAL: INTEGER'", edit(1, 15, 15, "\n    TOTAL: INTEGER;")},
+          {"Declare 'COUNT: CHAR'", edit(1, 15, 15, "\n    COUNT: CHAR;")}}},
+        // on another line, nothing
+        {two, 2, 0, {}},
+    };
+    for (const Case& c : cases) {
+        s.change(uri, c.text);
+        json got = cursorActions(s, uri, c.text, c.line, c.character);
+        ASSERT_EQ(got.size(), c.actions.size()) << c.text << got;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i]["title"], c.actions[i].first) << c.text;
+            EXPECT_EQ(got[i]["edit"]["changes"][uri], json::array({c.actions[i].second})) << c.text;
+            EXPECT_EQ(got[i]["isPreferred"], true);
+        }
+    }
+    // K on the line of the missing ";" explains it (error 6 just after the 1)
+    s.change(uri, lineEnd);
+    json hover = s.hover(uri, 3, 2)["result"];
+    EXPECT_EQ(hover["contents"]["value"].get<std::string>().rfind("error 6:", 0), 0u) << hover;
+}
+
+TEST(QuickFix, ANewVarSectionGoesIntoTheProgramNotAnotherInclude) {
+    // MAIN.src has no VAR section and reads its routines from PROCS.INC
+    // (line 1); N is undeclared in the body (line 3): the section goes
+    // before the directive, not before PROCEDURE in PROCS.INC. Used in
+    // the include file's own routine (M, line 2 of it), it goes there.
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/PROCS.INC") << "PROCEDURE Q;\nBEGIN\n  M := 1\nEND;\n";
+    std::string main = "file://" + dir + "/MAIN.src", inc = "file://" + dir + "/PROCS.INC";
+    std::string text = "PROGRAM P;\n{$I PROCS.INC}\nBEGIN\n  N := 5\nEND.\n";
+    Session s;
+    s.start();
+    s.open(main, text);
+    json got = cursorActions(s, main, text, 3, 2);
+    ASSERT_EQ(got.size(), 1u) << got;
+    EXPECT_EQ(got[0]["edit"]["changes"], (json{{main, json::array({edit(1, 0, 0, "VAR N: INTEGER;\n")})}}));
+    json inside = cursorActions(s, inc, "PROCEDURE Q;\nBEGIN\n  M := 1\nEND;\n", 2, 2);
+    ASSERT_EQ(inside.size(), 1u) << inside;
+    EXPECT_EQ(inside[0]["edit"]["changes"], (json{{inc, json::array({edit(1, 0, 0, "VAR M: INTEGER;\n")})}}));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The text with the edits of one file applied (positions in UTF-16 units).
+std::string applied(const std::string& text, json edits) {
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    auto offset = [&](const json& p) {
+        size_t b = starts[p["line"].get<size_t>()];
+        for (int n = 0; n < p["character"].get<int>(); ++n) {
+            unsigned char c = static_cast<unsigned char>(text[b]);
+            b += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        }
+        return b;
+    };
+    std::sort(edits.begin(), edits.end(), [&](const json& x, const json& y) {
+        return offset(x["range"]["start"]) > offset(y["range"]["start"]);
+    });
+    std::string out = text;
+    for (const json& e : edits) {
+        size_t b = offset(e["range"]["start"]), f = offset(e["range"]["end"]);
+        out.replace(b, f - b, e["newText"].get<std::string>());
+    }
+    return out;
+}
+
+TEST(QuickFix, EveryFixOfferedOnTheProjectsProgramsRemovesItsReport) {
+    // the programs: the examples of the error index, the goldens, the
+    // foreign ones and the examples; each report's fixes applied one at a
+    // time and the result compiled
+    std::vector<std::string> programs;
+    std::ifstream index(PGMC_LSP_TEST_DIR "/../../docs/errors.md");
+    std::string line, block;
+    bool in = false;
+    while (std::getline(index, line)) {
+        if (line == "```pgmc") {
+            in = true;
+            block.clear();
+        } else if (in && line == "```") {
+            in = false;
+            programs.push_back(block);
+        } else if (in) {
+            block += line + "\n";
+        }
+    }
+    EXPECT_GT(programs.size(), 40u);
+    for (const char* dir : {"/../data/golden", "/../data/foreign", "/../../examples"}) {
+        std::string d = std::string(PGMC_LSP_TEST_DIR) + dir;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            if (e.path().extension() == ".src") {
+                std::ifstream f(e.path(), std::ios::binary);
+                programs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            }
+    }
+    const std::string u = "file:///nowhere/FIXED.src";
+    int fixesApplied = 0;
+    for (const std::string& text : programs) {
+        Session s;
+        s.start();
+        s.open(u, text);
+        json before = s.diagnostics(u);
+        auto count = [](const json& list, const json& code) {
+            return std::count_if(list.begin(), list.end(), [&](const json& d) { return d.value("code", json()) == code; });
+        };
+        for (const json& d : before) {
+            json actions = s.request("textDocument/codeAction", {{"textDocument", {{"uri", u}}},
+                                                                 {"range", d["range"]},
+                                                                 {"context", {{"diagnostics", json::array({d})}}}})["result"];
+            for (const json& act : actions) {
+                ASSERT_EQ(act["edit"]["changes"].size(), 1u);
+                Session t;
+                t.start();
+                t.open(u, applied(text, act["edit"]["changes"][u]));
+                json after = t.diagnostics(u);
+                // its report gone, none new
+                const json& fixed = act["diagnostics"][0];
+                EXPECT_LT(count(after, fixed["code"]), count(before, fixed["code"])) << text << act;
+                EXPECT_LT(after.size(), before.size()) << text << act;
+                for (const json& x : after) EXPECT_LE(count(after, x["code"]), count(before, x["code"])) << text << act;
+                ++fixesApplied;
+            }
+        }
+    }
+    EXPECT_GT(fixesApplied, 0);
 }
 
 TEST_F(Features, SemanticTokensFollowTheCompilersReading) {
