@@ -49,7 +49,9 @@ void Workspace::open(const json& params) {
     if (!d.path.empty()) openPaths[d.path] = uri;
     documents[uri] = std::move(d);
     hidden.erase(uri);
+    closedPrograms.erase(uri);
     pending.insert(uri);
+    touchedAt[uri] = ++touches;
 }
 
 void Workspace::change(const json& params) {
@@ -62,6 +64,7 @@ void Workspace::change(const json& params) {
     for (const json& c : *changes) applyChange(text, c, encoding);
     setText(it->second, std::make_shared<const std::string>(std::move(text)));
     pending.insert(uri);
+    touchedAt[uri] = ++touches;
 }
 
 void Workspace::save(const json& params) {
@@ -90,13 +93,26 @@ void Workspace::close(const json& params) {
     if (it == documents.end()) return;
     flush();
     std::vector<std::string> includers = includersOf(uri);
-    if (!it->second.path.empty()) openPaths.erase(it->second.path);
+    std::string path = it->second.path;
+    if (!path.empty()) openPaths.erase(path);
     documents.erase(it);
+    touchedAt.erase(uri);
     std::set<std::string> touched{uri};
     auto r = records.find(uri);
     if (r != records.end()) {
         touched.insert(r->second.uris.begin(), r->second.uris.end());
-        records.erase(r);
+        // a program that reads files still open goes on being analysed for
+        // them, read from disk
+        bool forOpen = false;
+        for (const std::string& u : r->second.uris) forOpen = forOpen || (u != uri && documents.count(u));
+        std::error_code ec;
+        if (forOpen && !path.empty() && std::filesystem::is_regular_file(path, ec)) {
+            hidden[uri] = path;
+            closedPrograms.insert(uri);
+            analyseDocument(uri);
+        } else {
+            records.erase(r);
+        }
     }
     // a program read only for it
     for (auto h = hidden.begin(); h != hidden.end();) {
@@ -113,6 +129,7 @@ void Workspace::close(const json& params) {
             records.erase(hr);
         }
         includers.erase(std::remove(includers.begin(), includers.end(), h->first), includers.end());
+        closedPrograms.erase(h->first);
         h = hidden.erase(h);
     }
     // the documents that include it read it from disk now
@@ -264,6 +281,7 @@ void Workspace::analyseDocument(const std::string& uri) {
         Text text = h == hidden.end() ? nullptr : readDisk(h->second);
         if (text) return record(root, analyse(root, h->second, text, openTexts, diskCodings(*text)), touched);
         hidden.erase(root);
+        closedPrograms.erase(root);
         records.erase(root);
     };
     auto doc = documents.find(uri);
@@ -339,31 +357,49 @@ std::vector<std::string> Workspace::includersOf(const std::string& uri) const {
 }
 
 json Workspace::diagnosticsFor(const std::string& uri) const {
-    json list = json::array();
-    auto add = [&](const Analysis& a, bool skipMain) {
+    auto of = [&](const Analysis& a, bool skipMain) {
+        json list = json::array();
         Features f(a, {encoding, false});
         for (size_t i = skipMain ? 1 : 0; i < a.files.size(); ++i) {
             if (a.files[i].uri != uri) continue;
             for (auto& d : f.diagnostics(static_cast<int>(i)))
                 if (std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
         }
+        return list;
     };
-    // a file that open documents include gets their reports about it
-    bool included = false;
-    for (const auto& [root, rec] : records) {
-        if (root == uri || !rec.uris.count(uri) || !rec.latest) continue;
-        included = true;
-        add(*rec.latest, true);
-    }
-    if (!included) {
-        auto own = records.find(uri);
-        if (own != records.end() && !own->second.note.empty()) {
+    json list = json::array();
+    // a file that programs include gets the reports about it of the one
+    // program that answers for it; a report the others that include it do
+    // not have names that program
+    std::string root = answeringRoot(uri);
+    if (!root.empty()) {
+        const Record& chosen = records.at(root);
+        list = of(*chosen.latest, true);
+        std::vector<json> others;
+        for (const auto& [r, rec] : records)
+            if (r != uri && r != root && rec.latest && rec.uris.count(uri) && rec.latest->fileOf(uri) > 0)
+                others.push_back(of(*rec.latest, true));
+        const SourceFile& program = chosen.latest->files[0];
+        std::string name = std::filesystem::path(program.path.empty() ? root : program.path).filename().string();
+        for (json& d : list) {
+            bool everywhere = true;
+            for (const json& o : others) everywhere = everywhere && std::find(o.begin(), o.end(), d) != o.end();
+            if (everywhere) continue;
+            json start{{"line", 0}, {"character", 0}};
+            d["relatedInformation"] = json::array(
+                {{{"location", {{"uri", root}, {"range", {{"start", start}, {"end", start}}}}},
+                  {"message", "as " + name + " includes it; not so in the other programs that include it"}}});
+        }
+    } else if (auto own = records.find(uri); own != records.end() && documents.count(uri)) {
+        if (!own->second.note.empty()) {
             // said once, at the start of the file: DiagnosticSeverity 3, information
             Features f(*own->second.latest, {encoding, false});
             list.push_back({{"range", f.range(0, 0, 0)}, {"severity", 3}, {"source", "pgmc"}, {"message", own->second.note}});
-        } else if (own != records.end() && own->second.latest) {
-            add(*own->second.latest, false);
+        } else if (own->second.latest) {
+            list = of(*own->second.latest, false);
         }
+    } else if (own != records.end() && own->second.latest && own->second.note.empty() && !closedPrograms.count(uri)) {
+        list = of(*own->second.latest, false);   // a program read for an include file
     }
     if (auto d = documents.find(uri); d != documents.end()) addUnheld(d->second, list);
     return list;
@@ -380,15 +416,25 @@ void Workspace::publishAround(const std::set<std::string>& uris, const std::stri
     }
 }
 
+std::string Workspace::answeringRoot(const std::string& uri) const {
+    std::string best;
+    long bestAt = -1;
+    for (const auto& [root, rec] : records) {
+        if (root == uri || !rec.latest || !rec.uris.count(uri) || rec.latest->fileOf(uri) <= 0) continue;
+        auto t = touchedAt.find(root);
+        long at = documents.count(root) && t != touchedAt.end() ? t->second : 0;
+        if (best.empty() || at > bestAt) best = root, bestAt = at;
+    }
+    return best;
+}
+
 std::shared_ptr<const Analysis> Workspace::answering(const std::string& uri, int& file) {
     flush();
-    for (const auto& [root, rec] : records) {
-        if (root == uri || !rec.latest) continue;
-        int f = rec.latest->fileOf(uri);
-        if (f > 0) {
-            file = f;
-            return rec.latest;
-        }
+    std::string root = answeringRoot(uri);
+    if (!root.empty()) {
+        const Record& rec = records.at(root);
+        file = rec.latest->fileOf(uri);
+        return rec.latest;
     }
     auto own = records.find(uri);
     if (own == records.end() || !own->second.latest || !own->second.note.empty()) return nullptr;

@@ -90,6 +90,13 @@ private:
     void record(const std::string& root, std::shared_ptr<Analysis> a, std::set<std::string>& touched);
     // the roots whose latest analysis read the document at `uri`
     std::vector<std::string> includersOf(const std::string& uri) const;
+    // The program whose analysis answers for the include file at `uri`:
+    // of those that read it, the open one whose text was opened or changed
+    // last, else the first by URI; empty for none.
+    std::string answeringRoot(const std::string& uri) const;
+    std::set<std::string> closedPrograms;    // hidden ones the editor had open: no reports of their own
+    std::map<std::string, long> touchedAt;   // by URI: when opened or changed last
+    long touches = 0;
     void analyseDocument(const std::string& uri);
     void publishAround(const std::set<std::string>& uris, const std::string& root);
     json diagnosticsFor(const std::string& uri) const;

@@ -655,6 +655,73 @@ TEST_F(Capabilities, AnIncludeFileOpenedAloneIsAnalysedThroughItsProgram) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(Capabilities, AnIncludeFileGoesOnThroughItsProgramWhenThatIsClosed) {
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    const std::string shopText = "PROGRAM SHOP;\nVAR X: INTEGER;\nBEGIN\n{$I GEOM.INC}\nEND.\n";
+    std::ofstream(dir + "/SHOP.src") << shopText;
+    std::ofstream(dir + "/GEOM.INC") << "X := Y;\n";
+    std::string shop = "file://" + dir + "/SHOP.src", geom = "file://" + dir + "/GEOM.INC";
+    s.open(shop, shopText);
+    s.open(geom, "X := Y;\n");
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", shop}}}});
+    // Y at character 5 still undeclared in SHOP; X is SHOP's, declared on
+    // its line 1 at 4; the closed program's own reports are gone
+    json d = s.diagnostics(geom);
+    ASSERT_EQ(d.size(), 1u) << d;
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(0, 5, 0, 6));
+    EXPECT_EQ(s.hover(geom, 0, 0)["result"]["contents"]["value"], "VAR X: INTEGER\nlevel 1, frame offset 8");
+    EXPECT_EQ(s.at("textDocument/definition", geom, 0, 0)["result"], location(shop, 1, 4, 5));
+    EXPECT_EQ(s.diagnostics(shop), json::array());
+    // edited, it is compiled in SHOP again: Z undeclared at 9
+    s.change(geom, "X := 1 + Z;\n");
+    ASSERT_EQ(s.diagnostics(geom).size(), 2u);   // 33 and the type conflict 44 it brings
+    EXPECT_EQ(s.diagnostics(geom)[0]["range"], range(0, 9, 0, 10));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(Capabilities, AFileTwoProgramsIncludeAnswersForOneAtATime) {
+    // A declares N, B declares M; both include S.INC, which uses N
+    // (character 0) and assigns it (1 at 5)
+    char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    const std::string aText = "PROGRAM A;\nVAR N: INTEGER;\nBEGIN\n{$I S.INC}\nEND.\n";
+    const std::string bText = "PROGRAM B;\nVAR M: INTEGER;\nBEGIN\n{$I S.INC}\nEND.\n";
+    std::ofstream(dir + "/A.src") << aText;
+    std::ofstream(dir + "/B.src") << bText;
+    std::ofstream(dir + "/S.INC") << "N := 1;\n";
+    std::string a = "file://" + dir + "/A.src", b = "file://" + dir + "/B.src", inc = "file://" + dir + "/S.INC";
+    s.open(a, aText);
+    s.open(b, bText);
+    s.open(inc, "N := 1;\n");
+    // B was opened last: N is undeclared there (33, and 14 at the ":="
+    // that follows it), each said to be so in B; hover agrees (the
+    // report's explanation, no declaration)
+    json d = s.diagnostics(inc);
+    ASSERT_EQ(d.size(), 2u) << d;
+    EXPECT_EQ(d[0]["code"], 33);
+    EXPECT_EQ(d[0]["range"], range(0, 0, 0, 1));
+    EXPECT_EQ(d[1]["code"], 14);
+    for (const json& x : d) {
+        ASSERT_TRUE(x.contains("relatedInformation")) << d;
+        EXPECT_EQ(x["relatedInformation"][0]["location"]["uri"], b);
+        EXPECT_NE(x["relatedInformation"][0]["message"].get<std::string>().find("B.src"), std::string::npos);
+    }
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], errorExplanation(33));
+    // A changed last: no report, N is A's
+    s.change(a, aText);
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], "VAR N: INTEGER\nlevel 1, frame offset 8");
+    EXPECT_EQ(s.at("textDocument/definition", inc, 0, 0)["result"], location(a, 1, 4, 5));
+    // neither open: the first by name, A
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", b}}}});
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", a}}}});
+    EXPECT_EQ(s.diagnostics(inc), json::array());
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], "VAR N: INTEGER\nlevel 1, frame offset 8");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(Capabilities, IncludeFilesNotOpenAreReadAgainWhenTheyChange) {
     char pattern[] = "/tmp/pgmc-lsp-XXXXXX";
     std::string dir = mkdtemp(pattern);
