@@ -76,6 +76,27 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
     for (uint8_t s : open) inStatements = inStatements || s == beginsy || s == repeatsy;
     if (before < 0) return Context::declarations;
     uint8_t prev = list[static_cast<size_t>(before)].symbol;
+    if (!inStatements) {
+        // a name being declared: one the compiler entered at the place, or
+        // the place after VAR or a name list's ","
+        bool entered = false;
+        for (const NameEvent& n : a.entered)
+            entered = entered || (n.at.file == at.file && offsetOf(n.at) == prefixBegin && prefixBegin < at.offset);
+        if (entered || prev == varsy || (prev == comma && parens == 0)) return Context::newName;
+    } else if (parens == 0) {
+        // after FOR name := expression, where TO or DOWNTO is due: the
+        // expression ends with an operand
+        int f = before;
+        while (f >= 0 && !list[static_cast<size_t>(f)].is(forsy) && !list[static_cast<size_t>(f)].is(semicolon) &&
+               !list[static_cast<size_t>(f)].is(tosy) && !list[static_cast<size_t>(f)].is(downtosy) &&
+               !list[static_cast<size_t>(f)].is(dosy) && !list[static_cast<size_t>(f)].is(beginsy))
+            --f;
+        bool operand = prev == ident || prev == intcon || prev == longcon || prev == realcon || prev == charcon ||
+                       prev == stringcon || prev == rparen || prev == rbrack;
+        if (f >= 0 && list[static_cast<size_t>(f)].is(forsy) && f + 3 <= before &&
+            list[static_cast<size_t>(f) + 2].is(assignsy) && operand)
+            return Context::forLimit;
+    }
     // in a CASE, a ";" ends a label's statement: a label follows
     if (prev == semicolon && !open.empty() && open.back() == casesy) return Context::expression;
     // the dialect selects no field: nothing follows a period
@@ -146,12 +167,14 @@ bool Features::fits(int entry, Context context, int routine) const {
     NameKind k = kindOf(a, entry);
     const IdEntry& id = a.ids[static_cast<size_t>(entry)];
     switch (context) {
+    case Context::newName: return false;
     case Context::typeName: return k == NameKind::type;
     case Context::statement:
         // a procedure called, a variable or the routine's own result assigned
         if (k == NameKind::routine) return id.kind == ik_procedure || entry == routine;
         return k == NameKind::variable || k == NameKind::parameter;
     case Context::expression:
+    case Context::forLimit:
         if (k == NameKind::routine) return id.kind == ik_function;
         return k != NameKind::type && k != NameKind::field;
     default: return true;
@@ -186,6 +209,12 @@ json Features::completion(const At& at, const json&) const {
         items.push_back(std::move(item));
     };
     std::set<std::string> seen;
+    // where the grammar wants TO or DOWNTO, those first
+    if (context == Context::forLimit)
+        for (const char* k : {"TO", "DOWNTO"}) {
+            add({{"label", k}, {"kind", keywordKind}}, k);
+            seen.insert(k);
+        }
     if (!a.ids.empty()) {
         for (int block : scopeOf(routine)) {
             for (int e = static_cast<int>(a.ids.size()) - 1; e > 0; --e) {

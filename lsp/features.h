@@ -124,7 +124,7 @@ private:
     // whether the compiler had read the entry's declaration at `at`
     bool declaredBefore(int entry, const At& at) const;
     // where in the program the cursor stands, for what completion offers
-    enum class Context { declarations, typeName, statement, expression, none };
+    enum class Context { declarations, newName, typeName, statement, expression, forLimit, none };
     Context contextAt(const At& at, size_t prefixBegin) const;
     // whether the entry, or the reserved word, is offered there (`routine`
     // the one around the cursor, whose result may be assigned)

@@ -283,18 +283,28 @@ json Server::initialize(const json& params) {
     return result;
 }
 
-void Server::initializedNote(const json&) {
-    // include files the editor has not open are watched where it can
-    if (!watchOffered) return;
-    json watchers = json::array({{{"globPattern", "**/*"}}});
+void Server::watch(const std::string& id, const std::string& pattern) {
+    json watchers = json::array({{{"globPattern", pattern}}});
     send(dump(json{{"jsonrpc", "2.0"},
-                   {"id", "watch-files"},
+                   {"id", id},
                    {"method", "client/registerCapability"},
                    {"params",
                     {{"registrations",
-                      json::array({{{"id", "watch-files"},
+                      json::array({{{"id", id},
                                     {"method", "workspace/didChangeWatchedFiles"},
                                     {"registerOptions", {{"watchers", watchers}}}}})}}}}));
+}
+
+void Server::initializedNote(const json&) {
+    // the sources and include files the editor has not open are watched
+    // where it can: those named as sources and include files usually are,
+    // and any other include file once it has been read (a pattern for
+    // every file would make a client walk every file of the folder)
+    if (!watchOffered) return;
+    watch("watch-files", Workspace::watchedByName);
+    workspace.includeSeen = [this](const std::string& path) {
+        watch("watch-include-" + std::to_string(++includeWatches), path);
+    };
 }
 
 json Server::shutdown(const json&) {

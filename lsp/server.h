@@ -70,10 +70,13 @@ private:
     void reply(const json& id, json result);
     void error(const json& id, int code, const std::string& message);
     void notify(const std::string& method, json params);
+    // asks the client to watch the files of the glob pattern
+    void watch(const std::string& id, const std::string& pattern);
 
     Send send;
     bool initialized = false, shutdownAsked = false, exited = false;
     bool watchOffered = false;   // the client registers file watchers on request
+    long includeWatches = 0;
     ClientOptions client;
     Workspace workspace;
 };

@@ -58,6 +58,12 @@ json Features::signatureHelp(const At& at, const json&) const {
                 --depth;
                 continue;
             }
+            // parentheses in an expression, not a call's: the call is
+            // further out, if any
+            if (i == 0 || !list[static_cast<size_t>(i) - 1].is(ident)) {
+                active = 0;
+                continue;
+            }
             callee = i - 1;
             break;
         } else if (l.is(comma) && depth == 0) {

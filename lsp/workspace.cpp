@@ -247,8 +247,16 @@ Codings Workspace::diskCodings(const std::string& bytes) const {
     return codings(d);
 }
 
+const char* const Workspace::watchedByName = "**/*.{src,SRC,inc,INC}";
+
 void Workspace::record(const std::string& root, std::shared_ptr<Analysis> a, std::set<std::string>& touched) {
     ++analyses;
+    for (size_t i = 1; i < a->files.size() && includeSeen; ++i) {
+        const std::string& p = a->files[i].path;
+        std::string e = std::filesystem::path(p).extension().string();
+        bool byName = e == ".src" || e == ".SRC" || e == ".inc" || e == ".INC";
+        if (!p.empty() && !byName && seenIncludes.insert(p).second) includeSeen(p);
+    }
     Record& rec = records[root];
     touched.insert(rec.uris.begin(), rec.uris.end());
     rec.latest = std::move(a);

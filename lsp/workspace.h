@@ -25,6 +25,12 @@ public:
     using Publish = std::function<void(const std::string& uri, json diagnostics)>;
     explicit Workspace(Publish publisher) : publish(std::move(publisher)) {}
 
+    // Called with the path of each include file read that the watch of
+    // sources and include files by name (watchedByName) does not cover,
+    // once; null: none is told.
+    std::function<void(const std::string& path)> includeSeen;
+    static const char* const watchedByName;
+
     // How the client counts characters, and what the compiler's bytes stand
     // for when the client says (initializationOptions.encoding); set by
     // initialize. Unset, a file's bytes are those it holds on disk: UTF-8
@@ -94,6 +100,7 @@ private:
     // of those that read it, the open one whose text was opened or changed
     // last, else the first by URI; empty for none.
     std::string answeringRoot(const std::string& uri) const;
+    std::set<std::string> seenIncludes;
     std::set<std::string> closedPrograms;    // hidden ones the editor had open: no reports of their own
     std::map<std::string, long> touchedAt;   // by URI: when opened or changed last
     long touches = 0;

@@ -562,7 +562,8 @@ TEST_F(Capabilities, CompletionKnowsOnlyTheNamesDeclaredBefore) {
     json main = s.at("textDocument/completion", uri, 10, 11)["result"];   // at WIDTH
     EXPECT_FALSE(item(main, "A"));   // F's parameters are not visible in the main block
     EXPECT_TRUE(item(main, "F"));
-    json early = s.at("textDocument/completion", uri, 3, 4)["result"];
+    // after "TYPE COLOR = " (line 2, character 13), before COUNT and F
+    json early = s.at("textDocument/completion", uri, 2, 13)["result"];
     EXPECT_FALSE(item(early, "COUNT"));
     EXPECT_FALSE(item(early, "F"));
     EXPECT_TRUE(item(early, "WIDTH"));
@@ -734,6 +735,9 @@ TEST_F(Capabilities, IncludeFilesNotOpenAreReadAgainWhenTheyChange) {
     ASSERT_GE(t.sent.size(), 2u);
     EXPECT_EQ(t.sent[1]["method"], "client/registerCapability");
     EXPECT_EQ(t.sent[1]["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+    // the sources and include files by name, not every file of the folder
+    EXPECT_EQ(t.sent[1]["params"]["registrations"][0]["registerOptions"]["watchers"],
+              json::array({{{"globPattern", "**/*.{src,SRC,inc,INC}"}}}));
     t.receive(json{{"jsonrpc", "2.0"}, {"id", t.sent[1]["id"]}, {"result", nullptr}}.dump());
     t.open(main, text);
     EXPECT_EQ(t.diagnostics(inc), nullptr);
@@ -742,6 +746,16 @@ TEST_F(Capabilities, IncludeFilesNotOpenAreReadAgainWhenTheyChange) {
     t.notify("workspace/didChangeWatchedFiles", {{"changes", json::array({{{"uri", inc}, {"type", 2}}})}});
     ASSERT_EQ(t.diagnostics(inc).size(), 1u);
     EXPECT_EQ(t.diagnostics(inc)[0]["range"], range(0, 5, 0, 6));
+    // an include file of another name is watched once it has been read
+    std::ofstream(dir + "/DEFS.PAS") << "X := 1;\n";
+    size_t before = t.sent.size();
+    t.change(main, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n{$I DEFS.PAS}\n{$I DEFS.PAS}\nEND.\n");
+    std::vector<json> asked;
+    for (size_t i = before; i < t.sent.size(); ++i)
+        if (t.sent[i].value("method", "") == "client/registerCapability") asked.push_back(t.sent[i]);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["params"]["registrations"][0]["registerOptions"]["watchers"],
+              json::array({{{"globPattern", dir + "/DEFS.PAS"}}}));
     // a client that does not watch (the fixture's, which is never asked):
     // the next save of any document reads it again
     for (const json& m : s.sent) EXPECT_NE(m.value("method", ""), "client/registerCapability");

@@ -195,6 +195,41 @@ TEST_F(Features, SignatureHelpOfAFunctionAndOfAListThatGoesOn) {
     EXPECT_EQ(w["signatures"][0]["label"], "PROCEDURE WRITELN[([FILE,] value[:width[:decimals]], ...)]");
     // the third argument is one more of the "..."
     EXPECT_EQ(w["activeParameter"], 1);
+    // parentheses inside an argument stay in the call: "  Q(X, (X), X)",
+    // the inner "(" at 7: the cursor after it (8), after its X (9) and
+    // after its ")" (10) is in Q's second argument
+    s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nPROCEDURE Q(A, B, C: INTEGER); BEGIN END;\n"
+                  "BEGIN\n  Q(X, (X), X)\nEND.\n");
+    for (int character : {8, 9, 10}) {
+        json q = s.at("textDocument/signatureHelp", uri, 4, character)["result"];
+        ASSERT_FALSE(q.is_null()) << character;
+        EXPECT_EQ(q["signatures"][0]["label"], "PROCEDURE Q(A: INTEGER; B: INTEGER; C: INTEGER)");
+        EXPECT_EQ(q["activeParameter"], 1) << character;
+    }
+}
+
+TEST_F(Features, CompletionWhereTheGrammarWantsAWordOrANewName) {
+    // line 3 "  FOR K := 1 T": where TO or DOWNTO is due (T at 13), those
+    // come first, before TOTAL, TRUNC, TRUE, THEN and TYPE
+    s.change(uri, "PROGRAM P;\nVAR K, TOTAL: INTEGER;\nBEGIN\n  FOR K := 1 T\nEND.\n");
+    json items = complete(3, 14)["items"];
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0]["label"], "TO");
+    EXPECT_EQ(items[1]["label"], "DOWNTO");
+    EXPECT_TRUE(item(complete(3, 14), "TOTAL"));   // an expression goes on too
+    // a VAR section's name list declares new names: no existing name
+    // "VAR K, T" (T at 7, line 1), "VAR K, " (after the comma) and "VAR "
+    for (const auto& [text, line, character] : {std::tuple{std::string("PROGRAM P;\nCONST TOTAL = 1;\nVAR K, T\nBEGIN\nEND.\n"), 2, 8},
+                                                std::tuple{std::string("PROGRAM P;\nCONST TOTAL = 1;\nVAR K, \nBEGIN\nEND.\n"), 2, 7},
+                                                std::tuple{std::string("PROGRAM P;\nCONST TOTAL = 1;\nVAR \nBEGIN\nEND.\n"), 2, 4}}) {
+        s.change(uri, text);
+        json r = complete(line, character);
+        EXPECT_FALSE(item(r, "TOTAL")) << text;
+        EXPECT_FALSE(item(r, "INTEGER")) << text;
+    }
+    // a constant's value is no new name: "CONST B = T" (T at 10)
+    s.change(uri, "PROGRAM P;\nCONST TOTAL = 1;\nCONST B = T\nBEGIN\nEND.\n");
+    EXPECT_TRUE(item(complete(2, 11), "TOTAL"));
 }
 
 TEST_F(Features, RenameChangesEverySpellingOfTheEntry) {
