@@ -109,6 +109,15 @@ TEST(Editor, NeovimShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
               "prepareRename TOTAL\n"
               "renamed MAIN.src " + renamedMain + "\n"
               "renamed SHAPES.INC " + renamedInclude + "\n"
+              // "  {é} ADD(1, SUM)" before "  COUNT := 2": the missing ";"
+              // (error 14) just after the ")", byte 18 (character 17),
+              // where no normal-mode cursor stands; from before ADD (byte
+              // 6) K explains it and the quick fix is offered; applied, it
+              // leaves the program one report, UNDEF's
+              "line diagnostic 6:18 14\n"
+              "K error 14: ; expected\n"
+              "code action Insert ';'\n"
+              "fixed   {\xC3\xA9} ADD(1, SUM); 1\n"
               "exit 0\n")
         << readAll(run.dir + "/nvim.log");
 }

@@ -144,6 +144,32 @@ local ok, err = pcall(function()
     end
   end
 
+  -- a ";" missing at the end of a line with a non-ASCII character before
+  -- it: K and code_action() from a normal-mode cursor on the line, as a
+  -- user calls them, the first action chosen
+  vim.api.nvim_buf_set_lines(buf, 6, 7, false, { '  {\u{e9}} ADD(1, SUM)', '  COUNT := 2' })
+  vim.wait(10000, function() return #vim.diagnostic.get(buf, { lnum = 6 }) > 0 end, 20)
+  for _, d in ipairs(vim.diagnostic.get(buf, { lnum = 6 })) do put(string.format('line diagnostic %d:%d %s', d.lnum, d.col, tostring(d.code or (d.user_data and d.user_data.lsp.code)))) end
+  vim.api.nvim_win_set_cursor(0, { 7, 6 })
+  local explained
+  vim.lsp.handlers['textDocument/hover'] = function(_, result)
+    explained = result and result.contents and result.contents.value or ''
+  end
+  vim.lsp.buf.hover()
+  vim.wait(10000, function() return explained ~= nil end, 20)
+  put('K ' .. ((explained or ''):match('error %d+: [^\n]*') or 'nothing'))
+  local offered
+  vim.ui.select = function(items, opts, choose)
+    offered = {}
+    for _, item in ipairs(items) do table.insert(offered, (opts.format_item(item))) end
+    choose(items[1], 1)
+  end
+  vim.lsp.buf.code_action()
+  vim.wait(10000, function() return offered ~= nil end, 20)
+  put('code action ' .. table.concat(offered or { 'none' }, ', '))
+  vim.wait(10000, function() return #vim.diagnostic.get(buf, { lnum = 6 }) == 0 end, 20)
+  put('fixed ' .. vim.api.nvim_buf_get_lines(buf, 6, 7, false)[1] .. ' ' .. #vim.diagnostic.get(buf))
+
   vim.lsp.stop_client(id)
   vim.wait(10000, function() return exit_code ~= nil end, 20)
   put('exit ' .. tostring(exit_code))
