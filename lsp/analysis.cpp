@@ -248,17 +248,16 @@ private:
     // in the code where they were declared.
     static int32_t constantOf(const IdEntry& c) {
         if (c.kind == ik_shortconst) return c.address;
-        if (c.kind != ik_constant) return 0;
-        bool inEntry = c.type == ty_char || c.type == ty_boolean || c.type == ty_enum ? holdsOwnValue(c) : false;
-        if (inEntry) return c.address;
-        if (!codeBuffer) return 0;
+        if (c.kind != ik_constant || !codeBuffer) return 0;
         switch (c.type) {
         case ty_integer: return static_cast<int16_t>(codeWord(c.address));
         case ty_long:
         case ty_real: return static_cast<int32_t>(codeLong(c.address));
         case ty_char:
         case ty_boolean:
-        case ty_enum: return c.address < codeBufferSize ? codeBuffer[c.address] : 0;
+        case ty_enum:
+            if (holdsOwnValue(c)) return c.address;
+            return c.address < codeBufferSize ? codeBuffer[c.address] : 0;
         default: return 0;
         }
     }

@@ -156,11 +156,9 @@ bool Features::declaredBefore(int entry, const At& at) const {
     if (d < 0) return true;
     // a one-pass compiler knows only the names declared before, in the
     // order it read its files
+    // order: that of the name's symbol, the last one read at its place
     const Place& p = a.entered[static_cast<size_t>(d)].at;
-    int name = a.tokenAt(p.file, offsetOf(p));
-    if (name < 0) return p.file != at.file || offsetOf(p) < at.offset;
-    return a.files[static_cast<size_t>(p.file)].tokens[static_cast<size_t>(name)].order <=
-           a.readBefore(at.file, at.offset);
+    return a.readBefore(p.file, offsetOf(p) + 1) <= a.readBefore(at.file, at.offset);
 }
 
 bool Features::fits(int entry, Context context, int routine) const {

@@ -7,23 +7,23 @@ namespace pgmc::lsp {
 
 namespace {
 
-// One header line without its line end; false at the end of input. A line
-// longer than maxHeaderLine is cut (and marked by `tooLong`).
-bool headerLine(std::istream& in, std::string& line, bool& tooLong) {
+// One header line without its line end, or the end of input. A line
+// longer than maxHeaderLine is cut.
+enum class Header { end, line, tooLong };
+Header headerLine(std::istream& in, std::string& line) {
     line.clear();
-    tooLong = false;
     int c;
-    bool any = false;
+    bool any = false, cut = false;
     while ((c = in.get()) != EOF) {
         any = true;
         if (c == '\n') break;
         if (line.size() < maxHeaderLine)
             line += static_cast<char>(c);
         else
-            tooLong = true;
+            cut = true;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    return !any ? Header::end : cut ? Header::tooLong : Header::line;
 }
 
 bool sameWord(const std::string& a, const char* b) {
@@ -38,16 +38,17 @@ bool sameWord(const std::string& a, const char* b) {
 
 MessageReader::Result MessageReader::next(std::string& body, std::string& problem) {
     std::string line;
-    bool tooLong = false, bad = false, sawLength = false, any = false;
+    bool bad = false, sawLength = false, any = false;
     size_t length = 0;
     for (;;) {
-        if (!headerLine(in, line, tooLong)) return end;
+        Header h = headerLine(in, line);
+        if (h == Header::end) return end;
         if (line.empty()) {
             if (!any) continue;   // blank lines between messages
             break;
         }
         any = true;
-        if (tooLong) {
+        if (h == Header::tooLong) {
             bad = true;
             problem = "header line too long";
             continue;

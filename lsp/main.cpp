@@ -39,7 +39,7 @@ bool writeAll(const std::string& s) {
     size_t n = s.size();
     while (n > 0) {
         ssize_t w = ::write(1, p, n);
-        if (w < 0) return false;
+        if (w <= 0) return false;   // an error; 0 bytes of n > 0: nothing more goes
         p += w;
         n -= static_cast<size_t>(w);
     }

@@ -197,9 +197,8 @@ json Features::documentHighlight(const At& at, const json&) const {
     for (const Place& p : placesOf(entry, false)) {
         if (p.file != at.file) continue;
         // a use that ":=" follows is assigned
-        int i = tokenBefore(here, offsetOf(p) + 1);
-        bool assigned = i >= 0 && static_cast<size_t>(i) + 1 < here.size() && here[static_cast<size_t>(i) + 1].is(assignsy);
-        add(p, assigned ? 3 : 2);
+        size_t next = static_cast<size_t>(tokenBefore(here, offsetOf(p) + 1) + 1);
+        add(p, next < here.size() && here[next].is(assignsy) ? 3 : 2);
     }
     return list;
 }

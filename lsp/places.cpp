@@ -10,7 +10,8 @@
 namespace pgmc::lsp {
 
 std::optional<At> Features::locate(int file, long line, long character) const {
-    if (file < 0 || file >= static_cast<int>(a.files.size()) || line < 0 || character < 0) return std::nullopt;
+    // `file` is one of the analysis's, as the dispatch found it
+    if (line < 0 || character < 0) return std::nullopt;
     const SourceFile& f = a.files[static_cast<size_t>(file)];
     if (static_cast<size_t>(line) >= f.lines.lineCount()) return std::nullopt;
     std::string_view text = *f.text;
@@ -83,8 +84,10 @@ void Features::problemSpan(int file, const Problem& p, size_t& b, size_t& e) con
     if (p.length > 0) {
         e = std::min(b + static_cast<size_t>(p.length), lineEnd);
     } else if (col < l.size()) {
-        ++e;
-        while (f.coding == Coding::utf8 && e < lineEnd && ((*f.text)[e] & 0xC0) == 0x80) ++e;
+        // one character: in UTF-8 the bytes its first one says
+        unsigned char c = static_cast<unsigned char>(l[col]);
+        size_t bytes = f.coding == Coding::latin1 || c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        e = std::min(b + bytes, lineEnd);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "lsp/params.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace pgmc::lsp {
@@ -244,10 +245,13 @@ json Features::selectionRanges(int file, const json& params) const {
         for (const auto& [name, extent] : routines)
             if (extent.begin <= o && o <= extent.end) holding.emplace_back(extent.begin, extent.end);
         holding.emplace_back(0, f.text->size());
-        std::sort(holding.begin(), holding.end(), [](const auto& x, const auto& y) {
-            return x.second - x.first != y.second - y.first ? x.second - x.first < y.second - y.first : x.first > y.first;
-        });
+        // each range once, the shortest first; of two of one length the
+        // later one first
+        std::sort(holding.begin(), holding.end(), std::greater<>());
         holding.erase(std::unique(holding.begin(), holding.end()), holding.end());
+        std::stable_sort(holding.begin(), holding.end(), [](const auto& x, const auto& y) {
+            return x.second - x.first < y.second - y.first;
+        });
         json chain;
         for (size_t k = holding.size(); k-- > 0;) {
             json r{{"range", range(file, holding[k].first, holding[k].second)}};

@@ -104,7 +104,7 @@ void Workspace::close(const json& params) {
         // a program that reads files still open goes on being analysed for
         // them, read from disk
         bool forOpen = false;
-        for (const std::string& u : r->second.uris) forOpen = forOpen || (u != uri && documents.count(u));
+        for (const std::string& u : r->second.uris) forOpen = forOpen || documents.count(u) > 0;
         std::error_code ec;
         if (forOpen && !path.empty() && std::filesystem::is_regular_file(path, ec)) {
             hidden[uri] = path;
@@ -119,7 +119,7 @@ void Workspace::close(const json& params) {
         auto hr = records.find(h->first);
         bool forOthers = false;
         if (hr != records.end())
-            for (const std::string& u : hr->second.uris) forOthers = forOthers || (u != uri && documents.count(u));
+            for (const std::string& u : hr->second.uris) forOthers = forOthers || documents.count(u) > 0;
         if (forOthers) {
             ++h;
             continue;

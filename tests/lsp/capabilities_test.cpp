@@ -649,6 +649,9 @@ TEST_F(Capabilities, AnIncludeFileOpenedAloneIsAnalysedThroughItsProgram) {
     EXPECT_EQ(d[0]["range"], range(0, 0, 0, 0));
     EXPECT_NE(d[0]["message"].get<std::string>().find("no program in its directory includes it"), std::string::npos);
     EXPECT_TRUE(s.hover(lone, 0, 0)["result"].is_null());
+    // another document closed, the include file still answers through its program
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", lone}}}});
+    EXPECT_EQ(s.hover(inc, 0, 0)["result"]["contents"]["value"], "VAR X: INTEGER\nlevel 1, frame offset 8");
     // closed, the include file takes its program with it; the server goes on
     s.notify("textDocument/didClose", {{"textDocument", {{"uri", inc}}}});
     EXPECT_EQ(s.diagnostics(inc), json::array());

@@ -122,6 +122,14 @@ TEST_F(Features, CompletionOffersWhatFitsWhereTheCursorStands) {
     s.change(uri, "PROGRAM P;\nCONST ONE = 1;\nVAR X: INTEGER;\nBEGIN\n  CASE X OF\n    ONE: X := 2;\n"
                   "    2: X := 3\n  END\nEND.\n");
     json statement = complete(5, 9), label = complete(6, 4);
+    // a ";" after a "(" left open ends the statement all the same: line 3
+    // "  WRITE(X;", the next statement at line 4, character 2
+    s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nBEGIN\n  WRITE(X;\n  \nEND.\n");
+    json next = complete(4, 2);
+    EXPECT_TRUE(item(next, "WHILE"));
+    EXPECT_FALSE(item(next, "DIV"));
+    s.change(uri, "PROGRAM P;\nCONST ONE = 1;\nVAR X: INTEGER;\nBEGIN\n  CASE X OF\n    ONE: X := 2;\n"
+                  "    2: X := 3\n  END\nEND.\n");
     EXPECT_TRUE(item(statement, "X"));
     EXPECT_FALSE(item(statement, "ONE"));
     EXPECT_TRUE(item(label, "ONE"));
@@ -691,6 +699,11 @@ TEST_F(Features, WorkspaceSymbolsOverTheOpenDocumentsAndTheirIncludes) {
             EXPECT_EQ(x["containerName"], "SHAPES");
             EXPECT_EQ(x["kind"], 13);
         }
+    // a routine without a name (error 2) is no symbol, even for a query
+    // that every name matches
+    s.change(uri, "PROGRAM P;\nPROCEDURE ;\nBEGIN END;\nBEGIN END.\n");
+    s.notify("textDocument/didClose", {{"textDocument", {{"uri", other}}}});
+    for (const json& x : s.request("workspace/symbol", {{"query", ""}})["result"]) EXPECT_NE(x["name"], "") << x;
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -162,6 +162,9 @@ TEST_F(Protocol, BadParamsAreInvalidParams) {
     size_t before = s.sent.size();
     s.notify("textDocument/didOpen", {{"textDocument", {{"uri", 1}}}});
     s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}}}, {"contentChanges", 3}});
+    // watched files without their list of changes, or with no list
+    s.notify("workspace/didChangeWatchedFiles", json::object());
+    s.notify("workspace/didChangeWatchedFiles", {{"changes", 3}});
     EXPECT_EQ(s.sent.size(), before);
     expectAlive(s);
 }
