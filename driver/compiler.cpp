@@ -183,6 +183,7 @@ void compileNamedProgram(const std::vector<std::string>& args) {
     if (sym == progsy) {
         nextSymbol();
         if (sym == ident) {
+            if (compilerObserver) compilerObserver->programNamed();
             while (sym != semicolon && !atEndOfInput()) nextSymbol();
         } else {
             reportError(2);

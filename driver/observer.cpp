@@ -26,6 +26,11 @@ SourcePlace identifierPlace() {
 void reportSymbol(int symbol) {
     SourcePosition begin = symbolBegin(), end = lookAheadPosition();
     long length = end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 0;
+    // a number before "..": read with the range's first period
+    if (numberBeforeRange) {
+        numberBeforeRange = false;
+        if (length > 0) --length;
+    }
     compilerObserver->symbolScanned(symbol, SourcePlace{begin.file, begin.line, begin.column(), length}, length);
 }
 

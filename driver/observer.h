@@ -49,6 +49,31 @@ public:
     // The statement part of block `block` has ended: its END, when it had
     // one, was the symbol before the one now at hand.
     virtual void blockEnded(int /*block*/) {}
+
+    // The structure the parser knows, told as it is read. "At hand" is the
+    // symbol scanned last; a thing "ends" with the symbol before it.
+    // A block of btbl opened for the entry `owner`: a routine's, the
+    // program's for the main block, or for a RECORD's fields the entry its
+    // type was declared for (the type, or the last variable of the group).
+    virtual void blockOpened(int /*block*/, int /*owner*/) {}
+    // The statement part of block `block` begins at its BEGIN, at hand.
+    virtual void statementsBegun(int /*block*/) {}
+    // The program heading's name is at hand; it is entered nowhere.
+    virtual void programNamed() {}
+    // The type identifier a FUNCTION's heading declares, found at entry
+    // `type`: the routine's own entry holds the type its result travels as.
+    virtual void resultTypeDeclared(int /*routine*/, int /*type*/) {}
+    // A CONST, TYPE, VAR or EXTERN section (the Symbol code of its
+    // keyword, at hand) of block `block` begins; it ends after its last ";".
+    virtual void sectionBegun(int /*symbol*/, int /*block*/) {}
+    virtual void sectionEnded() {}
+    // A declaration begins at hand: a constant, a type, a group of
+    // variables, parameters or record fields with their type (up to, not
+    // with, the ";" after it), or a routine from PROCEDURE or FUNCTION to
+    // its block's END. It entered entries first + 1 .. last; declarations
+    // nest (the fields in a variable's RECORD, a routine's parameters).
+    virtual void declarationBegun() {}
+    virtual void declarationEnded(int /*first*/, int /*last*/) {}
 };
 
 // Null while nobody watches.

@@ -25,6 +25,7 @@
 namespace pgmc {
 
 Symbol sym;
+bool numberBeforeRange;
 char idName[idNameSize];
 int32_t intValue;
 float realValue;
@@ -205,6 +206,7 @@ void scanNumber() {
         advance();
         if (curChar == '.') {
             curChar = ':';   // a range: the next symbol starts from this colon
+            numberBeforeRange = true;
         } else {
             sym = realcon;
             while (isDigit(curChar)) {
@@ -505,6 +507,7 @@ const std::vector<std::string>& reservedWords() {
 
 void resetScanner() {
     sym = invalid;
+    numberBeforeRange = false;
     memset(idName, 0, sizeof idName);
     intValue = 0;
     realValue = 0.0f;

@@ -27,6 +27,9 @@ extern int strLength;
 // linePos when the scanner began the current symbol, before it passed
 // over blanks and comments: the dialogue's caret of a first error.
 extern int16_t symStart;
+// The number just scanned was followed by "..": the look-ahead stands one
+// character past its end (cleared by whoever reads it, the observer).
+extern bool numberBeforeRange;
 // Where the scan of the current symbol began: the character after the
 // symbol before it (no file before the first symbol).
 inline SourcePosition symbolLead() { return keptPosition(kp_symbolLead); }

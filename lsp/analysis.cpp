@@ -5,11 +5,11 @@
 #include "driver/errors.h"
 #include "driver/observer.h"
 #include "lexer/symbols.h"
-#include "lsp/outline.h"
 #include "platform/memory.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,20 +207,52 @@ public:
         }
         size_t b = std::min(line.start + static_cast<size_t>(std::max(1L, at.column) - 1), line.end);
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
-        // the number of a range "1..5" is read with the first period, which
-        // then stands for the ".." with the second
-        const std::string& text = *a.files[static_cast<size_t>(line.file)].text;
-        if ((symbol == intcon || symbol == longcon) && e > b + 1 && e < text.size() && text[e - 1] == '.' &&
-            text[e] == '.')
-            --e;
         previous = current;
         current = {line.file, e};
+        currentBegin = b;
         tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
     }
     void blockEnded(int block) override {
         if (block < 0 || block >= maxBlocks) return;
         if (a.blockEnds.size() <= static_cast<size_t>(block)) a.blockEnds.resize(static_cast<size_t>(block) + 1);
         a.blockEnds[static_cast<size_t>(block)] = previous;
+    }
+    void blockOpened(int block, int owner) override {
+        if (block < 0 || block >= maxBlocks) return;
+        if (a.blockOwner.size() <= static_cast<size_t>(block)) a.blockOwner.resize(static_cast<size_t>(block) + 1, -1);
+        a.blockOwner[static_cast<size_t>(block)] = owner;
+    }
+    void statementsBegun(int block) override {
+        if (block < 0 || block >= maxBlocks) return;
+        if (a.statementsAt.size() <= static_cast<size_t>(block)) a.statementsAt.resize(static_cast<size_t>(block) + 1);
+        a.statementsAt[static_cast<size_t>(block)] = {current.file, currentBegin, current.end};
+    }
+    void programNamed() override {
+        if (current.file != 0) return;
+        a.programNameAt = currentBegin;
+        a.programName = a.files[0].text->substr(currentBegin, current.end - currentBegin);
+    }
+    void resultTypeDeclared(int routine, int type) override {
+        if (routine < 0 || routine >= maxIds) return;
+        if (a.resultType.size() <= static_cast<size_t>(routine)) a.resultType.resize(static_cast<size_t>(routine) + 1, -1);
+        a.resultType[static_cast<size_t>(routine)] = type;
+    }
+    void sectionBegun(int symbol, int block) override {
+        openSection = a.sections.size();
+        a.sections.push_back({static_cast<uint8_t>(symbol), block, {current.file, currentBegin, currentBegin}});
+    }
+    void sectionEnded() override {
+        if (openSection >= a.sections.size()) return;
+        close(a.sections[openSection].span);
+        openSection = SIZE_MAX;
+    }
+    void declarationBegun() override { begun.push_back({current.file, currentBegin, currentBegin}); }
+    void declarationEnded(int first, int last) override {
+        if (begun.empty()) return;
+        Declaration d{first, last, begun.back()};
+        begun.pop_back();
+        close(d.span);
+        a.declarations.push_back(d);
     }
     void commentScanned(const SourcePlace& begin, const SourcePlace& end) override {
         Place b = place(begin);
@@ -288,11 +320,20 @@ private:
         return p;
     }
 
+    // a span ends with the symbol before the one at hand, in its own file
+    void close(Span& s) const {
+        if (previous.file == s.file && previous.end >= s.begin) s.end = previous.end;
+        else s.file = -1;
+    }
+
     Analysis& a;
     const AnalysisFiles& reading;
     std::string lastName;
     int lastFile = 0;
     BlockEnd previous, current;   // the ends of the last two symbols scanned
+    size_t currentBegin = 0;      // where the last one began
+    size_t openSection = SIZE_MAX;
+    std::vector<Span> begun;      // the declarations begun and not ended, innermost last
     // the line of the last symbol: its offsets in its file
     struct Line {
         const std::string* name = nullptr;
@@ -313,28 +354,6 @@ int Analysis::entryAt(const Place& at) const {
                                [](const auto& x, const auto& y) { return x.first < y.first; });
     if (it == byPlace.end() || !(it->first == at)) return -1;
     return it->second;
-}
-
-std::vector<int> Analysis::blockOwners() const {
-    std::vector<int> owner(blocks.size(), -1);
-    if (owner.size() > 1) owner[1] = programEntry;
-    // a block's first entry follows the entry whose declaration opened it
-    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
-        int b = entryBlock[static_cast<size_t>(e)];
-        if (b <= 1 || b >= static_cast<int>(owner.size()) || owner[static_cast<size_t>(b)] >= 0)
-            continue;
-        int before = e - 1;
-        while (before >= firstProgramName && entryBlock[static_cast<size_t>(before)] == b) --before;
-        owner[static_cast<size_t>(b)] = before;
-    }
-    // a routine owns its block even without entries of its own
-    for (int e = firstProgramName; e < static_cast<int>(ids.size()); ++e) {
-        const IdEntry& id = ids[static_cast<size_t>(e)];
-        if ((id.kind == ik_procedure || id.kind == ik_function) && id.typeRef > 1 &&
-            id.typeRef < owner.size() && owner[id.typeRef] < 0)
-            owner[id.typeRef] = e;
-    }
-    return owner;
 }
 
 std::string Analysis::entryName(int entry) const {
@@ -422,7 +441,6 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
         inTextOrder(f.comments);
         f.tokens.shrink_to_fit();   // kept as long as the analysis answers
     }
-    a->programName = programHeading(*a, a->programNameAt);
     a->entryBlock.assign(a->ids.size(), 0);
     a->declaredAt.assign(a->ids.size(), -1);
     for (size_t i = 0; i < a->entered.size(); ++i) {
@@ -435,6 +453,21 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     for (const NameEvent& n : a->entered)
         if (!a->entryName(n.entry).empty()) a->byPlace.emplace_back(n.at, n.entry);
     for (const NameEvent& n : a->lookups) a->byPlace.emplace_back(n.at, n.entry);
+    // the blocks: each one's owner, and the block around it, opened before it
+    a->blockOwner.resize(a->blocks.size(), -1);
+    a->blockParent.assign(a->blocks.size(), 0);
+    for (size_t b = 2; b < a->blocks.size(); ++b) {
+        int o = a->blockOwner[b];
+        int around = o >= 0 && static_cast<size_t>(o) < a->ids.size() ? a->entryBlock[static_cast<size_t>(o)] : 0;
+        a->blockParent[b] = around > 0 && static_cast<size_t>(around) < b ? around : 0;
+    }
+    a->resultType.resize(a->ids.size(), -1);
+    a->declarationOf.assign(a->ids.size(), -1);
+    // declarations end inner first: an entry's innermost is the first to hold it
+    for (size_t d = 0; d < a->declarations.size(); ++d)
+        for (int e = std::max(0, a->declarations[d].first + 1);
+             e <= a->declarations[d].last && static_cast<size_t>(e) < a->ids.size(); ++e)
+            if (a->declarationOf[static_cast<size_t>(e)] < 0) a->declarationOf[static_cast<size_t>(e)] = static_cast<int>(d);
     std::stable_sort(a->byPlace.begin(), a->byPlace.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
     return a;

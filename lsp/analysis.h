@@ -45,6 +45,29 @@ struct BlockEnd {
     size_t end = 0;
 };
 
+// Text of one file the compiler read as one thing: [begin, end) byte
+// offsets; file -1 for none (the run stopped before it ended, or it ran
+// into another file).
+struct Span {
+    int file = -1;
+    size_t begin = 0, end = 0;
+};
+
+// A CONST, TYPE, VAR or EXTERN section: from its keyword to its last ";".
+struct Section {
+    uint8_t symbol = 0;   // of its keyword
+    int block = 0;
+    Span span;
+};
+
+// A declaration as the parser read it: a constant, a type, a group of
+// variables, parameters or fields with their type, a routine with its
+// block; entries first + 1 .. last.
+struct Declaration {
+    int first = 0, last = 0;
+    Span span;
+};
+
 // A place in a file of the analysis; line and column count from 1, the
 // column in bytes as the compiler counts characters.
 struct Place {
@@ -106,6 +129,13 @@ struct Analysis {
     std::vector<int> declaredAt;         // index into `entered`, -1 for none
     std::vector<int32_t> constantValue;  // a constant's value as the compiler reads it
     std::vector<BlockEnd> blockEnds;     // by block
+    std::vector<int> blockOwner;         // by block: the entry it was opened for, -1 for none
+    std::vector<int> blockParent;        // by block: the block around it (the owner's), 0 for none
+    std::vector<Span> statementsAt;      // by block: its BEGIN
+    std::vector<Section> sections;       // in the order read
+    std::vector<Declaration> declarations;   // in the order they ended
+    std::vector<int> declarationOf;      // by entry: its innermost declaration, -1 for none
+    std::vector<int> resultType;         // by entry: the type a FUNCTION's heading names, -1 for none
     std::string programName;             // from the heading, empty without one
     size_t programNameAt = 0;            // its offset in the document
     std::vector<std::pair<Place, int>> byPlace;   // every name event's place and entry, sorted
@@ -115,7 +145,7 @@ struct Analysis {
     int entryAt(const Place& at) const;
     // Each block's owner: the entry whose declaration made it (a routine, or
     // the entry a record type was declared for); -1 for none.
-    std::vector<int> blockOwners() const;
+    const std::vector<int>& blockOwners() const { return blockOwner; }
     std::string entryName(int entry) const;
     // the file index of a URI, -1 when the analysis did not read it
     int fileOf(const std::string& uri) const;

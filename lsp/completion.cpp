@@ -4,6 +4,7 @@
 
 #include "lexer/scanner.h"
 #include "lexer/symbols.h"
+#include "lexer/symsets.h"
 #include "lsp/describe.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ namespace {
 
 const int keywordKind = 14;   // CompletionItemKind Keyword
 
-// the words that begin a statement (and END, which may follow a ";")
-bool beginsStatement(const std::string& word) {
-    for (const char* w : {"BEGIN", "CASE", "END", "FOR", "IF", "REPEAT", "UNTIL", "WHILE"})
-        if (word == w) return true;
-    return false;
-}
 
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -138,15 +133,10 @@ std::vector<int> Features::scopeOf(int routine) const {
 }
 
 std::vector<int> Features::blocksAround(int b) const {
-    std::vector<int> owner = a.blockOwners();
+    // each block's parent was opened before it: the walk ends
     std::vector<int> chain;
-    for (int guard = 0; guard < maxLevel + 2 && b > 0 && b < static_cast<int>(a.blocks.size()); ++guard) {
-        chain.push_back(b);
-        if (b == 1) break;
-        int o = owner[static_cast<size_t>(b)];
-        if (o < 0) break;
-        b = a.entryBlock[static_cast<size_t>(o)];
-    }
+    if (b >= static_cast<int>(a.blockParent.size())) b = 0;
+    for (; b > 0; b = a.blockParent[static_cast<size_t>(b)]) chain.push_back(b);
     chain.push_back(0);
     return chain;
 }
@@ -180,8 +170,11 @@ bool Features::fits(int entry, Context context, int routine) const {
 }
 
 bool Features::wordFits(const std::string& word, Context context) {
-    if (context == Context::statement) return beginsStatement(word);
-    if (context == Context::typeName) return word == "ARRAY" || word == "RECORD" || word == "STRING";
+    // the parser's own sets: the words that begin a statement (and END and
+    // UNTIL, which may follow a ";"), those that begin a type
+    Symbol s = keywordSymbol(word.c_str());
+    if (context == Context::statement) return statementStarters.contains(s) || s == endsy || s == untilsy;
+    if (context == Context::typeName) return typeStarters.contains(s);
     return true;
 }
 

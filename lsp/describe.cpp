@@ -172,12 +172,8 @@ std::string parameterText(const Analysis& a, int routine) {
 std::string resultText(const Analysis& a, int routine) {
     // the type identifier as the heading names it: INTEGER, where the
     // entry's type says LONG
-    int d = a.declaredAt[static_cast<size_t>(routine)];
-    if (d >= 0) {
-        const Place& at = a.entered[static_cast<size_t>(d)].at;
-        int named = resultTypeEntry(a, at.file, a.offsetOf(at));
-        if (named > 0) return a.entryName(named);
-    }
+    int named = a.resultType[static_cast<size_t>(routine)];
+    if (named > 0) return a.entryName(named);
     return typeText(a, id(a, routine).type, 0);
 }
 

@@ -164,23 +164,9 @@ json Features::foldingRanges(int file, const json&) const {
     const std::vector<Token>& symbols = f.tokens;
     for (const auto& [open, close] : brackets(symbols))
         folds.emplace_back(symbols[static_cast<size_t>(open)].begin, symbols[static_cast<size_t>(close)].end, nullptr);
-    // CONST, TYPE, VAR and EXTERN sections: to the last symbol before the
-    // next section, routine or BEGIN (a VAR in a parameter list opens none)
-    int parens = 0;
-    int section = -1;
-    for (int i = 0; i < static_cast<int>(symbols.size()); ++i) {
-        const Token& l = symbols[static_cast<size_t>(i)];
-        if (l.is(lparen)) ++parens;
-        if (l.is(rparen) && parens > 0) --parens;
-        if (parens > 0) continue;
-        bool opens = l.is(constsy) || l.is(typesy) || l.is(varsy) || l.is(externsy);
-        if (opens || l.is(procsy) || l.is(functsy) || l.is(beginsy)) {
-            if (section >= 0 && i > section + 1)
-                folds.emplace_back(symbols[static_cast<size_t>(section)].begin, symbols[static_cast<size_t>(i - 1)].end,
-                                   nullptr);
-            section = opens ? i : -1;
-        }
-    }
+    // CONST, TYPE, VAR and EXTERN sections, as the compiler read them
+    for (const Section& s : a.sections)
+        if (s.span.file == file) folds.emplace_back(s.span.begin, s.span.end, nullptr);
     std::sort(folds.begin(), folds.end(), [](const auto& x, const auto& y) {
         return std::get<0>(x) != std::get<0>(y) ? std::get<0>(x) < std::get<0>(y) : std::get<1>(x) > std::get<1>(y);
     });

@@ -51,6 +51,7 @@ void parseResultType(const SymbolSet& followSet, int self, int block, int level)
         // an INTEGER function is a LONG function: its result travels in 4 bytes
         idtbl[self].type = idtbl[e].type == ty_integer ? uint8_t{ty_long} : idtbl[e].type;
         resultRef[block] = idtbl[e].typeRef;
+        if (compilerObserver) compilerObserver->resultTypeDeclared(self, e);
     } else {
         reportError(40);
     }
@@ -89,6 +90,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     idtbl[self].type = ty_none;
     display[level] = static_cast<int16_t>(b);
     idtbl[self].typeRef = static_cast<uint16_t>(b);
+    if (compilerObserver) compilerObserver->blockOpened(b, self);
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
@@ -110,6 +112,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     patchWord(0, codePos);
     idtbl[self].address = codePos;
     patchPendingCalls(self);
+    if (compilerObserver) compilerObserver->statementsBegun(b);
     nextSymbol();
     SymbolSet s = withMembers(followSet, {semicolon, endsy});
     emitOp(atLevel(op_enter, level));

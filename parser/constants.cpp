@@ -1,5 +1,6 @@
 #include "codegen/code.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -101,10 +102,13 @@ void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
 
 // CONST identifier = constant ; ...
 void parseConstDeclarations(const SymbolSet& followSet, int level) {
+    if (compilerObserver) compilerObserver->sectionBegun(sym, display[level]);
     nextSymbol();
     testSymbols(SymbolSet{ident}, declStarters, 2);
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     while (sym == ident) {
+        if (compilerObserver) compilerObserver->declarationBegun();
+        int first = idTop;
         int e = enterId(idName, ik_constant, level);
         nextSymbol();
         checkSymbol(eql, 16);
@@ -137,8 +141,10 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitByte(static_cast<uint8_t>(c.value));
             break;
         }
+        if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
         testSemicolon(followSet);
     }
+    if (compilerObserver) compilerObserver->sectionEnded();
 }
 
 } // namespace pgmc

@@ -1,6 +1,7 @@
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -33,8 +34,10 @@ void parseNameGroup(int level) {
 // VAR (or EXTERN) group : type ; ...
 void parseVarDeclarations(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
+    if (compilerObserver) compilerObserver->sectionBegun(sym, display[level]);
     nextSymbol();
     while (sym == ident) {
+        if (compilerObserver) compilerObserver->declarationBegun();
         int first = idTop;
         parseNameGroup(level);
         checkSymbol(colon, 5);
@@ -57,8 +60,10 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
                 varOffset = static_cast<uint16_t>(varOffset + size);
             }
         }
+        if (compilerObserver) compilerObserver->declarationEnded(first, last);
         testSemicolon(followSet);
     }
+    if (compilerObserver) compilerObserver->sectionEnded();
 }
 
 // ( [VAR] group : type identifier ; ... )
@@ -69,6 +74,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
     SymbolSet groupStart = withMembers(followSet, {rparen});
     testSymbols(SymbolSet{ident, varsy}, groupStart, 7);
     while (sym == ident || sym == varsy) {
+        if (compilerObserver) compilerObserver->declarationBegun();
         bool byReference = sym == varsy;
         if (byReference) nextSymbol();
         int first = idTop;
@@ -103,6 +109,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
             p.address = varOffset;
             varOffset = static_cast<uint16_t>(varOffset + size);
         }
+        if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
         if (sym != rparen) {
             checkSymbol(semicolon, 14);
             testSymbols(SymbolSet{ident, varsy}, groupStart, 6);
@@ -118,6 +125,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
 
 // PROCEDURE identifier heading ; block ;   or   FUNCTION ...
 void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
+    if (compilerObserver) compilerObserver->declarationBegun();
     bool isFunction = sym == functsy;
     nextSymbol();
     const char* name = idName;
@@ -131,6 +139,7 @@ void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
     if (level >= 3) reportError(58);
     nextSymbol();
     int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
+    if (compilerObserver) compilerObserver->declarationEnded(self - 1, self);
     checkSymbol(semicolon, 14);
     emitOp(atLevel(op_ret, level + 1));   // the routine's block is one level in
     emitOp(static_cast<uint8_t>(sizeOfType(idtbl[self].type)));

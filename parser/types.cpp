@@ -1,4 +1,5 @@
 #include "driver/errors.h"
+#include "driver/observer.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -35,6 +36,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     nextSymbol();
     enterBlock();
     int b = blockCount - 1;
+    if (compilerObserver) compilerObserver->blockOpened(b, idTop);
     typeRef = static_cast<uint16_t>(b);
     if (level == maxLevel) fatalTableFull(tb_levels);
     int fieldLevel = level + 1;
@@ -45,6 +47,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
     while (sym != endsy) {
         if (sym == ident) {
+            if (compilerObserver) compilerObserver->declarationBegun();
             int first = idTop;
             parseNameGroup(fieldLevel);
             checkSymbol(colon, 5);
@@ -59,6 +62,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
                 idtbl[i].address = offset;
                 offset = static_cast<uint16_t>(offset + fs);
             }
+            if (compilerObserver) compilerObserver->declarationEnded(first, last);
         }
         if (sym != endsy) {
             if (sym == semicolon) {
@@ -202,10 +206,13 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
 
 // TYPE identifier = type ; ...
 void parseTypeDeclarations(const SymbolSet& followSet, int level) {
+    if (compilerObserver) compilerObserver->sectionBegun(sym, display[level]);
     nextSymbol();
     testSymbols(SymbolSet{ident}, declStarters, 2);
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     while (sym == ident) {
+        if (compilerObserver) compilerObserver->declarationBegun();
+        int first = idTop;
         int e = enterId(idName, ik_type, level);
         nextSymbol();
         checkSymbol(eql, 16);
@@ -217,8 +224,10 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
             idtbl[e].typeRef = r;
             idtbl[e].address = size;
         }
+        if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
         testSemicolon(followSet);
     }
+    if (compilerObserver) compilerObserver->sectionEnded();
 }
 
 } // namespace pgmc
