@@ -67,12 +67,14 @@ public:
     // keyword, at hand) of block `block` begins; it ends after its last ";".
     virtual void sectionBegun(int /*symbol*/, int /*block*/) {}
     virtual void sectionEnded() {}
-    // A declaration begins at hand: a constant, a type, a group of
-    // variables, parameters or record fields with their type (up to, not
-    // with, the ";" after it), or a routine from PROCEDURE or FUNCTION to
-    // its block's END. It entered entries first + 1 .. last; declarations
-    // nest (the fields in a variable's RECORD, a routine's parameters).
-    virtual void declarationBegun() {}
+    // A declaration has ended: a constant, a type, a group of variables,
+    // parameters or record fields with their type (up to, not with, the ";"
+    // after it), or a routine to its block's END. It declared entries
+    // first + 1 .. last and began at the name of the first of them, a
+    // routine at its PROCEDURE or FUNCTION, told as it is at hand.
+    // Declarations nest (the fields in a variable's RECORD, a routine's
+    // parameters).
+    virtual void routineBegun() {}
     virtual void declarationEnded(int /*first*/, int /*last*/) {}
 };
 

@@ -246,11 +246,25 @@ public:
         close(a.sections[openSection].span);
         openSection = SIZE_MAX;
     }
-    void declarationBegun() override { begun.push_back({current.file, currentBegin, currentBegin}); }
+    void routineBegun() override { routines.push_back({current.file, currentBegin, currentBegin}); }
     void declarationEnded(int first, int last) override {
-        if (begun.empty()) return;
-        Declaration d{first, last, begun.back()};
-        begun.pop_back();
+        if (last <= first || last < 0 || last >= maxIds) return;
+        Declaration d{first, last, {}};
+        uint8_t kind = idtbl[last].kind;
+        if (kind == ik_procedure || kind == ik_function) {
+            if (routines.empty()) return;
+            d.span = routines.back();
+            routines.pop_back();
+        } else {
+            // from the name of its first entry, entered last of its names
+            for (size_t i = a.entered.size(); i-- > 0;)
+                if (a.entered[i].entry == first + 1) {
+                    Place p = a.entered[i].at;
+                    d.span = {p.file, a.offsetOf(p), a.offsetOf(p)};
+                    break;
+                }
+        }
+        if (d.span.file < 0) return;
         close(d.span);
         a.declarations.push_back(d);
     }
@@ -333,7 +347,7 @@ private:
     BlockEnd previous, current;   // the ends of the last two symbols scanned
     size_t currentBegin = 0;      // where the last one began
     size_t openSection = SIZE_MAX;
-    std::vector<Span> begun;      // the declarations begun and not ended, innermost last
+    std::vector<Span> routines;   // the routines begun and not ended, innermost last
     // the line of the last symbol: its offsets in its file
     struct Line {
         const std::string* name = nullptr;

@@ -309,88 +309,61 @@ std::optional<Features::Fix> Features::declareVariable(const std::vector<Lexeme>
     const Lexeme& u = all[static_cast<size_t>(use)];
     std::string name(a.files[static_cast<size_t>(file)].text->substr(u.begin, u.end - u.begin));
 
-    // the declarations of the block the use is in: those of the innermost
-    // routine around it, or the main program's; the routines declared in
-    // it passed over
-    At where{file, offset};
-    int routine = routineAround(where);
-    size_t from = 0;
-    if (routine >= 0) {
-        const Place& p = a.entered[static_cast<size_t>(a.declaredAt[static_cast<size_t>(routine)])].at;
-        size_t nameAt = offsetOf(p);
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].file == p.file && all[i].begin == nameAt) from = i + 1;
-    }
-    std::map<int, std::map<size_t, Extent>> extents;   // by file, as needed
-    int parens = 0, records = 0, lastVar = -1, lastStart = -1, firstBody = -1;
-    bool inVar = false, heading = routine >= 0, starts = false;
-    for (size_t i = from; i < all.size(); ++i) {
-        const Lexeme& l = all[i];
-        if (l.is(lparen)) ++parens;
-        if (l.is(rparen) && parens > 0) --parens;
-        if (parens > 0) continue;
-        if (heading) {
-            heading = !l.is(semicolon);   // the routine's heading ends at its ";"
-            continue;
-        }
-        if (l.is(procsy) || l.is(functsy) || l.is(beginsy)) {
-            if (firstBody < 0) firstBody = static_cast<int>(i);
-            if (l.is(beginsy) || i + 1 >= all.size()) break;
-            // a routine declared here: passed over to the end of its block
-            const Lexeme& n = all[i + 1];
-            if (!extents.count(n.file)) extents[n.file] = routineExtents(a, n.file);
-            auto it = extents[n.file].find(n.begin);
-            if (it == extents[n.file].end()) break;
-            while (i + 1 < all.size() && all[i + 1].file == n.file && all[i + 1].begin < it->second.end) ++i;
-            inVar = false;
-            continue;
-        }
-        if (l.is(varsy)) {
-            inVar = starts = true;
-        } else if (l.is(constsy) || l.is(typesy) || l.is(externsy)) {
-            inVar = false;
-        } else if (inVar) {
-            // a declaration begins after VAR and after the ";" that ends
-            // the one before (those of a record's fields passed over)
-            if (starts) lastStart = static_cast<int>(i);
-            if (l.is(recordsy)) ++records;
-            if (l.is(endsy) && records > 0) --records;
-            starts = records == 0 && l.is(semicolon);
-            lastVar = static_cast<int>(i);
-        }
-    }
+    // the block the use is in: that of the innermost routine around it, or
+    // the main program's; its last VAR section, as the compiler read it
+    int routine = routineAround(At{file, offset});
+    int block = routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1;
+    const Section* var = nullptr;
+    for (const Section& x : a.sections)
+        if (x.symbol == varsy && x.block == block) var = &x;
     std::string declaration = name + ": " + type + ";";
     Fix fix{"Declare '" + name + ": " + type + "'", {}};
-    if (lastVar >= 0) {
-        // after the section's last declaration, indented as that one is
-        const Lexeme& l = all[static_cast<size_t>(lastVar)];
-        const Lexeme& first = all[static_cast<size_t>(lastStart >= 0 ? lastStart : lastVar)];
-        const SourceFile& f = a.files[static_cast<size_t>(first.file)];
-        size_t lineStart = f.lines.lineStart(f.lines.lineOf(first.begin));
-        std::string indent = f.text->substr(lineStart, first.begin - lineStart);
-        if (indent.find_first_not_of(" \t") != std::string::npos) indent.assign(first.begin - lineStart, ' ');
-        fix.edits.push_back({l.file, l.end, l.end, "\n" + indent + declaration});
-    } else if (firstBody >= 0) {
-        // a new section before the first routine or the body, in this file
-        // or the program's own; not in another include file: before the
-        // directive that reads it
-        const Lexeme& l = all[static_cast<size_t>(firstBody)];
-        int into = l.file;
-        size_t place = l.begin;
-        if (into != file && into != 0) {
-            const Token* directive = nullptr;
-            for (const Token& c : a.files[0].comments)
-                if (c.order <= l.order) directive = &c;
-            if (!directive) return std::nullopt;
-            into = 0;
-            place = directive->begin;
+    if (var) {
+        if (var->span.file < 0) return std::nullopt;
+        // after its last ";", indented as its last declaration is
+        const Span* group = nullptr;
+        for (const Declaration& d : a.declarations) {
+            const Span& ds = d.span;
+            if (ds.file == var->span.file && ds.begin >= var->span.begin && ds.end <= var->span.end &&
+                d.last > d.first && a.entryBlock[static_cast<size_t>(d.last)] == block &&
+                (!group || ds.begin > group->begin))
+                group = &ds;
         }
-        const SourceFile& f = a.files[static_cast<size_t>(into)];
-        size_t lineStart = f.lines.lineStart(f.lines.lineOf(place));
-        fix.edits.push_back({into, lineStart, lineStart, "VAR " + declaration + "\n"});
-    } else {
-        return std::nullopt;
+        if (!group) return std::nullopt;
+        const SourceFile& f = a.files[static_cast<size_t>(var->span.file)];
+        size_t lineStart = f.lines.lineStart(f.lines.lineOf(group->begin));
+        std::string indent = f.text->substr(lineStart, group->begin - lineStart);
+        if (indent.find_first_not_of(" \t") != std::string::npos) indent.assign(group->begin - lineStart, ' ');
+        fix.edits.push_back({var->span.file, var->span.end, var->span.end, "\n" + indent + declaration});
+        return fix;
     }
+    // a new section before the block's first routine, else its BEGIN
+    Span before = static_cast<size_t>(block) < a.statementsAt.size() ? a.statementsAt[static_cast<size_t>(block)] : Span{};
+    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
+        int d = a.declarationOf[static_cast<size_t>(e)];
+        if (a.entryBlock[static_cast<size_t>(e)] != block || kindOf(a, e) != NameKind::routine || d < 0) continue;
+        before = a.declarations[static_cast<size_t>(d)].span;
+        break;
+    }
+    if (before.file < 0) return std::nullopt;
+    // in this file or the program's own; not in another include file:
+    // before the directive that reads it
+    int into = before.file;
+    size_t place = before.begin;
+    if (into != file && into != 0) {
+        int t = a.tokenAt(into, place);
+        if (t < 0) return std::nullopt;
+        uint32_t order = a.files[static_cast<size_t>(into)].tokens[static_cast<size_t>(t)].order;
+        const Token* directive = nullptr;
+        for (const Token& c : a.files[0].comments)
+            if (c.order <= order) directive = &c;
+        if (!directive) return std::nullopt;
+        into = 0;
+        place = directive->begin;
+    }
+    const SourceFile& f = a.files[static_cast<size_t>(into)];
+    size_t lineStart = f.lines.lineStart(f.lines.lineOf(place));
+    fix.edits.push_back({into, lineStart, lineStart, "VAR " + declaration + "\n"});
     return fix;
 }
 

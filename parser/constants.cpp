@@ -107,8 +107,6 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
     testSymbols(SymbolSet{ident}, declStarters, 2);
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     while (sym == ident) {
-        if (compilerObserver) compilerObserver->declarationBegun();
-        int first = idTop;
         int e = enterId(idName, ik_constant, level);
         nextSymbol();
         checkSymbol(eql, 16);
@@ -141,7 +139,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitByte(static_cast<uint8_t>(c.value));
             break;
         }
-        if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
+        if (compilerObserver) compilerObserver->declarationEnded(e - 1, e);
         testSemicolon(followSet);
     }
     if (compilerObserver) compilerObserver->sectionEnded();

@@ -37,7 +37,6 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
     if (compilerObserver) compilerObserver->sectionBegun(sym, display[level]);
     nextSymbol();
     while (sym == ident) {
-        if (compilerObserver) compilerObserver->declarationBegun();
         int first = idTop;
         parseNameGroup(level);
         checkSymbol(colon, 5);
@@ -74,7 +73,6 @@ void parseParameterList(const SymbolSet& followSet, int level) {
     SymbolSet groupStart = withMembers(followSet, {rparen});
     testSymbols(SymbolSet{ident, varsy}, groupStart, 7);
     while (sym == ident || sym == varsy) {
-        if (compilerObserver) compilerObserver->declarationBegun();
         bool byReference = sym == varsy;
         if (byReference) nextSymbol();
         int first = idTop;
@@ -125,7 +123,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
 
 // PROCEDURE identifier heading ; block ;   or   FUNCTION ...
 void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
-    if (compilerObserver) compilerObserver->declarationBegun();
+    if (compilerObserver) compilerObserver->routineBegun();
     bool isFunction = sym == functsy;
     nextSymbol();
     const char* name = idName;

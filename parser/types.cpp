@@ -47,8 +47,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
     while (sym != endsy) {
         if (sym == ident) {
-            if (compilerObserver) compilerObserver->declarationBegun();
-            int first = idTop;
+                int first = idTop;
             parseNameGroup(fieldLevel);
             checkSymbol(colon, 5);
             int last = idTop;
@@ -211,8 +210,6 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
     testSymbols(SymbolSet{ident}, declStarters, 2);
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     while (sym == ident) {
-        if (compilerObserver) compilerObserver->declarationBegun();
-        int first = idTop;
         int e = enterId(idName, ik_type, level);
         nextSymbol();
         checkSymbol(eql, 16);
@@ -224,7 +221,7 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
             idtbl[e].typeRef = r;
             idtbl[e].address = size;
         }
-        if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
+        if (compilerObserver) compilerObserver->declarationEnded(e - 1, e);
         testSemicolon(followSet);
     }
     if (compilerObserver) compilerObserver->sectionEnded();
