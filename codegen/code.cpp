@@ -96,7 +96,7 @@ float codeReal(uint16_t at) {
 void writeObjectFile() {
     if (objectFile->write(codeBuffer, codePos) == codePos) return;
     objectFile->discard();   // a cut-off object must never reach the interpreter
-    fatalWriteError("pgm", objectPath);
+    fatalWriteError("pgm", objectPath, objectFile->failureReason());
 }
 
 } // namespace pgmc

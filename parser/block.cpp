@@ -11,6 +11,7 @@
 namespace pgmc {
 
 uint16_t varOffset;
+StorageEnd frameEnd{maxFrameSize};
 int recordDepth;
 uint16_t resultRef[maxBlocks];
 
@@ -22,8 +23,18 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
+void StorageEnd::grow(uint16_t size) {
+    int16_t s = static_cast<int16_t>(size);
+    if (s > 0) end += s;
+    if (end > limit && !reported) {
+        reported = true;
+        reportError(58);
+    }
+}
+
 void resetParser() {
     varOffset = 0;
+    frameEnd = StorageEnd{maxFrameSize};
     recordDepth = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
@@ -81,7 +92,9 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
 int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (level > maxLevel) fatalTableFull(tb_levels);
     uint16_t outerOffset = varOffset;
+    StorageEnd outerEnd = frameEnd;
     varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
+    frameEnd = StorageEnd{maxFrameSize, varOffset};
     int self = idTop;
     testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
     enterBlock();
@@ -92,6 +105,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
+    frameEnd.grow(frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
@@ -120,6 +134,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (compilerObserver) compilerObserver->blockEnded(b);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
+    frameEnd = outerEnd;
     return self;
 }
 

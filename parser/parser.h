@@ -20,6 +20,24 @@ float constantReal(const ConstantValue& c);
 void setConstantReal(ConstantValue& c, float x);
 
 extern uint16_t varOffset;     // running frame offset of the block being declared
+
+// The largest size of a type or record, and of a frame: offsets and sizes
+// are 16 bits, and a type's size is read as a signed value.
+const int32_t maxTypeSize = 32767;
+const int32_t maxFrameSize = 65535;
+inline bool fitsInteger(int32_t v) { return v >= -32768 && v <= 32767; }
+
+// Where the storage of a record or a frame ends, kept in 32 bits beside the
+// 16-bit offsets given out: error 58 once when it first passes its limit.
+// A negative size (an erroneous range or length) takes no room here.
+struct StorageEnd {
+    int32_t limit;
+    int32_t end = 0;
+    bool reported = false;
+    void grow(uint16_t size);
+};
+// The frame of the block being declared.
+extern StorageEnd frameEnd;
 extern int recordDepth;        // RECORD types being parsed one inside the other
 // typeRef of each function's declared result type, by the function's block
 extern uint16_t resultRef[maxBlocks];
