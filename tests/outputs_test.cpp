@@ -217,3 +217,51 @@ TEST_F(Outputs, batchRemovesOnlyItsOwnFile) {
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_TRUE(fs::is_fifo(dir / "F.pgm"));
 }
+
+// Batch mode's lines about files give the system's reason, in the form
+// that vim's default 'errorformat' and Emacs's default "gnu" expression
+// take: FILE, line 1, the message.
+TEST_F(Outputs, fileReasonsInTheEditorsDefaultForms) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    writeFile(dir / "DEMO.src", "PROGRAM P;\nBEGIN\nEND.\n");
+    fs::create_symlink("/dev/full", dir / "DEMO.pgm");
+    fs::create_directory(dir / "DEMO.lst");   // a listing that cannot be created, also for root
+    BinaryRun r = run(dir, {"--batch", "DEMO", "LIST"});
+    EXPECT_EQ(r.status, 1);
+    const std::string warning = "DEMO.lst:1: warning: could not open list file: Is a directory";
+    const std::string error = "DEMO.pgm:1: error: Error writing .pgm file: No space left on device";
+    ASSERT_EQ(r.err, warning + "\n" + error + "\n");
+    writeFile(dir / "errors.txt", r.err);
+    if (access("/usr/bin/vim", X_OK) == 0) {
+        writeFile(dir / "qf.vim", "cgetfile errors.txt\n"
+                                  "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . '|' . e.lnum . '|'"
+                                  " . e.valid . '|' . trim(e.text)}), 'qf.txt')\n"
+                                  "qall!\n");
+        BinaryOptions vim;
+        vim.binary = "/usr/bin/vim";
+        vim.dir = dir.string();
+        vim.args = {"-u", "NONE", "-i", "NONE", "-N", "-es", "-S", "qf.vim"};
+        runProgram(vim);
+        EXPECT_EQ(readFile(dir / "qf.txt"), "DEMO.lst|1|1|warning: could not open list file: Is a directory\n"
+                                            "DEMO.pgm|1|1|error: Error writing .pgm file: No space left on device\n");
+    }
+    if (access("/usr/bin/emacs", X_OK) == 0) {
+        // file, line and whether the warning group matched, for each line
+        writeFile(dir / "gnu.el",
+                  "(require 'compile)\n"
+                  "(let ((re (nth 1 (assq 'gnu compilation-error-regexp-alist-alist))))\n"
+                  "  (with-temp-file \"gnu.txt\"\n"
+                  "    (dolist (line (split-string (with-temp-buffer (insert-file-contents \"errors.txt\")\n"
+                  "                                  (buffer-string)) \"\\n\" t))\n"
+                  "      (when (string-match re line)\n"
+                  "        (insert (format \"%s|%s|%s\\n\" (match-string 1 line) (match-string 2 line)\n"
+                  "                        (if (match-beginning 6) \"warning\" \"error\")))))))\n");
+        BinaryOptions emacs;
+        emacs.binary = "/usr/bin/emacs";
+        emacs.dir = dir.string();
+        emacs.args = {"-Q", "--batch", "-l", "gnu.el"};
+        runProgram(emacs);
+        EXPECT_EQ(readFile(dir / "gnu.txt"), "DEMO.lst|1|warning\nDEMO.pgm|1|error\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "DEMO.pgm"));
+}
