@@ -280,7 +280,9 @@ TEST_F(Signals, failingSourceReadIsTheEnd) {
 }
 
 // A terminal's end of input (Ctrl-D) ends the source for good: lines typed
-// after it are not read, so the run is that of the source cut there.
+// after it are not read, so the run is that of the source cut there. An
+// unclosed comment reads on past the end (error 57 at the second empty
+// piece), where a line typed later would close it.
 TEST_F(Signals, endOfInputFromATerminalIsFinal) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty";
@@ -292,7 +294,7 @@ TEST_F(Signals, endOfInputFromATerminalIsFinal) {
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     t.c_lflag |= ICANON;
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-    const std::string typed = "PROGRAM P;\nBEGIN\n\x04" "END.\n";
+    const std::string typed = "PROGRAM P;\n{ open\n\x04" "} BEGIN END.\n";
     ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     fs::create_symlink(slaveName, dir / "T.src");
     BinaryOptions o;
@@ -301,7 +303,7 @@ TEST_F(Signals, endOfInputFromATerminalIsFinal) {
     close(slave);
     close(master);
     fs::remove(dir / "T.src");
-    writeFile(dir / "T.src", "PROGRAM P;\nBEGIN\n");
+    writeFile(dir / "T.src", "PROGRAM P;\n{ open\n");
     BinaryRun cut = run({"--batch", "T"});
     EXPECT_EQ(r.status, cut.status);
     EXPECT_EQ(r.err, cut.err);
