@@ -11,7 +11,7 @@
 namespace pgmc {
 
 uint16_t varOffset;
-StorageEnd frameEnd{maxFrameSize};
+StorageEnd<maxFrameSize> frameEnd;
 int recordDepth;
 uint16_t resultRef[maxBlocks];
 
@@ -23,18 +23,11 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
-void StorageEnd::grow(uint16_t size) {
-    int16_t s = static_cast<int16_t>(size);
-    if (s > 0) end += s;
-    if (end > limit && !reported) {
-        reported = true;
-        reportError(58);
-    }
-}
+void reportStoragePassed() { reportError(58); }
 
 void resetParser() {
     varOffset = 0;
-    frameEnd = StorageEnd{maxFrameSize};
+    frameEnd = {};
     recordDepth = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
@@ -92,9 +85,9 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
 int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (level > maxLevel) fatalTableFull(tb_levels);
     uint16_t outerOffset = varOffset;
-    StorageEnd outerEnd = frameEnd;
+    StorageEnd<maxFrameSize> outerEnd = frameEnd;
     varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
-    frameEnd = StorageEnd{maxFrameSize, varOffset};
+    frameEnd = {varOffset};
     int self = idTop;
     testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
     enterBlock();

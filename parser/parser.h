@@ -5,6 +5,7 @@
 #include "symtab/tables.h"
 #include "symtab/types.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pgmc {
@@ -29,15 +30,24 @@ inline bool fitsInteger(int32_t v) { return v >= -32768 && v <= 32767; }
 
 // Where the storage of a record or a frame ends, kept in 32 bits beside the
 // 16-bit offsets given out: error 58 once when it first passes its limit.
-// A negative size (an erroneous range or length) takes no room here.
+// A negative size (an erroneous range or length) takes no room here. Once
+// reported, the end is set far below 0, where no number of sizes (at most
+// the table's 751 names of 32767 bytes) can bring it to the limit again.
+void reportStoragePassed();
+template <int32_t limit>
 struct StorageEnd {
-    int32_t limit;
+    static const int32_t reported = -(1 << 30);
     int32_t end = 0;
-    bool reported = false;
-    void grow(uint16_t size);
+    void grow(uint16_t size) {
+        end += std::max<int32_t>(static_cast<int16_t>(size), 0);
+        if (end > limit) [[unlikely]] {
+            end = reported;
+            reportStoragePassed();
+        }
+    }
 };
 // The frame of the block being declared.
-extern StorageEnd frameEnd;
+extern StorageEnd<maxFrameSize> frameEnd;
 extern int recordDepth;        // RECORD types being parsed one inside the other
 // typeRef of each function's declared result type, by the function's block
 extern uint16_t resultRef[maxBlocks];

@@ -40,7 +40,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     int fieldLevel = level + 1;
     display[fieldLevel] = static_cast<int16_t>(b);
     uint16_t offset = 0;
-    StorageEnd end{maxTypeSize};
+    StorageEnd<maxTypeSize> end;
     ++recordDepth;
     bool closed = true;
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
@@ -197,12 +197,12 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         return;
     }
     ArrayEntry& a = arrayTable[typeRef];
+    // the element size read as signed, as every size is: a size above
+    // 32767 would read as the negative size of an erroneous range
     int32_t count = static_cast<int32_t>(a.high) - a.low + 1;
-    // sizes are signed 16-bit values: a larger one would read as the
-    // negative size of an erroneous range
-    if (count >= 1 && count * static_cast<int32_t>(static_cast<int16_t>(es)) > maxTypeSize) reportError(58);
-    int64_t total = (static_cast<int64_t>(a.high) - a.low + 1) * es;
-    size = static_cast<uint16_t>(total);
+    int32_t total = count * static_cast<int16_t>(es);
+    if (count >= 1 && total > maxTypeSize) reportError(58);
+    size = static_cast<uint16_t>(total);   // the same 16 bits as count x es unsigned
     a.totalSize = size;
     a.elType = et;
     a.elRef = er;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -53,7 +54,10 @@ struct TextOut {
     virtual bool finish() { return true; }
     // Why a write failed, as the system words it; null when none failed
     // (or the reason is not known).
-    virtual const char* failureReason() const { return nullptr; }
+    const char* failureReason() const { return failure ? strerror(failure) : nullptr; }
+
+protected:
+    int failure = 0;   // the errno of the first failed write
 };
 
 struct BinaryOut {
@@ -66,10 +70,14 @@ struct BinaryOut {
     virtual void discard() {}
     // Why a write failed, as the system words it; null when none failed
     // (or the reason is not known).
-    virtual const char* failureReason() const { return nullptr; }
+    const char* failureReason() const { return failure ? strerror(failure) : nullptr; }
     // Whether the name opened is a regular file of this run's own (not a
     // symbolic link, a FIFO or a device), which the run may remove again.
-    virtual bool ownFile() const { return true; }
+    bool ownFile() const { return own; }
+
+protected:
+    int failure = 0;   // the errno of the last failed write
+    bool own = true;
 };
 
 struct Console {
@@ -116,9 +124,9 @@ struct FileSystem {
     // the file does not exist (or the reason is not known).
     virtual const char* failureReason() const { return nullptr; }
     // The file a signal that ends the run removes ("" for none): the object
-    // file in batch mode, which must not look complete to make. Given
-    // before the file is created; only a regular file of the run's own
-    // (BinaryOut::ownFile) is removed.
+    // file in batch mode, which must not look complete to make. Given just
+    // before the file is created (by the next createBinary); only a regular
+    // file of the run's own (BinaryOut::ownFile) is removed.
     virtual void removeOnSignal(const std::string& /*name*/) {}
 };
 

@@ -31,16 +31,10 @@ size_t writeAll(int fd, const char* p, size_t n) {
     return done;
 }
 
-// The signals that end a run; while one is handled, the others wait.
+// The signals that end a run. While one is handled every other signal
+// waits, as the mask of the handlers' action (made once) says.
 const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
-sigset_t signalSet(bool withStop) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : endingSignals) sigaddset(&set, sig);
-    if (withStop) sigaddset(&set, SIGTSTP);
-    return set;
-}
+struct sigaction handling;
 
 int readByte(int fd) {
     unsigned char c;
@@ -161,18 +155,16 @@ volatile sig_atomic_t deferredSignal = 0;
 void writeListingNow();
 
 // The file a signal that ends the run removes (the object file of a batch
-// run that did not complete), kept where a handler can read it: named
-// (1) before it is created, and removed only once it is open as a regular
-// file of the run's own (2), and only while the name still leads to it.
+// run that did not complete), kept where a handler can read it: named (1)
+// before it is created, and removed (2) once its creation has begun as a
+// regular file of the run's own, as long as the name is a regular file
+// (not a symbolic link, FIFO or device put there meanwhile).
 char removedBySignal[4096 + 8];
 volatile sig_atomic_t removalArmed = 0;
-dev_t removalDev;
-ino_t removalIno;
 
 void removeOwnObject() {
     struct stat st;
-    if (removalArmed == 2 && ::lstat(removedBySignal, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_dev == removalDev && st.st_ino == removalIno)
+    if (removalArmed == 2 && ::lstat(removedBySignal, &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(removedBySignal);
 }
 
@@ -180,8 +172,7 @@ void removeOwnObject() {
 // was busy: the other ending signals are held from here on, so that no
 // second one writes the listing's block again.
 void endBySignal(int sig) {
-    sigset_t held = signalSet(false);
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    sigprocmask(SIG_BLOCK, &handling.sa_mask, nullptr);
     restoreTerminal();
     writeListingNow();
     removeOwnObject();
@@ -231,11 +222,8 @@ void onContinue(int) {
 void handle(int sig, void (*handler)(int)) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_mask = signalSet(true);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
+    handling.sa_handler = handler;
+    sigaction(sig, &handling, nullptr);
 }
 
 class FdTextIn : public TextIn {
@@ -324,7 +312,6 @@ public:
         }
         return !failed;
     }
-    const char* failureReason() const override { return failed && error ? strerror(error) : nullptr; }
     // Only write(2): also called from a signal handler, never while busy.
     void writePending() {
         if (writeAll(fd, block, used) < used) fail();
@@ -333,7 +320,7 @@ public:
 
 private:
     void fail() {
-        if (!failed) error = errno;
+        if (!failed) failure = errno;
         failed = true;
     }
 
@@ -348,7 +335,6 @@ private:
     char block[blockSize];   // written, not yet in the file
     size_t used = 0;
     bool failed = false;
-    int error = 0;   // errno of the first failure
 };
 
 void writeListingNow() {
@@ -357,11 +343,11 @@ void writeListingNow() {
 
 class FdBinaryOut : public BinaryOut {
 public:
-    FdBinaryOut(int file, bool ownName) : fd(file), own(ownName) {}
+    FdBinaryOut(int file, bool ownName) : fd(file) { own = ownName; }
     ~FdBinaryOut() override { ::close(fd); }
     size_t write(const uint8_t* p, size_t n) override {
         size_t done = writeAll(fd, reinterpret_cast<const char*>(p), n);
-        if (done < n) error = errno;
+        if (done < n) failure = errno;
         return done;
     }
     void discard() override {
@@ -369,13 +355,8 @@ public:
             // nothing more can be done: the caller reports the failed write
         }
     }
-    const char* failureReason() const override { return error ? strerror(error) : nullptr; }
-    bool ownFile() const override { return own; }
-
 private:
     int fd;
-    bool own;
-    int error = 0;
 };
 
 // Before an output is created: a regular file that other names share is
@@ -415,6 +396,8 @@ bool takesCursorControl() {
 PosixConsole::PosixConsole()
     : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)), cursorControl(outIsTerminal && takesCursorControl()) {
     outputOnTerminal = outIsTerminal;
+    sigfillset(&handling.sa_mask);
+    handling.sa_flags = SA_RESTART;
     for (int sig : endingSignals) handle(sig, onSignal);
     if (inIsTerminal) {
         handle(SIGTSTP, onStop);
@@ -559,29 +542,21 @@ std::unique_ptr<TextOut> PosixFileSystem::createText(const std::string& name) {
     return std::make_unique<FdTextOut>(fd);
 }
 
-// The file a signal is to remove is made and taken as the run's own with
-// those signals held, so that none comes between the two; a name that
-// leads elsewhere (where the open may wait, as for a FIFO) is never taken.
+// The file a signal is to remove is taken as the run's own before it is
+// opened (it is emptied then anyway): a name that is free or a regular file
+// of one name gives a regular file of the run's own, which the open of a
+// regular file does not keep waiting for. A name that leads elsewhere (where
+// the open may wait, as for a FIFO) is never taken.
 std::unique_ptr<BinaryOut> PosixFileSystem::createBinary(const std::string& name) {
     bool plain = freeOutputName(name);
-    bool watched = plain && removalArmed == 1 && name == removedBySignal;
-    sigset_t held = signalSet(false), before;
-    if (watched) sigprocmask(SIG_BLOCK, &held, &before);
+    if (plain && removalArmed == 1) removalArmed = 2;   // the object file, named just before
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int openError = errno;
-    struct stat st;
-    bool own = plain && fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (own && watched) {
-        removalDev = st.st_dev;
-        removalIno = st.st_ino;
-        removalArmed = 2;
-    }
-    if (watched) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        lastError = openError;
+        lastError = errno;
+        if (removalArmed == 2) removalArmed = 0;
         return nullptr;
     }
-    return std::make_unique<FdBinaryOut>(fd, own);
+    return std::make_unique<FdBinaryOut>(fd, plain);
 }
 
 bool PosixFileSystem::removeFile(const std::string& name) {
