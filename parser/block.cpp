@@ -1,8 +1,8 @@
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -12,6 +12,8 @@ namespace pgmc {
 
 uint16_t varOffset;
 int recordDepth;
+bool externMode;
+uint16_t externCount;
 uint16_t resultRef[maxBlocks];
 
 float constantReal(const ConstantValue& c) {
@@ -25,6 +27,8 @@ void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 void resetParser() {
     varOffset = 0;
     recordDepth = 0;
+    externMode = false;
+    externCount = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
 }
@@ -96,10 +100,15 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
     if (sym == externsy && level == 1) {
-        // its variables' names go to the object file as enterId enters them
+        // every name the section enters goes to the object file's list of
+        // external names, in the order of entry: the variables' and those
+        // their types enter (enumeration constants, record fields); a
+        // duplicate is not entered
+        int before = idTop;
         externMode = true;
         parseVarDeclarations(followSet, level);
         externMode = false;
+        for (int i = before + 1; i <= idTop; ++i) emitName(idtbl[i].name);
     }
     // every block writes this 0 byte; in the main block it ends the list of
     // external names, which only the main program's EXTERN section fills
