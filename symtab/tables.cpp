@@ -19,6 +19,7 @@ int16_t idTop;
 int16_t blockCount;
 int16_t arrayCount;
 int16_t stringCount;
+void (*entryMade)(int entry);
 
 namespace {
 
@@ -96,6 +97,7 @@ void resetTables() {
     blockCount = 1;
     arrayCount = 0;
     stringCount = 0;
+    entryMade = nullptr;
 }
 
 int enterArray(uint8_t indexType, int16_t low, int16_t high) {
@@ -137,6 +139,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     ++idTop;
     IdEntry& e = idtbl[idTop];
     storeName(e.name, wanted);
+    if (entryMade) entryMade(idTop);
     e.prev = static_cast<int16_t>(h);
     e.kind = kind;
     e.type = ty_none;
