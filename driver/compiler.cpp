@@ -237,9 +237,9 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         dumpIdTable(0, idTop);
         dumpStringTable();
         bool listed = listFile->finish();
-        std::string reason = listed || !listFile->failureReason() ? "" : listFile->failureReason();
+        const char* reason = listFile->failureReason();   // the system's text, not the file's
         listFile.reset();
-        if (!listed) fatalWriteError("lst", listPath, reason.empty() ? nullptr : reason.c_str());
+        if (!listed) fatalWriteError("lst", listPath, reason);
     }
 }
 

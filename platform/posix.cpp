@@ -355,6 +355,7 @@ public:
             // nothing more can be done: the caller reports the failed write
         }
     }
+
 private:
     int fd;
 };
@@ -386,12 +387,16 @@ void openClosedStandardDescriptors() {
     }
 }
 
+namespace {
+
 // A terminal without a type, or of the type that takes no control
 // sequences, gets the text alone.
 bool takesCursorControl() {
     const char* term = getenv("TERM");
     return term && term[0] != '\0' && strcmp(term, "dumb") != 0;
 }
+
+} // namespace
 
 PosixConsole::PosixConsole()
     : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)), cursorControl(outIsTerminal && takesCursorControl()) {
