@@ -60,13 +60,15 @@ int waitFor(pid_t pid) {
     return wstatus;
 }
 
-// A fresh working directory per test.
+// A fresh working directory per test. The terminals made here are of a
+// type that takes cursor sequences, whatever the tests were started from.
 class Binary : public ::testing::Test {
 protected:
     void SetUp() override {
         char work[] = "/tmp/pgmc-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(work), nullptr);
         dir = work;
+        setenv("TERM", "xterm", 1);
     }
     void TearDown() override {
         std::error_code ec;
@@ -1003,8 +1005,6 @@ TEST_F(Binary, lineFeedAtThePauseOnATerminal) {
 // cursor or clear-screen sequences; the text is the same.
 TEST_F(Binary, noCursorSequencesWithoutATerminalType) {
     writeFile(dir / "T.src", errorAtLineThree);
-    const char* saved = getenv("TERM");
-    const std::string before = saved ? saved : "";
     struct Case {
         const char* term;   // null: unset
         bool sequences;
@@ -1018,10 +1018,7 @@ TEST_F(Binary, noCursorSequencesWithoutATerminalType) {
         TerminalJob job;
         std::string seen;
         bool started = startAtThePause(job, dir, {"T"}, seen);
-        if (saved)
-            setenv("TERM", before.c_str(), 1);
-        else
-            unsetenv("TERM");
+        setenv("TERM", "xterm", 1);
         if (!started) GTEST_SKIP() << "no pty";
         ASSERT_EQ(write(job.master, "\r", 1), 1);
         EXPECT_EQ(job.exitStatus(), 0);
