@@ -265,3 +265,32 @@ TEST_F(Outputs, fileReasonsInTheEditorsDefaultForms) {
     }
     EXPECT_TRUE(fs::is_symlink(dir / "DEMO.pgm"));
 }
+
+// The README's make rule for sources in subdirectories: the object lands
+// in the current directory, and make then takes it as up to date.
+TEST_F(Outputs, readmeRuleForSourcesInSubdirectories) {
+    if (access("/usr/bin/make", X_OK) != 0) GTEST_SKIP() << "no make";
+    const std::string readme = readFile(PGMC_SOURCE_DIR "/README.md");
+    size_t at = readme.find("\n    vpath ");
+    ASSERT_NE(at, std::string::npos);
+    std::string rule;
+    for (size_t from = at + 1, end; (end = readme.find('\n', from)) != std::string::npos; from = end + 1) {
+        std::string line = readme.substr(from, end - from);
+        if (line.rfind("    ", 0) != 0) break;
+        line = line.substr(4);
+        if (line.rfind("\tpgmc ", 0) == 0) line = std::string("\t") + PGMC_BINARY + line.substr(5);
+        rule += line + "\n";
+    }
+    writeFile(dir / "Makefile", rule);
+    fs::create_directory(dir / "a");
+    writeFile(dir / "a" / "DEMO.src", "PROGRAM P;\nBEGIN\nEND.\n");
+    BinaryOptions make;
+    make.binary = "/usr/bin/make";
+    make.dir = dir.string();
+    make.args = {"DEMO.pgm"};
+    BinaryRun r = runProgram(make);
+    EXPECT_EQ(r.status, 0) << rule << r.out << r.err;
+    EXPECT_EQ(readFile(dir / "DEMO.pgm"), smallestObject);
+    make.args = {"-q", "DEMO.pgm"};
+    EXPECT_EQ(runProgram(make).status, 0);
+}
