@@ -1,6 +1,6 @@
+#include "base/errors.h"
+#include "base/observer.h"
 #include "codegen/code.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 

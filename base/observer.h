@@ -81,6 +81,11 @@ public:
 // Null while nobody watches.
 extern CompilerObserver* compilerObserver;
 
+// Set by the scanner when the number just scanned was followed by "..":
+// the look-ahead then stands one character past the number's end. The
+// symbol's report reads and clears it; the scanner's reset clears it too.
+extern bool numberBeforeRange;
+
 // Where reading stands: the look-ahead character.
 SourcePlace readingPlace();
 // The identifier scanned last, which the tables enter and look up.

@@ -1,11 +1,11 @@
-#include "driver/observer.h"
+#include "base/observer.h"
 
-#include "driver/reader.h"
-#include "lexer/scanner.h"
+#include "base/reader.h"
 
 namespace pgmc {
 
 CompilerObserver* compilerObserver;
+bool numberBeforeRange;
 
 namespace {
 SourcePlace commentStart;   // where the comment being passed over began
