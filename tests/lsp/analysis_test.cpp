@@ -138,6 +138,63 @@ TEST(Analysis, SymbolsAreTheScannersInTheFileThatHeldThem) {
     EXPECT_EQ(a->files[1].tokens[1].symbol, assignsy);
 }
 
+TEST(Analysis, TheCompilerTellsTheStructureItRead) {
+    // sections, declarations, block owners, the heading's name, a function's
+    // declared result type and a number's end before "..", each as the text
+    // it covers
+    const std::string text =
+        "PROGRAM SHAPES;\n"
+        "CONST N = 5;\n"
+        "TYPE POINT = RECORD X, Y: INTEGER END;\n"
+        "VAR A, B: ARRAY [1..N] OF POINT;\n"
+        "  C: CHAR;\n"
+        "FUNCTION F(K: INTEGER; VAR R: POINT): INTEGER;\n"
+        "BEGIN F := K END;\n"
+        "BEGIN\n"
+        "END.\n";
+    auto a = run(text);
+    ASSERT_TRUE(a->problems.empty());
+    auto cut = [&](const Span& x) { return x.file == 0 ? text.substr(x.begin, x.end - x.begin) : "?"; };
+    EXPECT_EQ(a->programName, "SHAPES");
+    EXPECT_EQ(text.substr(a->programNameAt, 6), "SHAPES");
+    using Texts = std::vector<std::string>;
+    Texts sections;
+    for (const Section& x : a->sections) sections.push_back(cut(x.span));
+    EXPECT_EQ(sections, (Texts{"CONST N = 5;", "TYPE POINT = RECORD X, Y: INTEGER END;",
+                               "VAR A, B: ARRAY [1..N] OF POINT;\n  C: CHAR;"}));
+    EXPECT_EQ(a->sections[2].symbol, varsy);
+    EXPECT_EQ(a->sections[2].block, 1);
+    // in the order they end: the fields inside the type, the parameters
+    // inside the routine
+    Texts declarations;
+    for (const Declaration& d : a->declarations) declarations.push_back(cut(d.span));
+    EXPECT_EQ(declarations, (Texts{"N = 5", "X, Y: INTEGER", "POINT = RECORD X, Y: INTEGER END",
+                                   "A, B: ARRAY [1..N] OF POINT", "C: CHAR", "K: INTEGER", "R: POINT",
+                                   "FUNCTION F(K: INTEGER; VAR R: POINT): INTEGER;\nBEGIN F := K END"}));
+    // the record's fields belong to POINT, F's block to F, the main one to the program
+    auto entryNamed = [&](const std::string& n) {
+        for (int e = firstProgramName; e < static_cast<int>(a->ids.size()); ++e)
+            if (a->entryName(e) == n) return e;
+        return -1;
+    };
+    int point = entryNamed("POINT"), f = entryNamed("F");
+    EXPECT_EQ(a->blockOwner[1], programEntry);
+    EXPECT_EQ(a->blockOwner[a->ids[static_cast<size_t>(point)].typeRef], point);
+    EXPECT_EQ(a->blockOwner[a->ids[static_cast<size_t>(f)].typeRef], f);
+    EXPECT_EQ(a->blockParent[a->ids[static_cast<size_t>(f)].typeRef], 1);
+    // F is declared INTEGER and returns a LONG
+    EXPECT_EQ(a->entryName(a->resultType[static_cast<size_t>(f)]), "INTEGER");
+    EXPECT_EQ(a->ids[static_cast<size_t>(f)].type, ty_long);
+    // the range's 1 ends before its "..", BEGIN of the main block on line 8
+    Texts symbols = symbolTexts(*a, 0);
+    auto bracket = std::find(symbols.begin(), symbols.end(), "[");
+    ASSERT_LT(bracket + 2, symbols.end());
+    EXPECT_EQ(bracket[1], "1");
+    EXPECT_EQ(bracket[3], "N");
+    EXPECT_EQ(cut(a->statementsAt[1]), "BEGIN");
+    EXPECT_EQ(a->placeOf(0, a->statementsAt[1].begin).line, 8);
+}
+
 TEST(Text, FileUrisAndPaths) {
     // letters, digits and "_-.~/" stand as they are, every other byte as %XX
     // (upper-case hex); both cases of hex digits are read back
