@@ -110,21 +110,11 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
 }
 
 int Features::routineAround(const At& at) const {
-    std::map<size_t, Extent> routines = routineExtents(a, at.file);
+    // by the offsets of their names: of the routines after whose name the
+    // position stands, up to their END, the last is the innermost
     int routine = -1;
-    size_t routineBegin = 0;
-    for (int e = firstProgramName; e < static_cast<int>(a.ids.size()); ++e) {
-        int d = a.declaredAt[static_cast<size_t>(e)];
-        if (d < 0 || kindOf(a, e) != NameKind::routine) continue;
-        const Place& p = a.entered[static_cast<size_t>(d)].at;
-        if (p.file != at.file) continue;
-        auto it = routines.find(offsetOf(p));
-        if (it == routines.end() || at.offset <= offsetOf(p) || at.offset > it->second.end) continue;
-        if (routine < 0 || it->second.begin >= routineBegin) {
-            routine = e;
-            routineBegin = it->second.begin;
-        }
-    }
+    for (const auto& [name, extent] : routineExtents(a, at.file))
+        if (name < at.offset && at.offset <= extent.end) routine = extent.entry;
     return routine;
 }
 

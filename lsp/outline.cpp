@@ -12,7 +12,7 @@ std::map<size_t, Extent> routineExtents(const Analysis& a, int file) {
         const Place& at = a.entered[static_cast<size_t>(d)].at;
         if (at.file != file) continue;
         size_t name = a.offsetOf(at);
-        Extent x{name, fileEnd};
+        Extent x{name, fileEnd, e};
         // from PROCEDURE or FUNCTION, where its declaration began
         int decl = a.declarationOf[static_cast<size_t>(e)];
         if (decl >= 0 && a.declarations[static_cast<size_t>(decl)].span.file == file)

@@ -13,6 +13,7 @@ namespace pgmc::lsp {
 
 struct Extent {
     size_t begin = 0, end = 0;
+    int entry = -1;   // a routine's
 };
 
 // For each PROCEDURE and FUNCTION declared in the file, by the offset of
