@@ -220,8 +220,9 @@ TEST_F(Capabilities, TheBytesTheFileHoldsAreCompiledAsPgmcReadsThem) {
         t.open(u, source(utf8));
         json d = t.diagnostics(u);
         EXPECT_EQ(d.back()["range"], range(3, 18, 3, 19)) << f;
-        // hover beyond it counts the same way: X at 13
+        // hover beyond it counts the same way: X at 13, the blank before it at 12
         EXPECT_EQ(t.hover(u, 3, 13)["result"]["range"], range(3, 13, 3, 14)) << f;
+        EXPECT_TRUE(t.hover(u, 3, 12)["result"].is_null()) << f;
     }
     // "€" (U+20AC) typed into the ISO 8859-1 file, at character 8: the
     // file cannot hold it, a warning there; the compiler reads a "?" (a CHAR)
