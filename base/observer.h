@@ -76,6 +76,12 @@ public:
     // parameters).
     virtual void routineBegun() {}
     virtual void declarationEnded(int /*first*/, int /*last*/) {}
+    // A BEGIN, CASE, REPEAT or RECORD inside a block is at hand; it is
+    // closed by the END or UNTIL at hand (`closed`), or left open where
+    // the parser went on without one. A block's own BEGIN ... END is told
+    // by statementsBegun and blockEnded.
+    virtual void bracketOpened() {}
+    virtual void bracketClosed(bool /*closed*/) {}
 };
 
 // Null while nobody watches.

@@ -209,11 +209,18 @@ public:
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
         previous = current;
         current = {line.file, e};
+        symbolBefore = lastSymbol;
+        lastSymbol = static_cast<uint8_t>(symbol);
         currentBegin = b;
         tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
     }
     void blockEnded(int block) override {
         if (block < 0 || block >= maxBlocks) return;
+        // its BEGIN ... END, when it had its END
+        if (static_cast<size_t>(block) < a.statementsAt.size() && symbolBefore == endsy) {
+            Span s = a.statementsAt[static_cast<size_t>(block)];
+            if (s.file >= 0 && s.file == previous.file) a.brackets.push_back({s.file, s.begin, previous.end});
+        }
         if (a.blockEnds.size() <= static_cast<size_t>(block)) a.blockEnds.resize(static_cast<size_t>(block) + 1);
         a.blockEnds[static_cast<size_t>(block)] = previous;
     }
@@ -245,6 +252,16 @@ public:
         if (openSection >= a.sections.size()) return;
         close(a.sections[openSection].span);
         openSection = SIZE_MAX;
+    }
+    void bracketOpened() override { open.push_back({current.file, currentBegin, currentBegin}); }
+    void bracketClosed(bool closed) override {
+        if (open.empty()) return;
+        Span s = open.back();
+        open.pop_back();
+        // to the END or UNTIL at hand
+        if (!closed || current.file != s.file) return;
+        s.end = current.end;
+        a.brackets.push_back(s);
     }
     void routineBegun() override { routines.push_back({current.file, currentBegin, currentBegin}); }
     void declarationEnded(int first, int last) override {
@@ -348,6 +365,8 @@ private:
     size_t currentBegin = 0;      // where the last one began
     size_t openSection = SIZE_MAX;
     std::vector<Span> routines;   // the routines begun and not ended, innermost last
+    std::vector<Span> open;       // the brackets opened and not closed, innermost last
+    uint8_t lastSymbol = 0, symbolBefore = 0;
     // the line of the last symbol: its offsets in its file
     struct Line {
         const std::string* name = nullptr;
@@ -450,6 +469,9 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
         ts.erase(std::unique(ts.begin(), ts.end(), [](const Token& x, const Token& y) { return x.begin == y.begin; }),
                  ts.end());
     };
+    std::sort(a->brackets.begin(), a->brackets.end(), [](const Span& x, const Span& y) {
+        return x.file != y.file ? x.file < y.file : x.begin < y.begin;
+    });
     for (SourceFile& f : a->files) {
         inTextOrder(f.tokens);
         inTextOrder(f.comments);

@@ -133,6 +133,9 @@ struct Analysis {
     std::vector<int> blockParent;        // by block: the block around it (the owner's), 0 for none
     std::vector<Span> statementsAt;      // by block: its BEGIN
     std::vector<Section> sections;       // in the order read
+    // BEGIN, CASE, REPEAT and RECORD with the END or UNTIL that closed
+    // them, blocks' statement parts among them; in the order of the text
+    std::vector<Span> brackets;
     std::vector<Declaration> declarations;   // in the order they ended
     std::vector<int> declarationOf;      // by entry: its innermost declaration, -1 for none
     std::vector<int> resultType;         // by entry: the type a FUNCTION's heading names, -1 for none

@@ -103,8 +103,9 @@ private:
     std::vector<Lexeme> lexemes() const;
     // the index of the last token of the list that begins before `offset`, -1 for none
     static int tokenBefore(const std::vector<Token>& list, size_t offset);
-    // BEGIN, CASE, RECORD and REPEAT with their END or UNTIL, as index pairs
-    static std::vector<std::pair<int, int>> brackets(const std::vector<Token>& list);
+    // BEGIN, CASE, RECORD and REPEAT with their END or UNTIL, as the
+    // compiler read them: index pairs in the file's tokens
+    std::vector<std::pair<int, int>> brackets(int file) const;
 
     // navigation.cpp
     // the places the entry is written, in order, each once: every use, and

@@ -54,27 +54,13 @@ int Features::tokenBefore(const std::vector<Token>& list, size_t offset) {
     return static_cast<int>(it - list.begin()) - 1;
 }
 
-std::vector<std::pair<int, int>> Features::brackets(const std::vector<Token>& list) {
+std::vector<std::pair<int, int>> Features::brackets(int file) const {
+    // the compiler's, as indices of their first and last symbols
     std::vector<std::pair<int, int>> pairs;
-    std::vector<int> open;
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-        uint8_t s = list[static_cast<size_t>(i)].symbol;
-        if (s == beginsy || s == casesy || s == recordsy || s == repeatsy) {
-            open.push_back(i);
-        } else if (s == endsy || s == untilsy) {
-            // END closes the innermost BEGIN, CASE or RECORD, UNTIL the
-            // innermost REPEAT: what is left open inside is passed over
-            uint8_t want = s == untilsy ? repeatsy : beginsy;
-            for (size_t k = open.size(); k-- > 0;) {
-                uint8_t o = list[static_cast<size_t>(open[k])].symbol;
-                bool match = s == untilsy ? o == want : (o == beginsy || o == casesy || o == recordsy);
-                if (match) {
-                    pairs.emplace_back(open[k], i);
-                    open.resize(k);
-                    break;
-                }
-            }
-        }
+    for (const Span& s : a.brackets) {
+        if (s.file != file || s.end <= s.begin) continue;
+        int open = a.tokenAt(file, s.begin), close = a.tokenAt(file, s.end - 1);
+        if (open >= 0 && close > open) pairs.emplace_back(open, close);
     }
     std::sort(pairs.begin(), pairs.end());
     return pairs;
@@ -162,7 +148,7 @@ json Features::foldingRanges(int file, const json&) const {
     for (const auto& [name, extent] : routineExtents(a, file)) folds.emplace_back(extent.begin, extent.end, nullptr);
     for (const Token& c : f.comments) folds.emplace_back(c.begin, c.end, "comment");
     const std::vector<Token>& symbols = f.tokens;
-    for (const auto& [open, close] : brackets(symbols))
+    for (const auto& [open, close] : brackets(file))
         folds.emplace_back(symbols[static_cast<size_t>(open)].begin, symbols[static_cast<size_t>(close)].end, nullptr);
     // CONST, TYPE, VAR and EXTERN sections, as the compiler read them
     for (const Section& s : a.sections)
@@ -189,7 +175,7 @@ json Features::selectionRanges(int file, const json& params) const {
     if (!positions || !positions->is_array()) throw BadParams{"positions missing or not an array"};
     const SourceFile& f = a.files[static_cast<size_t>(file)];
     const std::vector<Token>& list = f.tokens;
-    std::vector<std::pair<int, int>> pairs = brackets(list);
+    std::vector<std::pair<int, int>> pairs = brackets(file);
     std::map<size_t, Extent> routines = routineExtents(a, file);
     json out = json::array();
     for (const json& p : *positions) {
@@ -215,17 +201,18 @@ json Features::selectionRanges(int file, const json& params) const {
             // the statement of the innermost block that holds the position:
             // its symbols between the ";" at the block's own depth
             auto [open, close] = pairs[static_cast<size_t>(innermost)];
-            int depth = 0, start = open + 1;
+            int start = open + 1;
             for (int k = open + 1; k <= close; ++k) {
                 const Token& l = list[static_cast<size_t>(k)];
-                bool ends = k == close || (depth == 0 && l.is(semicolon));
+                // a ";" of a bracket inside it separates nothing here
+                bool nested = false;
+                for (const auto& [ib, ie] : pairs) nested = nested || (ib > open && ie < close && ib < k && k < ie);
+                bool ends = k == close || (!nested && l.is(semicolon));
                 if (ends && start < k) {
                     size_t b = list[static_cast<size_t>(start)].begin, e = list[static_cast<size_t>(k - 1)].end;
                     if (b <= o && o <= e) holding.emplace_back(b, e);
                 }
                 if (ends) start = k + 1;
-                if (l.is(beginsy) || l.is(casesy) || l.is(recordsy) || l.is(repeatsy)) ++depth;
-                if ((l.is(endsy) || l.is(untilsy)) && depth > 0) --depth;
             }
         }
         for (const auto& [name, extent] : routines)

@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "base/observer.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
 #include "lexer/scanner.h"
@@ -174,8 +175,10 @@ void parseAssignment(bool functionResult, int entry, const SymbolSet& followSet,
 // BEGIN statement {; statement} END
 void parseCompound(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, endsy});
+    if (compilerObserver) compilerObserver->bracketOpened();
     nextSymbol();
     parseStatementSequence(s, level);
+    if (compilerObserver) compilerObserver->bracketClosed(sym == endsy);
     checkSymbol(endsy, 13);
 }
 
@@ -206,6 +209,7 @@ void parseIf(const SymbolSet& followSet, int level) {
 
 // CASE expression OF element {; element} END, the table behind the elements
 void parseCase(const SymbolSet& followSet, int level) {
+    if (compilerObserver) compilerObserver->bracketOpened();
     nextSymbol();
     CaseTable table;
     TypeItem selector;
@@ -224,14 +228,17 @@ void parseCase(const SymbolSet& followSet, int level) {
         emitWord(table.labels[i].value);
         emitWord(table.labels[i].address);
     }
+    if (compilerObserver) compilerObserver->bracketClosed(sym == endsy);
     checkSymbol(endsy, 13);
 }
 
 // REPEAT statement {; statement} UNTIL expression
 void parseRepeat(const SymbolSet& followSet, int level) {
     uint16_t top = codePos;
+    if (compilerObserver) compilerObserver->bracketOpened();
     nextSymbol();
     parseStatementSequence(withMembers(followSet, {semicolon, untilsy}), level);
+    if (compilerObserver) compilerObserver->bracketClosed(sym == untilsy);
     if (sym == untilsy) {
         nextSymbol();
         TypeItem x;

@@ -33,6 +33,7 @@ void parseEnumeration(uint16_t& typeRef, int level) {
 
 // RECORD field list END: the fields form a block one level up
 void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, int level) {
+    if (compilerObserver) compilerObserver->bracketOpened();
     nextSymbol();
     enterBlock();
     int b = blockCount - 1;
@@ -84,6 +85,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     btbl[b].varSize = offset;
     btbl[b].paramSize = 0;
     size = offset;
+    if (compilerObserver) compilerObserver->bracketClosed(closed);
     if (closed) nextSymbol();
     --recordDepth;
 }
