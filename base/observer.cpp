@@ -7,6 +7,17 @@ namespace pgmc {
 CompilerObserver* compilerObserver;
 bool numberBeforeRange;
 
+void CompilerObserver::blockOpened(int, int) {}
+void CompilerObserver::statementsBegun(int) {}
+void CompilerObserver::programNamed() {}
+void CompilerObserver::resultTypeDeclared(int, int) {}
+void CompilerObserver::sectionBegun(int, int) {}
+void CompilerObserver::sectionEnded() {}
+void CompilerObserver::routineBegun() {}
+void CompilerObserver::declarationEnded(int, int) {}
+void CompilerObserver::bracketOpened() {}
+void CompilerObserver::bracketClosed(bool) {}
+
 namespace {
 SourcePlace commentStart;   // where the comment being passed over began
 }

@@ -50,23 +50,25 @@ public:
     // one, was the symbol before the one now at hand.
     virtual void blockEnded(int /*block*/) {}
 
-    // The structure the parser knows, told as it is read. "At hand" is the
+    // The structure the parser knows, told as it is read (those below do
+    // nothing unless overridden; their bodies are out of line, so that a
+    // run without an observer carries nothing of them). "At hand" is the
     // symbol scanned last; a thing "ends" with the symbol before it.
     // A block of btbl opened for the entry `owner`: a routine's, the
     // program's for the main block, or for a RECORD's fields the entry its
     // type was declared for (the type, or the last variable of the group).
-    virtual void blockOpened(int /*block*/, int /*owner*/) {}
+    virtual void blockOpened(int block, int owner);
     // The statement part of block `block` begins at its BEGIN, at hand.
-    virtual void statementsBegun(int /*block*/) {}
+    virtual void statementsBegun(int block);
     // The program heading's name is at hand; it is entered nowhere.
-    virtual void programNamed() {}
+    virtual void programNamed();
     // The type identifier a FUNCTION's heading declares, found at entry
     // `type`: the routine's own entry holds the type its result travels as.
-    virtual void resultTypeDeclared(int /*routine*/, int /*type*/) {}
+    virtual void resultTypeDeclared(int routine, int type);
     // A CONST, TYPE, VAR or EXTERN section (the Symbol code of its
     // keyword, at hand) of block `block` begins; it ends after its last ";".
-    virtual void sectionBegun(int /*symbol*/, int /*block*/) {}
-    virtual void sectionEnded() {}
+    virtual void sectionBegun(int symbol, int block);
+    virtual void sectionEnded();
     // A declaration has ended: a constant, a type, a group of variables,
     // parameters or record fields with their type (up to, not with, the ";"
     // after it), or a routine to its block's END. It declared entries
@@ -74,14 +76,14 @@ public:
     // routine at its PROCEDURE or FUNCTION, told as it is at hand.
     // Declarations nest (the fields in a variable's RECORD, a routine's
     // parameters).
-    virtual void routineBegun() {}
-    virtual void declarationEnded(int /*first*/, int /*last*/) {}
+    virtual void routineBegun();
+    virtual void declarationEnded(int first, int last);
     // A BEGIN, CASE, REPEAT or RECORD inside a block is at hand; it is
     // closed by the END or UNTIL at hand (`closed`), or left open where
     // the parser went on without one. A block's own BEGIN ... END is told
     // by statementsBegun and blockEnded.
-    virtual void bracketOpened() {}
-    virtual void bracketClosed(bool /*closed*/) {}
+    virtual void bracketOpened();
+    virtual void bracketClosed(bool closed);
 };
 
 // Null while nobody watches.
