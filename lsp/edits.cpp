@@ -98,7 +98,7 @@ json Features::codeActions(int file, const json& params) const {
         bool meets = !(b > to || e < from);
         bool onLines = b.first <= to.first && e.first >= from.first;
         bool isNamed = false;
-        for (const auto& [code, line] : named) isNamed = isNamed || (code == d["code"] && line == b.first);
+        for (const auto& [code, line] : named) isNamed = isNamed || (code == d.value("code", json()) && line == b.first);
         if (!meets && !onLines && !isNamed) continue;
         std::pair<long, long> distance{0, 0};
         if (!meets) {

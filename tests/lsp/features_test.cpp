@@ -703,7 +703,8 @@ TEST_F(Features, WorkspaceSymbolsOverTheOpenDocumentsAndTheirIncludes) {
     // that every name matches
     s.change(uri, "PROGRAM P;\nPROCEDURE ;\nBEGIN END;\nBEGIN END.\n");
     s.notify("textDocument/didClose", {{"textDocument", {{"uri", other}}}});
-    for (const json& x : s.request("workspace/symbol", {{"query", ""}})["result"]) EXPECT_NE(x["name"], "") << x;
+    json every = s.request("workspace/symbol", {{"query", ""}})["result"];
+    for (const json& x : every) EXPECT_NE(x["name"], "") << x;
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
