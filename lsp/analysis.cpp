@@ -260,7 +260,7 @@ public:
         open.pop_back();
         // to the END or UNTIL at hand
         if (!closed || current.file != s.file) return;
-        s.end = current.end;
+        s.end = static_cast<uint32_t>(current.end);
         a.brackets.push_back(s);
     }
     void routineBegun() override { routines.push_back({current.file, currentBegin, currentBegin}); }
@@ -353,7 +353,7 @@ private:
 
     // a span ends with the symbol before the one at hand, in its own file
     void close(Span& s) const {
-        if (previous.file == s.file && previous.end >= s.begin) s.end = previous.end;
+        if (previous.file == s.file && previous.end >= s.begin) s.end = static_cast<uint32_t>(previous.end);
         else s.file = -1;
     }
 
@@ -472,6 +472,10 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     std::sort(a->brackets.begin(), a->brackets.end(), [](const Span& x, const Span& y) {
         return x.file != y.file ? x.file < y.file : x.begin < y.begin;
     });
+    // kept as long as the analysis answers
+    a->brackets.shrink_to_fit();
+    a->declarations.shrink_to_fit();
+    a->sections.shrink_to_fit();
     for (SourceFile& f : a->files) {
         inTextOrder(f.tokens);
         inTextOrder(f.comments);

@@ -50,7 +50,9 @@ struct BlockEnd {
 // into another file).
 struct Span {
     int file = -1;
-    size_t begin = 0, end = 0;
+    uint32_t begin = 0, end = 0;   // twelve bytes, as there are many
+    Span() = default;
+    Span(int f, size_t b, size_t e) : file(f), begin(static_cast<uint32_t>(b)), end(static_cast<uint32_t>(e)) {}
 };
 
 // A CONST, TYPE, VAR or EXTERN section: from its keyword to its last ";".

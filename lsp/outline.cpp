@@ -16,7 +16,7 @@ std::map<size_t, Extent> routineExtents(const Analysis& a, int file) {
         // from PROCEDURE or FUNCTION, where its declaration began
         int decl = a.declarationOf[static_cast<size_t>(e)];
         if (decl >= 0 && a.declarations[static_cast<size_t>(decl)].span.file == file)
-            x.begin = std::min(name, a.declarations[static_cast<size_t>(decl)].span.begin);
+            x.begin = std::min<size_t>(name, a.declarations[static_cast<size_t>(decl)].span.begin);
         if (r.typeRef > 1 && r.typeRef < a.blockEnds.size() && a.blockEnds[r.typeRef].file == file)
             x.end = a.blockEnds[r.typeRef].end;
         out[name] = x;
