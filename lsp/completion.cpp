@@ -78,19 +78,6 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
         for (const NameEvent& n : a.entered)
             entered = entered || (n.at.file == at.file && offsetOf(n.at) == prefixBegin && prefixBegin < at.offset);
         if (entered || prev == varsy || (prev == comma && parens == 0)) return Context::newName;
-    } else if (parens == 0) {
-        // after FOR name := expression, where TO or DOWNTO is due: the
-        // expression ends with an operand
-        int f = before;
-        while (f >= 0 && !list[static_cast<size_t>(f)].is(forsy) && !list[static_cast<size_t>(f)].is(semicolon) &&
-               !list[static_cast<size_t>(f)].is(tosy) && !list[static_cast<size_t>(f)].is(downtosy) &&
-               !list[static_cast<size_t>(f)].is(dosy) && !list[static_cast<size_t>(f)].is(beginsy))
-            --f;
-        bool operand = prev == ident || prev == intcon || prev == longcon || prev == realcon || prev == charcon ||
-                       prev == stringcon || prev == rparen || prev == rbrack;
-        if (f >= 0 && list[static_cast<size_t>(f)].is(forsy) && f + 3 <= before &&
-            list[static_cast<size_t>(f) + 2].is(assignsy) && operand)
-            return Context::forLimit;
     }
     // in a CASE, a ";" ends a label's statement: a label follows
     if (prev == semicolon && !open.empty() && open.back() == casesy) return Context::expression;
@@ -152,7 +139,6 @@ bool Features::fits(int entry, Context context, int routine) const {
         if (k == NameKind::routine) return id.kind == ik_procedure || entry == routine;
         return k == NameKind::variable || k == NameKind::parameter;
     case Context::expression:
-    case Context::forLimit:
         if (k == NameKind::routine) return id.kind == ik_function;
         return k != NameKind::type && k != NameKind::field;
     default: return true;
@@ -166,6 +152,32 @@ bool Features::wordFits(const std::string& word, Context context) {
     if (context == Context::statement) return statementStarters.contains(s) || s == endsy || s == untilsy;
     if (context == Context::typeName) return typeStarters.contains(s);
     return true;
+}
+
+std::vector<std::string> Features::expectedWords(const At& at, size_t from) const {
+    const SourceFile& f = a.files[static_cast<size_t>(at.file)];
+    size_t line = f.lines.lineOf(at.offset);
+    const std::string tail = " expected";
+    for (const Problem& p : a.problems) {
+        if (p.at.file != at.file) continue;
+        size_t o = offsetOf(p.at);
+        if (o < from || f.lines.lineOf(o) != line) continue;
+        const std::string& m = p.message;
+        if (m.size() <= tail.size() || m.compare(m.size() - tail.size(), tail.size(), tail) != 0) continue;
+        // "TO or DOWNTO expected": the words its message names
+        std::vector<std::string> words;
+        std::string w;
+        for (char c : m.substr(0, m.size() - tail.size()) + " ") {
+            if (c != ' ' && c != ',') {
+                w += c;
+                continue;
+            }
+            if (!w.empty() && w != "or" && keywordSymbol(w.c_str()) != ident) words.push_back(w);
+            w.clear();
+        }
+        return words;   // the first report that says what it expected
+    }
+    return {};
 }
 
 json Features::completion(const At& at, const json&) const {
@@ -190,12 +202,13 @@ json Features::completion(const At& at, const json&) const {
         items.push_back(std::move(item));
     };
     std::set<std::string> seen;
-    // where the grammar wants TO or DOWNTO, those first
-    if (context == Context::forLimit)
-        for (const char* k : {"TO", "DOWNTO"}) {
-            add({{"label", k}, {"kind", keywordKind}}, k);
-            seen.insert(k);
-        }
+    // the reserved words the compiler said it expected where the typed
+    // word stands or after it on the line ("TO or DOWNTO expected" after
+    // FOR K := 1 T), first
+    for (const std::string& k : expectedWords(at, prefixBegin)) {
+        add({{"label", k}, {"kind", keywordKind}}, k);
+        seen.insert(k);
+    }
     if (!a.ids.empty()) {
         for (int block : scopeOf(routine)) {
             for (int e = static_cast<int>(a.ids.size()) - 1; e > 0; --e) {

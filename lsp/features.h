@@ -125,12 +125,15 @@ private:
     // whether the compiler had read the entry's declaration at `at`
     bool declaredBefore(int entry, const At& at) const;
     // where in the program the cursor stands, for what completion offers
-    enum class Context { declarations, newName, typeName, statement, expression, forLimit, none };
+    enum class Context { declarations, newName, typeName, statement, expression, none };
     Context contextAt(const At& at, size_t prefixBegin) const;
     // whether the entry, or the reserved word, is offered there (`routine`
     // the one around the cursor, whose result may be assigned)
     bool fits(int entry, Context context, int routine) const;
     static bool wordFits(const std::string& word, Context context);
+    // the reserved words named by the first report at `from` or after it
+    // on the position's line that says what the compiler expected there
+    std::vector<std::string> expectedWords(const At& at, size_t from) const;
 
     // edits.cpp
     // A quick fix: text put in the place of [begin, end) of files, the

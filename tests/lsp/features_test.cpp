@@ -217,14 +217,21 @@ TEST_F(Features, SignatureHelpOfAFunctionAndOfAListThatGoesOn) {
 }
 
 TEST_F(Features, CompletionWhereTheGrammarWantsAWordOrANewName) {
-    // line 3 "  FOR K := 1 T": where TO or DOWNTO is due (T at 13), those
-    // come first, before TOTAL, TRUNC, TRUE, THEN and TYPE
+    // line 3 "  FOR K := 1 T": where TO or DOWNTO is due (T at 13, the
+    // compiler's error 26 after it), those come first, before TOTAL,
+    // TRUNC, TRUE, THEN and TYPE; "  IF K > 1 T": THEN (error 23)
     s.change(uri, "PROGRAM P;\nVAR K, TOTAL: INTEGER;\nBEGIN\n  FOR K := 1 T\nEND.\n");
     json items = complete(3, 14)["items"];
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0]["label"], "TO");
     EXPECT_EQ(items[1]["label"], "DOWNTO");
+    EXPECT_NE(items[2]["label"], "DO");   // the first report that says what it expected, only
     EXPECT_TRUE(item(complete(3, 14), "TOTAL"));   // an expression goes on too
+    s.change(uri, "PROGRAM P;\nVAR K, TOTAL: INTEGER;\nBEGIN\n  IF K > 1 T\nEND.\n");
+    EXPECT_EQ(complete(3, 12)["items"][0]["label"], "THEN");
+    // nothing put first where no report follows: "  K := T" before "END"
+    s.change(uri, "PROGRAM P;\nVAR K, TOTAL: INTEGER;\nBEGIN\n  K := T\nEND.\n");
+    EXPECT_NE(complete(3, 8)["items"][0]["label"], "TO");
     // a VAR section's name list declares new names: no existing name
     // "VAR K, T" (T at 7, line 1), "VAR K, " (after the comma) and "VAR "
     for (const auto& [text, line, character] : {std::tuple{std::string("PROGRAM P;\nCONST TOTAL = 1;\nVAR K, T\nBEGIN\nEND.\n"), 2, 8},
