@@ -17,8 +17,6 @@
 
 namespace pgmc {
 
-const char* const pgmcVersion = "pgmc 1.0.0";
-
 char programName[pathSize];
 char objectPath[pathSize];
 

@@ -1,17 +1,11 @@
 # Packages from the install rules: a .deb and a .tar.gz, from the build
 # folder with `cpack -G "DEB;TGZ"` (or plain `cpack`; of several -G options
-# only the last counts). The version is the one pgmc --version shows; the
+# only the last counts). The version is project()'s, which pgmc --version shows; the
 # .deb's dependencies are those dpkg-shlibdeps finds in the binaries: none
 # when they are fully static.
-file(STRINGS ${PROJECT_SOURCE_DIR}/driver/compiler.cpp pgmc_version_line
-     REGEX "pgmcVersion = \"pgmc [0-9]+\\.[0-9]+\\.[0-9]+\"")
-string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PGMC_VERSION "${pgmc_version_line}")
-if(NOT PGMC_VERSION)
-  message(FATAL_ERROR "no version found in driver/compiler.cpp")
-endif()
 
 set(CPACK_PACKAGE_NAME pgmc)
-set(CPACK_PACKAGE_VERSION ${PGMC_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "pgmc developers")
 set(CPACK_PACKAGE_CONTACT "pgmc developers <pgmc@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -62,5 +62,5 @@ if command -v dpkg-deb >/dev/null; then
 fi
 bash -c "${uninstall/sudo /}" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "the README's uninstall command"; }
-[[ -z $(cd "$prefix" && find . ! -type d) ]] || fail "files left after the uninstall"
+[[ ! -e $prefix ]] || fail "left after the uninstall: $(cd "$prefix" && find . | head)"
 echo "fresh clone: all checks passed"
