@@ -26,6 +26,21 @@ install=$(readme 'cmake .*sudo cmake --install build')
 uninstall=$(readme 'sudo cmake --build build --target uninstall$')
 for c in first package install uninstall; do [[ -n ${!c} ]] || fail "the README has no $c command"; done
 
+# The first command builds the commands alone: in a build with GoogleTest
+# (when this machine has it), what it would run compiles no test source
+# (make -n -k: without the libraries built, the links are not shown)
+if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
+   ! grep -q 'GoogleTest not found' "$work/configure-tests.log"; then
+  target=$(grep -oE -- '--target [a-z_-]+' <<<"$first" | cut -d' ' -f2)
+  [[ -n $target ]] || fail "the first command names no target: $first"
+  cmake --build build-tests --target pgmc_docgen >/dev/null || fail "the documents' generator"
+  cmake --build build-tests --target "$target" -- -n -k >"$work/dry.log" 2>&1 || true
+  grep -q 'driver/main.cpp' "$work/dry.log" || fail "the first command does not build pgmc"
+  ! grep -E '(_test|harness)\.cpp' "$work/dry.log" | head -n 3 | grep . || fail "the first command builds tests"
+  cmake --build build-tests --target all -- -n -k 2>/dev/null | grep -q '_test\.cpp' || fail "all builds no tests"
+  rm -rf build-tests
+fi
+
 # what the machine lacks; Release, as the package and install commands
 # configure it, so that the build is made once
 # (file and dpkg-shlibdeps, which cpack would use for the .deb's
