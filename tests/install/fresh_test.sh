@@ -37,7 +37,8 @@ if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
   cmake --build build-tests --target "$target" -- -n -k >"$work/dry.log" 2>&1 || true
   grep -q 'driver/main.cpp' "$work/dry.log" || fail "the first command does not build pgmc"
   ! grep -E '(_test|harness)\.cpp' "$work/dry.log" | head -n 3 | grep . || fail "the first command builds tests"
-  cmake --build build-tests --target all -- -n -k 2>/dev/null | grep -q '_test\.cpp' || fail "all builds no tests"
+  cmake --build build-tests --target all -- -n -k >"$work/dry-all.log" 2>&1 || true
+  grep -q '_test\.cpp' "$work/dry-all.log" || fail "all builds no tests"
   rm -rf build-tests
 fi
 

@@ -37,6 +37,14 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 diff <(expected) <(files "$prefix") ||
   fail "installed files differ from tests/install/files.txt"
+# the installed README links to files installed beside it, and names no
+# Markdown source of a document that is installed as HTML
+doc=$prefix/share/doc/pgmc
+while read -r target; do
+  [[ $target == *://* || -e $doc/$target ]] || fail "the installed README links to $target, which is not installed"
+done < <(grep -oE '\]\([^)]+\)' "$doc/README.md" | sed 's/^](//; s/)$//; s/#.*//')
+[[ -n $(grep -oE '\]\([^)]+\)' "$doc/README.md") ]] || fail "no links in the installed README"
+! grep -nE 'docs/(language|errors|speed)\.(md|svg)' "$doc/README.md" || fail "the installed README names the tree's documents"
 # the record of the install: no DESTDIR, the files where they are
 recorded() { sed -n "s/^$1 //p" "$manifest" | LC_ALL=C sort; }
 [[ $(grep -c '^destdir $' "$manifest") == 1 ]] || fail "the record's DESTDIR: $(grep '^destdir' "$manifest")"
