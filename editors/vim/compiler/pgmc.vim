@@ -4,7 +4,8 @@
 " files:
 "   FILE:LINE:COL: error N: MESSAGE
 "   FILE:LINE:COL: error: MESSAGE     (a fatal stop where reading stood)
-"   FILE:1: error: MESSAGE            (a fatal stop for a file as a whole)
+"   FILE:1: error: MESSAGE[: REASON]  (a fatal stop for a file as a whole)
+"   FILE:1: warning: MESSAGE[: REASON] (the listing that cannot be written)
 "   FILE: warning: MESSAGE
 " In an include file, `:make` compiles the program it belongs to (see
 " :help pgmc-include).
@@ -26,6 +27,7 @@ CompilerSet errorformat=%-Dpgmc:\ directory\ %f/,
                        \%f:%l:%c:\ %trror\ %n:\ %m,
                        \%f:%l:%c:\ %trror:\ %m,
                        \%f:%l:\ %trror:\ %m,
+                       \%f:%l:\ %tarning:\ %m,
                        \%f:\ %tarning:\ %m,
                        \%-GCompiling\ %.%#,
                        \%-G\ (EOF),
