@@ -273,12 +273,22 @@ try:
 except json.JSONDecodeError as e:
     task = {}
     check(False, f"README.md: the task is not JSON: {e}")
-check(task.get("tasks", [{}])[0].get("problemMatcher") == "$pgmc" and
-      task["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"],
+check(task.get("tasks", [{}])[0].get("problemMatcher") == ["$pgmc", "$pgmc-file"] and
+      task["tasks"][0].get("type") == "pgmc" and
+      task["tasks"][0].get("type") in [d["type"] for d in ext["contributes"]["taskDefinitions"]],
       f"README.md: the task {task}")
-check('"problemMatcher": "$pgmc"' in readme and "pgmc_vsix" in readme and
+check('"problemMatcher": ["$pgmc", "$pgmc-file"]' in readme and "pgmc_vsix" in readme and
       "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
       "README.md: the task with $pgmc, the .vsix target and its installation")
+
+# every batch line the README shows is a row of the editors' table of forms
+batch = readme[readme.find("## Batch mode"):readme.find("## The language reference")]
+shown = re.findall(r"^    (\S+?(?::\d+)*: (?:error|warning)\b.*)$", batch, re.M)
+forms = [line.split("\t")[0] for line in (src / "tests/editors/batch_forms.txt").read_text().splitlines()
+         if line and not line.startswith("#")]
+check(len(shown) >= 8, f"README.md: the batch lines {shown}")
+for line in shown:
+    check(line in forms, f"tests/editors/batch_forms.txt lacks the README's {line!r}")
 
 for f in failures:
     print("FAIL:", f, file=sys.stderr)
