@@ -27,18 +27,20 @@ uninstall=$(readme 'sudo cmake --build build --target uninstall$')
 for c in first package install uninstall; do [[ -n ${!c} ]] || fail "the README has no $c command"; done
 
 # The first command builds the commands alone: in a build with GoogleTest
-# (when this machine has it), what it would run compiles no test source
-# (make -n -k: without the libraries built, the links are not shown)
+# (when this machine has it), the targets its target depends on, as
+# CMake's graph of them gives them, are no test's
 if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
    ! grep -q 'GoogleTest not found' "$work/configure-tests.log"; then
   target=$(grep -oE -- '--target [a-z_-]+' <<<"$first" | cut -d' ' -f2)
   [[ -n $target ]] || fail "the first command names no target: $first"
-  cmake --build build-tests --target pgmc_docgen >/dev/null || fail "the documents' generator"
-  cmake --build build-tests --target "$target" -- -n -k >"$work/dry.log" 2>&1 || true
-  grep -q 'driver/main.cpp' "$work/dry.log" || fail "the first command does not build pgmc"
-  ! grep -E '(_test|harness)\.cpp' "$work/dry.log" | head -n 3 | grep . || fail "the first command builds tests"
-  cmake --build build-tests --target all -- -n -k >"$work/dry-all.log" 2>&1 || true
-  grep -q '_test\.cpp' "$work/dry-all.log" || fail "all builds no tests"
+  echo 'set(GRAPHVIZ_CUSTOM_TARGETS TRUE)' >build-tests/CMakeGraphVizOptions.cmake
+  (cd build-tests && cmake --graphviz=graph/targets.dot . >/dev/null) || fail "cmake --graphviz"
+  [[ -f build-tests/graph/targets.dot.pgmc_tests ]] || fail "no test target in the graph"
+  graph=build-tests/graph/targets.dot.$target
+  for command in pgmc pgmdis; do
+    grep -q "label = \"$command\"" "$graph" || fail "the first command does not build $command"
+  done
+  ! grep -E 'label = "[^"]*(_tests|testsupport|GTest|gtest)' "$graph" || fail "the first command builds tests"
   rm -rf build-tests
 fi
 
