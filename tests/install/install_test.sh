@@ -74,6 +74,18 @@ diff <(expected) <(files "$prefix") || fail "the uninstall under DESTDIR touched
 [[ ! -e $manifest ]] || fail "the record stays after the uninstall"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+# neovim finds the installed files by itself, in the site folder of a data
+# folder of its own ($XDG_DATA_DIRS, /usr/local/share and /usr/share on
+# Debian): a program gets the file type and the colours
+if command -v nvim >/dev/null; then
+  mkdir -p "$work/nvim"
+  printf '{ a game }\nPROGRAM GAME;\nBEGIN END.\n' >"$work/nvim/GAME.src"
+  got=$(cd "$work/nvim" && HOME=$work/nvim XDG_DATA_DIRS=$prefix/share XDG_CONFIG_HOME=$work/nvim/config \
+        timeout 60 nvim --headless -i NONE GAME.src \
+        +'lua io.stdout:write(vim.bo.filetype .. " " .. (vim.b.current_syntax or "none") .. "\n")' +'qall!' 2>&1 </dev/null)
+  [[ $got == *"pgmc pgmc"* ]] || fail "neovim with the installed files: '$got'"
+fi
+
 # the installed compiler on the installed example, from another directory
 mkdir "$work/run"
 cd "$work/run"
