@@ -263,6 +263,13 @@ check({"open": "'", "close": "'", "notIn": ["string", "comment"]} in conf["autoC
       "quotes close themselves")
 settings = ext["contributes"]["configuration"]["properties"]
 check(settings["pgmc.server.path"]["default"] == "pgmc-lsp", "server path setting")
+check(settings.get("pgmc.compiler.path", {}).get("default") == "pgmc", "compiler path setting")
+# the client library reads CLIENT_ID.trace.server: declared, so that Settings shows it
+check(settings.get("pgmc.trace.server", {}).get("enum") == ["off", "messages", "verbose"],
+      "pgmc.trace.server declared")
+ext_js = (src / "editors/vscode/src/extension.js").read_text()
+check("new LanguageClient(\n    'pgmc'," in ext_js, "the client's id is pgmc, as the trace setting's name")
+check("extensions" not in ext["contributes"]["languages"][0], "no file name claims every .inc")
 check(ext["license"] == "MIT" and ext["main"] == "./dist/extension.js", "licence, main")
 
 # the README's build task takes the reports with the matcher's name alone
