@@ -288,6 +288,15 @@ check('"problemMatcher": ["$pgmc", "$pgmc-file"]' in readme and "pgmc_vsix" in r
       "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
       "README.md: the task with $pgmc, the .vsix target and its installation")
 
+# the README's neovim and Helix recipes name the file patterns of the other
+# editors: .src, and include files in both letter cases
+m = re.search(r"pattern = \{ ([^}]*) \}", readme)
+check(m and sorted(re.findall(r"'([^']*)'", m.group(1))) == ["*.INC", "*.inc", "*.src"],
+      f"README.md: the neovim recipe's patterns {m and m.group(1)}")
+m = re.search(r"file-types = (\[[^]]*\])", readme)
+check(m and sorted(json.loads(m.group(1))) == ["INC", "inc", "src"],
+      f"README.md: the Helix recipe's file types {m and m.group(1)}")
+
 # every batch line the README shows is a row of the editors' table of forms
 batch = readme[readme.find("## Batch mode"):readme.find("## The language reference")]
 shown = re.findall(r"^    (\S+?(?::\d+)*: (?:error|warning)\b.*)$", batch, re.M)
