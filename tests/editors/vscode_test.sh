@@ -108,6 +108,10 @@ answer=$(PGMC_TEST_DOCUMENTS="[[\"$g/GAME.src\", \"plaintext\"], [\"$g/SHAPES.IN
   fail "the documents made pgmc files: $answer"
 [[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': '/opt/bin/pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc', '\$pgmc-file'], 'build': 'build'}]" ]] ||
   fail "the build task of the include file: $answer"
+# a task of tasks.json naming its program
+answer=$(PGMC_TEST_RESOLVE=$g/GAME.src client '{"pgmc.server.enable": false}' "$PATH") || fail "client resolving a task"
+[[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': 'pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc', '\$pgmc-file'], 'build': 'build'}]" ]] ||
+  fail "the task of tasks.json: $answer"
 answer=$(PGMC_TEST_ACTIVE=$g/page.inc client '{"pgmc.server.enable": false}' "$PATH") || fail "client with a PHP include"
 [[ $(field "['tasks']" <<<"$answer") == "[]" && $(field "['languages']" <<<"$answer") == "[]" ]] ||
   fail "a task or a file type for a PHP include: $answer"

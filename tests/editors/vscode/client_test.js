@@ -19,13 +19,17 @@ const vscode = require('vscode');
   const client = extension.currentClient();
   const provider = vscode.pgmcTestTaskProviders.pgmc;
   const tasks = provider ? await provider.provideTasks() : null;
+  // a task of tasks.json, { "type": "pgmc", "program": PGMC_TEST_RESOLVE }
+  const resolved = provider && process.env.PGMC_TEST_RESOLVE
+    ? [await provider.resolveTask({ definition: { type: 'pgmc', program: process.env.PGMC_TEST_RESOLVE } })]
+    : [];
   const result = {
     started: Boolean(client && client.initializeResult),
     initializeResult: client ? client.initializeResult || null : null,
     shown: vscode.pgmcTestShown,
     // the documents given the pgmc type, and the build tasks offered
     languages: vscode.pgmcTestLanguageSet,
-    tasks: tasks && tasks.map((t) => ({
+    tasks: tasks && tasks.concat(resolved).map((t) => ({
       name: t.name, type: t.definition.type, program: t.definition.program, command: t.execution.process,
       args: t.execution.args, cwd: t.execution.options.cwd, matchers: t.problemMatchers, build: t.group && t.group.id,
     })),
