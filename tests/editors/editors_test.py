@@ -5,8 +5,8 @@ The Vim syntax file and the TextMate grammar list exactly the compiler's
 keywords and standard identifiers, taken from its sources; the grammar is
 valid JSON, has a scope for every token class of the Vim syntax file, and
 gives each token of tokens.src its class (run by a small tokenizer with the
-grammar's own rules); the VS Code extension's problem matchers read both
-forms of pgmc's batch reports, its language configuration has the brace
+grammar's own rules); the VS Code extension's problem matchers are named
+(vscode/matchers_test.js runs them), its language configuration has the brace
 comment, brackets and quotes, and the README's task names the matcher.
 
 usage: editors_test.py SOURCE_DIR
@@ -215,35 +215,8 @@ ext = json.loads((src / "editors/vscode/package.json").read_text())
 matchers = ext["contributes"]["problemMatchers"]
 check([m["name"] for m in matchers] == ["pgmc", "pgmc-file"], "problem matcher names")
 
-
-def problems(line):
-    found = []
-    for mt in matchers:
-        p = mt["pattern"]
-        m = re.match(p["regexp"], line)
-        if m:
-            fields = {k: m.group(v) for k, v in p.items() if isinstance(v, int)}
-            fields["kind"] = p.get("kind", "location")
-            fields["matcher"] = mt["name"]
-            found.append(fields)
-    return found
-
-
-cases = [
-    ("T.src:4:8: error 33: Undeclared identifier",
-     [{"file": "T.src", "line": "4", "column": "8", "severity": "error", "code": "33",
-       "message": "Undeclared identifier", "kind": "location", "matcher": "pgmc"}]),
-    ("sub/SHAPES.INC:120:31: error 2: Identifier expected",
-     [{"file": "sub/SHAPES.INC", "line": "120", "column": "31", "severity": "error", "code": "2",
-       "message": "Identifier expected", "kind": "location", "matcher": "pgmc"}]),
-    ("DEMO.lst: warning: could not open list file",
-     [{"file": "DEMO.lst", "severity": "warning", "message": "could not open list file", "kind": "file",
-      "matcher": "pgmc-file"}]),
-    ("Compiling DEMO.src", []),
-    ("File DEMO.src not found", []),
-]
-for line, expected in cases:
-    check(problems(line) == expected, f"{line!r}: {problems(line)}")
+# (the matchers on every form of batch line: vscode/matchers_test.js, with
+# node's regular expressions, as the editor reads them)
 
 # the VS Code extension: the grammar where its build puts it, the brace
 # comment, brackets and quotes
@@ -280,11 +253,11 @@ try:
 except json.JSONDecodeError as e:
     task = {}
     check(False, f"README.md: the task is not JSON: {e}")
-check(task.get("tasks", [{}])[0].get("problemMatcher") == ["$pgmc", "$pgmc-file"] and
+check(task.get("tasks", [{}])[0].get("problemMatcher") == "$pgmc" and
       task["tasks"][0].get("type") == "pgmc" and
       task["tasks"][0].get("type") in [d["type"] for d in ext["contributes"]["taskDefinitions"]],
       f"README.md: the task {task}")
-check('"problemMatcher": ["$pgmc", "$pgmc-file"]' in readme and "pgmc_vsix" in readme and
+check('"problemMatcher": "$pgmc"' in readme and "pgmc_vsix" in readme and
       "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
       "README.md: the task with $pgmc, the .vsix target and its installation")
 

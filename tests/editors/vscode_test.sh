@@ -93,7 +93,7 @@ done
 # comment and a blank line), an include file it names, a PHP include and a
 # .src that is no program are opened; the first two become pgmc files. The
 # task of an include file compiles its program with the compiler of
-# pgmc.compiler.path in the program's directory, read by both matchers.
+# pgmc.compiler.path in the program's directory, read by $pgmc.
 mkdir -p "$work/game"
 printf '{ a game }\n\nprogram GAME;\nBEGIN\n{$I SHAPES.INC}\nEND.\n' >"$work/game/GAME.src"
 printf '  X := 1;\n' >"$work/game/SHAPES.INC"
@@ -106,11 +106,11 @@ answer=$(PGMC_TEST_DOCUMENTS="[[\"$g/GAME.src\", \"plaintext\"], [\"$g/SHAPES.IN
          client '{"pgmc.server.enable": false, "pgmc.compiler.path": "/opt/bin/pgmc"}' "$PATH") || fail "client with documents"
 [[ $(field "['languages']" <<<"$answer") == "[['$g/GAME.src', 'pgmc'], ['$g/SHAPES.INC', 'pgmc']]" ]] ||
   fail "the documents made pgmc files: $answer"
-[[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': '/opt/bin/pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc', '\$pgmc-file'], 'build': 'build'}]" ]] ||
+[[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': '/opt/bin/pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc'], 'build': 'build'}]" ]] ||
   fail "the build task of the include file: $answer"
 # a task of tasks.json naming its program
 answer=$(PGMC_TEST_RESOLVE=$g/GAME.src client '{"pgmc.server.enable": false}' "$PATH") || fail "client resolving a task"
-[[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': 'pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc', '\$pgmc-file'], 'build': 'build'}]" ]] ||
+[[ $(field "['tasks']" <<<"$answer") == "[{'name': 'compile GAME', 'type': 'pgmc', 'program': '$g/GAME.src', 'command': 'pgmc', 'args': ['--batch', 'GAME'], 'cwd': '$g', 'matchers': ['\$pgmc'], 'build': 'build'}]" ]] ||
   fail "the task of tasks.json: $answer"
 answer=$(PGMC_TEST_ACTIVE=$g/page.inc client '{"pgmc.server.enable": false}' "$PATH") || fail "client with a PHP include"
 [[ $(field "['tasks']" <<<"$answer") == "[]" && $(field "['languages']" <<<"$answer") == "[]" ]] ||

@@ -3,7 +3,7 @@
 // the pgmc file type to the .src files that are programs and to the
 // include files of a program, and offers a build task for the program of
 // the active file. The colours, brackets, comments, snippets and the
-// problem matchers $pgmc and $pgmc-file come from package.json alone.
+// problem matcher $pgmc come from package.json alone.
 'use strict';
 
 const fs = require('fs');
@@ -164,7 +164,7 @@ function buildTask(program, definition) {
     `compile ${name}`,
     'pgmc',
     new vscode.ProcessExecution(setting('compiler.path', 'pgmc'), ['--batch', name], { cwd: dir }),
-    ['$pgmc', '$pgmc-file']);
+    ['$pgmc']);
   task.group = vscode.TaskGroup.Build;
   return task;
 }

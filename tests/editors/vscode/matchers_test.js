@@ -1,7 +1,7 @@
 // The extension's problem matchers, as package.json declares them, on every
 // form of batch line (batch_forms.txt), read as the editor reads them: each
-// pattern a JavaScript regular expression, every matcher of the README's
-// task (["$pgmc", "$pgmc-file"]) tried on each line, a location matcher
+// pattern a JavaScript regular expression, both matchers ($pgmc, and
+// $pgmc-file for the warning without a line) tried on each line, a location matcher
 // taking a line only when its line group matched. Each line must give one
 // problem, at the table's file, line and column, of its type, number and
 // message; "Compiling NAME.src" and " (EOF)" none. Also the snippets of
