@@ -7,10 +7,11 @@
 #   folder PATH      a folder the install made, deepest first
 # A folder counts as made when it was not there at the start: the start
 # notes which of PGMC_RECORD_FOLDERS (the install's folders, relative to
-# the prefix or absolute) and the folders above them up to the prefix (with
-# DESTDIR: up to DESTDIR) were missing; a folder below a missing one was missing too. The folders that
-# the same build's install with the same DESTDIR made before, and that are
-# still there, stay in the record when the install is made again.
+# the prefix or absolute) and the folders above them up to the prefix
+# (with DESTDIR: up to DESTDIR) were missing; a folder below a missing one
+# was missing too. The folders that the same build's install with the same
+# DESTDIR made before, and that are still there, stay in the record when
+# the install is made again.
 if("$ENV{PGMC_PACKAGING}")
   return()
 endif()
