@@ -87,14 +87,17 @@ if ((static)); then
     grep -qF -- "$text" <<<"$copyright" || fail "the copyright file of the static commands lacks '$text'"
   done
 fi
-# the README's sizes of the binaries ("each binary is A to B MB") are those
-# of the stripped files in the .deb
+# the README's sizes of the statically linked binaries ("each binary is A
+# to B MB") are those of the stripped files in the .deb (of a build
+# without sanitizers: a hardened static one, as the README's commands make)
 range=$(grep -oE 'each binary is [0-9.]+ to [0-9.]+ MB' "$src/README.md") || fail "no binary sizes in the README"
 read -r low high <<<"$(grep -oE '[0-9.]+' <<<"$range" | tr '\n' ' ')"
-while read -r size name; do
-  awk -v s="$size" -v l="$low" -v h="$high" 'BEGIN { m = s / 1e6; exit !(m >= l - 0.05 && m < h + 0.05) }' ||
-    fail "$name holds $size bytes in the .deb, the README says $range"
-done < <(dpkg-deb --contents "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ { print $3, $6 }')
+if ((static)); then
+  while read -r size name; do
+    awk -v s="$size" -v l="$low" -v h="$high" 'BEGIN { m = s / 1e6; exit !(m >= l - 0.05 && m < h + 0.05) }' ||
+      fail "$name holds $size bytes in the .deb, the README says $range"
+  done < <(dpkg-deb --contents "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ { print $3, $6 }')
+fi
 diff <({ expected usr/; ((!static)) || echo usr/share/lintian/overrides/pgmc; } | LC_ALL=C sort) \
   <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort) ||
   fail ".deb contents differ from the installed files"
