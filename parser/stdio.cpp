@@ -47,12 +47,12 @@ void parseRead(const SymbolSet& followSet, int level) {
                 emitOp(op_rd);
                 emitByte(item.type);
             } else {
-                reportError(41);
+                reportError(errStandardArgument);
             }
         }
-        testSymbols(SymbolSet{comma, rparen}, followSet, 6);
+        testSymbols(SymbolSet{comma, rparen}, followSet, errIllegalSymbol);
     } while (sym == comma);
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
 }
 
 // WRITE [( [file ,] value [: width [: decimals]] {, ...} )]
@@ -63,19 +63,19 @@ void parseWrite(const SymbolSet& followSet, int level) {
         SymbolSet s = withMembers(followSet, {comma, colon, rparen});
         TypeItem x;
         parseExpression(s, x, level);
-        if (!isWritable(x.type)) reportError(41);
+        if (!isWritable(x.type)) reportError(errStandardArgument);
         if (sym == colon) {
             nextSymbol();
             TypeItem width;
             parseExpression(s, width, level);
-            if (width.type != ty_integer) reportError(19);
+            if (width.type != ty_integer) reportError(errCommaExpected);
             if (sym == colon) {
-                if (x.type != ty_real) reportError(4);
+                if (x.type != ty_real) reportError(errRparenExpected);
                 nextSymbol();
                 s.remove(colon);
                 TypeItem decimals;
                 parseExpression(s, decimals, level);
-                if (decimals.type != ty_integer) reportError(19);
+                if (decimals.type != ty_integer) reportError(errCommaExpected);
                 emitOp(op_wrwp);
             } else {
                 emitOp(op_wrw);
@@ -85,7 +85,7 @@ void parseWrite(const SymbolSet& followSet, int level) {
         }
         emitByte(x.type);
     } while (sym == comma);
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ void resetTables() {
 }
 
 int enterArray(uint8_t indexType, int16_t low, int16_t high) {
-    if (low > high) reportError(31);
+    if (low > high) reportError(errBoundsReversed);
     if (arrayCount == maxArrays) fatalTableFull(tb_arrays);
     ArrayEntry& a = arrayTable[arrayCount];
     a.indexType = indexType;
@@ -109,7 +109,7 @@ int enterArray(uint8_t indexType, int16_t low, int16_t high) {
 }
 
 int enterString(uint8_t indexType, int16_t length) {
-    if (length < 1 || length > 255) reportError(31);
+    if (length < 1 || length > 255) reportError(errBoundsReversed);
     if (stringCount == maxStrings) fatalTableFull(tb_arrays);
     StringEntry& s = stringTable[stringCount];
     s.indexType = indexType;
@@ -131,7 +131,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     int b = display[level];
     int h = btbl[b].lastId;
     if (searchBlock(b, wanted) != 0) {
-        reportError(30);
+        reportError(errDeclaredTwice);
         return 0;
     }
     ++idTop;
@@ -158,7 +158,7 @@ int lookupId(const char* name, int level) {
             return i;
         }
     }
-    reportError(33);
+    reportError(errUndeclared);
     if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
     return 0;
 }
