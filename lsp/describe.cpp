@@ -214,11 +214,12 @@ std::string standardFunctionText(const std::string& name, const IdEntry& f) {
 }
 
 std::string standardProcedureText(const std::string& name, int number) {
-    switch (number) {
-    case 1: return "PROCEDURE READ([FILE,] variable, ...)";
-    case 2: return "PROCEDURE WRITE([FILE,] value[:width[:decimals]], ...)";
-    case 3: return "PROCEDURE READLN[([FILE,] variable, ...)]";
-    case 4: return "PROCEDURE WRITELN[([FILE,] value[:width[:decimals]], ...)]";
+    const StandardRoutine* p = standardProcedure(number);
+    switch (p ? p->routineClass : rc_pattern) {
+    case rc_read: return "PROCEDURE " + name + "([FILE,] variable, ...)";
+    case rc_write: return "PROCEDURE " + name + "([FILE,] value[:width[:decimals]], ...)";
+    case rc_readln: return "PROCEDURE " + name + "[([FILE,] variable, ...)]";
+    case rc_writeln: return "PROCEDURE " + name + "[([FILE,] value[:width[:decimals]], ...)]";
     default: break;
     }
     const char* pattern = argumentPattern(number);

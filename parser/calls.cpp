@@ -108,12 +108,8 @@ void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSe
     const StandardFunctionClass& f = standardFunctionClass(number);
     if (f.resultOfArgument) {
         item.type = x.type;
-        if (number == 7 || number == 9) {
-            item.typeRef = x.typeRef;   // SUCC and PRED stay in the enumeration
-            if (x.type == ty_char || x.type == ty_enum) ++number;
-        } else if (x.type == ty_real) {
-            ++number;
-        }
+        if (f.keepsTypeRef) item.typeRef = x.typeRef;   // SUCC and PRED stay in the enumeration
+        if (f.variantTypes.contains(x.type)) ++number;
     }
     if (f.convertInteger && isInteger(x.type)) {
         emitOp(op_flt);

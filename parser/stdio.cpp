@@ -8,8 +8,6 @@ namespace pgmc {
 
 namespace {
 
-const int procRead = 1, procWrite = 2, procReadln = 3, procWriteln = 4;
-
 // ( [file ,]: transfers use a FILE variable named first, else the console
 void parseFileHead(int level) {
     nextSymbol();
@@ -91,16 +89,18 @@ void parseWrite(const SymbolSet& followSet, int level) {
 } // namespace
 
 void parseStandardProcedure(int number, const SymbolSet& followSet, int level) {
-    switch (number) {
-    case procRead:
-    case procReadln:
+    const StandardRoutine* p = standardProcedure(number);
+    RoutineClass c = p ? p->routineClass : rc_pattern;
+    switch (c) {
+    case rc_read:
+    case rc_readln:
         if (sym == lparen) parseRead(followSet, level);
-        if (number == procReadln) emitOp(op_rdln);
+        if (c == rc_readln) emitOp(op_rdln);
         break;
-    case procWrite:
-    case procWriteln:
+    case rc_write:
+    case rc_writeln:
         if (sym == lparen) parseWrite(followSet, level);
-        if (number == procWriteln) emitOp(op_wrln);
+        if (c == rc_writeln) emitOp(op_wrln);
         break;
     default:
         parsePatternProcedure(number, followSet, level);
