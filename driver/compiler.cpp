@@ -191,7 +191,7 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         reportError(errProgramExpected);
     }
     emitWord(0);   // the entry address, set by the blocks
-    compileBlock(setUnion(declStarters, statementStarters), false, 1);
+    compileBlock(setUnion(declStarters, statementStarters), false, mainLevel);
     if (sym != period) reportError(errPeriodExpected);
     emitOp(op_halt);
     endOfCode();

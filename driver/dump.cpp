@@ -49,8 +49,8 @@ void dumpIdTable(int first, int last) {
     listPrintf("idtbl\n");
     for (int i = first; i <= last; ++i) {
         const IdEntry& e = idtbl[i];
-        listPrintf("%3d %-9.9s %3d %2d %3d %2d %d %d %5d\n", i, e.name, e.prev, e.kind, e.type,
-                   s16(e.typeRef), e.storage, e.level, s16(e.address));
+        listPrintf("%3d %-*.*s %3d %2d %3d %2d %d %d %5d\n", i, significantLength, significantLength, e.name,
+                   e.prev, e.kind, e.type, s16(e.typeRef), e.storage, e.level, s16(e.address));
     }
 }
 

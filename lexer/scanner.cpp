@@ -426,7 +426,7 @@ SpellingKey paddedKey(const char* padded) {
 }
 
 SpellingKey spellingKey(const char* text, size_t n) {
-    char padded[16] = {};
+    char padded[nameWidth] = {};
     memcpy(padded, text, n);
     return paddedKey(padded);
 }
@@ -476,7 +476,7 @@ Symbol paddedKeywordSymbol(const char* padded) {
 Symbol keywordSymbol(const char* spelling) {
     size_t n = strnlen(spelling, 10);
     if (n > 9) return ident;   // no keyword is longer
-    char padded[16] = {};
+    char padded[nameWidth] = {};
     memcpy(padded, spelling, n);
     return paddedKeywordSymbol(padded);
 }

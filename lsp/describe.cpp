@@ -241,7 +241,7 @@ std::string standardText(const Analysis& a, int e) {
 } // namespace
 
 bool isRecordBlock(const Analysis& a, int block) {
-    return block > 1 && block < static_cast<int>(a.blocks.size()) &&
+    return block > mainBlock && block < static_cast<int>(a.blocks.size()) &&
            isRecordBlock(a.blocks[static_cast<size_t>(block)]);
 }
 
@@ -258,7 +258,7 @@ NameKind kindOf(const Analysis& a, int e) {
     default: break;
     }
     if (isRecordBlock(a, b)) return NameKind::field;
-    if (b > 1 && b < static_cast<int>(a.blocks.size()) && e <= a.blocks[static_cast<size_t>(b)].lastParam)
+    if (b > mainBlock && b < static_cast<int>(a.blocks.size()) && e <= a.blocks[static_cast<size_t>(b)].lastParam)
         return NameKind::parameter;
     return NameKind::variable;
 }

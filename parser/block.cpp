@@ -93,13 +93,13 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     idtbl[self].type = ty_none;
     display[level] = static_cast<int16_t>(b);
     idtbl[self].typeRef = static_cast<uint16_t>(b);
-    if (sym == lparen && level > 1) parseParameterList(followSet, level);
+    if (sym == lparen && level > mainLevel) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, errSemicolonExpected);
-    if (sym == externsy && level == 1) {
+    if (sym == externsy && level == mainLevel) {
         // every name the section enters goes to the object file's list of
         // external names, in the order of entry: the variables' and those
         // their types enter (enumeration constants, record fields); a

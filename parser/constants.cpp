@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "codegen/code.h"
+#include "codegen/opcodes.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -120,7 +121,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitReal(constantReal(c));
             break;
         case ty_integer:
-            if (c.value >= 0 && c.value <= 255) {
+            if (isShortConstant(c.value)) {
                 // a small INTEGER lives in its entry
                 if (e != 0) {
                     idtbl[e].kind = ik_shortconst;

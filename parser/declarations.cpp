@@ -125,14 +125,14 @@ void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
     }
     int e = enterId(name, isFunction ? ik_function : ik_procedure, level);
     if (e != 0) idtbl[e].storage = st_direct;
-    // the level families of the instruction set end at level 3
-    if (level >= 3) reportError(errRestriction);
+    // the routine's block would be past the level families of the instruction set
+    if (level >= maxRoutineLevel) reportError(errRestriction);
     nextSymbol();
     int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
     checkSymbol(semicolon, errSemicolonExpected);
     emitOp(atLevel(op_ret, level + 1));   // the routine's block is one level in
     emitOp(static_cast<uint8_t>(sizeOfType(idtbl[self].type)));
-    emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - 8));
+    emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - frameReserve));
 }
 
 } // namespace pgmc

@@ -94,7 +94,7 @@ void parseLiteral(TypeItem& item) {
     switch (sym) {
     case intcon:
         item.type = ty_integer;
-        if (intValue >= 0 && intValue <= 255) {
+        if (isShortConstant(intValue)) {
             emitOp(op_pshs);
             emitByte(static_cast<uint8_t>(intValue));
         } else {

@@ -14,6 +14,9 @@ const int maxBlocks = 200;
 const int maxArrays = 100;
 const int maxStrings = 100;
 const int maxLevel = 7;      // display levels 0 .. 7
+// btbl's block 0 holds the standard names, the block after it the main
+// program's.
+const int mainBlock = 1;
 
 struct IdEntry {
     // At most significantLength characters, NUL-terminated and padded
