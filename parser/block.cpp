@@ -24,6 +24,10 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
+namespace {
+void emitExternName(int entry) { emitName(idtbl[entry].name); }
+}  // namespace
+
 void resetParser() {
     varOffset = 0;
     recordDepth = 0;
@@ -101,14 +105,15 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     checkSymbol(semicolon, errSemicolonExpected);
     if (sym == externsy && level == mainLevel) {
         // every name the section enters goes to the object file's list of
-        // external names, in the order of entry: the variables' and those
-        // their types enter (enumeration constants, record fields); a
-        // duplicate is not entered
-        int before = idTop;
+        // external names as it is entered: the variables' and those their
+        // types enter (enumeration constants, record fields); a duplicate is
+        // not entered. Written at entry, the names are in the code before the
+        // next line is read, so the listing's addresses count them.
         externMode = true;
+        entryMade = emitExternName;
         parseVarDeclarations(followSet, level);
+        entryMade = nullptr;
         externMode = false;
-        for (int i = before + 1; i <= idTop; ++i) emitName(idtbl[i].name);
     }
     // every block writes this 0 byte; in the main block it ends the list of
     // external names, which only the main program's EXTERN section fills

@@ -28,6 +28,7 @@ int16_t idTop;
 int16_t blockCount;
 int16_t arrayCount;
 int16_t stringCount;
+void (*entryMade)(int entry);
 
 namespace {
 
@@ -105,6 +106,7 @@ void resetTables() {
     blockCount = mainBlock;   // the next block entered is the main block
     arrayCount = 0;
     stringCount = 0;
+    entryMade = nullptr;
 }
 
 int enterArray(uint8_t indexType, int16_t low, int16_t high) {
@@ -146,6 +148,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     ++idTop;
     IdEntry& e = idtbl[idTop];
     storeName(e.name, wanted);
+    if (entryMade) entryMade(idTop);
     e.prev = static_cast<int16_t>(h);
     e.kind = kind;
     e.type = ty_none;

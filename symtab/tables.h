@@ -91,6 +91,10 @@ int enterString(uint8_t indexType, int16_t length);
 void enterBlock();
 // Index of the new entry, or 0 when the name is already declared in the block.
 int enterId(const char* name, uint8_t kind, int level);
+// Called with each new entry as enterId makes it, while set (the parser sets
+// it for the EXTERN section, whose names go to the object file the moment
+// they are entered, before the scanner reads on); cleared by resetTables.
+extern void (*entryMade)(int entry);
 // Index of the innermost visible declaration, or 0 (error 33 reported).
 int lookupId(const char* name, int level);
 
