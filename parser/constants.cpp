@@ -102,13 +102,7 @@ void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
 
 // CONST identifier = constant ; ...
 void parseConstDeclarations(const SymbolSet& followSet, int level) {
-    nextSymbol();
-    testSymbols(SymbolSet{ident}, declStarters, errIdentExpected);
-    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
-    while (sym == ident) {
-        int e = enterId(idName, ik_constant, level);
-        nextSymbol();
-        checkSymbol(eql, errEqualExpected);
+    parseDefinitions(followSet, ik_constant, level, [level](int e, const SymbolSet& s) {
         ConstantValue c;
         parseConstant(s, c, level);
         if (e != 0) {
@@ -138,8 +132,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitByte(static_cast<uint8_t>(c.value));
             break;
         }
-        testSemicolon(followSet);
-    }
+    });
 }
 
 } // namespace pgmc

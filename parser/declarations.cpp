@@ -33,19 +33,8 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     nextSymbol();
     while (sym == ident) {
-        int first = idTop;
-        parseNameGroup(level);
-        checkSymbol(colon, errColonExpected);
-        int last = idTop;
-        uint8_t t;
-        uint16_t r, size;
-        parseType(s, t, r, size, level);
-        for (int i = first + 1; i <= last; ++i) {
-            limitExternString(t, size);
-            IdEntry& v = idtbl[i];
-            v.type = t;
-            v.typeRef = r;
-            v.level = static_cast<uint8_t>(level);
+        parseTypedGroup(s, level, [](IdEntry& v, uint16_t& size) {
+            limitExternString(v.type, size);
             if (externMode) {
                 v.storage = st_external;
                 v.address = externCount++;
@@ -54,7 +43,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
                 v.address = varOffset;
                 varOffset = static_cast<uint16_t>(varOffset + size);
             }
-        }
+        });
         testSemicolon(followSet);
     }
 }

@@ -45,20 +45,11 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
     while (sym != endsy) {
         if (sym == ident) {
-            int first = idTop;
-            parseNameGroup(fieldLevel);
-            checkSymbol(colon, errColonExpected);
-            int last = idTop;
-            uint8_t ft;
-            uint16_t fr, fs;
-            parseType(fieldFollow, ft, fr, fs, fieldLevel);
-            for (int i = first + 1; i <= last; ++i) {
-                idtbl[i].type = ft;
-                idtbl[i].typeRef = fr;
-                idtbl[i].storage = st_direct;
-                idtbl[i].address = offset;
-                offset = static_cast<uint16_t>(offset + fs);
-            }
+            parseTypedGroup(fieldFollow, fieldLevel, [&offset](IdEntry& f, uint16_t& fieldSize) {
+                f.storage = st_direct;
+                f.address = offset;
+                offset = static_cast<uint16_t>(offset + fieldSize);
+            });
         }
         if (sym != endsy) {
             if (sym == semicolon) {
@@ -202,13 +193,7 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
 
 // TYPE identifier = type ; ...
 void parseTypeDeclarations(const SymbolSet& followSet, int level) {
-    nextSymbol();
-    testSymbols(SymbolSet{ident}, declStarters, errIdentExpected);
-    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
-    while (sym == ident) {
-        int e = enterId(idName, ik_type, level);
-        nextSymbol();
-        checkSymbol(eql, errEqualExpected);
+    parseDefinitions(followSet, ik_type, level, [level](int e, const SymbolSet& s) {
         uint8_t t;
         uint16_t r, size;
         parseType(s, t, r, size, level);
@@ -217,8 +202,7 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
             idtbl[e].typeRef = r;
             idtbl[e].address = size;
         }
-        testSemicolon(followSet);
-    }
+    });
 }
 
 } // namespace pgmc

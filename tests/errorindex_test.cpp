@@ -97,7 +97,7 @@ std::set<int> numbersInSources() {
     static const std::regex choice(R"(\? (err\w+) : (err\w+))");
     for (const char* dir : {"base", "lexer", "symtab", "codegen", "parser", "driver"}) {
         for (const auto& f : fs::directory_iterator(root / dir)) {
-            if (f.path().extension() != ".cpp") continue;
+            if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
             std::ifstream in(f.path());
             for (std::string line; std::getline(in, line);) {
                 std::smatch m;
