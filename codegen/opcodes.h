@@ -125,8 +125,10 @@ enum FlowKind : uint8_t {
     X(pshs,    116, flow_next,   opd_byte,      nullptr, opd_none, nullptr) \
     X(iarg,    117, flow_next,   opd_none,      nullptr, opd_none, nullptr)
 
-// The routine level limit: the level families give levels 1 to 3 only.
-const int mainLevel = 1;         // the main program's block
+// The static levels the level families give: the main program's block
+// is at mainLevel, and no routine's block may lie deeper than
+// maxRoutineLevel (the routine level limit).
+const int mainLevel = 1;
 const int maxRoutineLevel = 3;
 
 // The level families: an instruction for each static level from the first
