@@ -40,15 +40,17 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     int fieldLevel = level + 1;
     display[fieldLevel] = static_cast<int16_t>(b);
     uint16_t offset = 0;
+    StorageEnd<maxTypeSize> end;
     ++recordDepth;
     bool closed = true;
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
     while (sym != endsy) {
         if (sym == ident) {
-            parseTypedGroup(fieldFollow, fieldLevel, [&offset](IdEntry& f, uint16_t& fieldSize) {
+            parseTypedGroup(fieldFollow, fieldLevel, [&offset, &end](IdEntry& f, uint16_t& fieldSize) {
                 f.storage = st_direct;
                 f.address = offset;
                 offset = static_cast<uint16_t>(offset + fieldSize);
+                end.grow(fieldSize);
             });
         }
         if (sym != endsy) {
@@ -157,6 +159,9 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
             reportError(errRealIndex);
             high.value = low.value;
         }
+        // the table keeps bounds in 16 bits: a LONG bound beyond them would wrap
+        if (low.type == ty_long && high.type == ty_long && (!fitsInteger(low.value) || !fitsInteger(high.value)))
+            reportError(errRestriction);
     }
     int16_t lowValue = static_cast<int16_t>(low.value);
     int16_t highValue = static_cast<int16_t>(high.value);
@@ -183,8 +188,12 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         return;
     }
     ArrayEntry& a = arrayTable[typeRef];
-    int64_t total = (static_cast<int64_t>(a.high) - a.low + 1) * es;
-    size = static_cast<uint16_t>(total);
+    // the element size read as signed, as every size is: a size above
+    // 32767 would read as the negative size of an erroneous range
+    int32_t count = static_cast<int32_t>(a.high) - a.low + 1;
+    int32_t total = count * static_cast<int16_t>(es);
+    if (count >= 1 && total > maxTypeSize) reportError(errRestriction);
+    size = static_cast<uint16_t>(total);   // the same 16 bits as count x es unsigned
     a.totalSize = size;
     a.elType = et;
     a.elRef = er;
