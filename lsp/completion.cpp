@@ -106,7 +106,7 @@ int Features::routineAround(const At& at) const {
 }
 
 std::vector<int> Features::scopeOf(int routine) const {
-    return blocksAround(routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1);
+    return blocksAround(routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : mainBlock);
 }
 
 std::vector<int> Features::blocksAround(int b) const {

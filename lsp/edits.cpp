@@ -2,6 +2,7 @@
 // the quick fixes for a missing ";" and an undeclared variable.
 #include "lsp/features.h"
 
+#include "base/errors.h"
 #include "lexer/scanner.h"
 #include "lexer/symbols.h"
 #include "lsp/describe.h"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace pgmc::lsp {
-
-namespace {
-
-const int semicolonExpected = 14;
-const int missingSemicolon = 6;   // "Illegal symbol (may be missing ; in previous line)"
-const int undeclared = 33;
-
-} // namespace
 
 namespace {
 
@@ -115,9 +108,9 @@ json Features::codeActions(int file, const json& params) const {
         const Problem& p = a.problems[w.problem];
         size_t offset = offsetOf(p.at);
         std::optional<Fix> fix;
-        if (p.number == semicolonExpected || p.number == missingSemicolon) {
+        if (p.number == errSemicolonExpected || p.number == errIllegalSymbol) {
             fix = insertSemicolon(file, offset);
-        } else if (p.number == undeclared) {
+        } else if (p.number == errUndeclared) {
             if (all.empty()) all = lexemes();
             fix = declareVariable(all, file, offset);
         }
@@ -312,7 +305,7 @@ std::optional<Features::Fix> Features::declareVariable(const std::vector<Lexeme>
     // the block the use is in: that of the innermost routine around it, or
     // the main program's; its last VAR section, as the compiler read it
     int routine = routineAround(At{file, offset});
-    int block = routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1;
+    int block = routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : mainBlock;
     const Section* var = nullptr;
     for (const Section& x : a.sections)
         if (x.symbol == varsy && x.block == block) var = &x;
