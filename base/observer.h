@@ -71,7 +71,8 @@ public:
     virtual void sectionEnded();
     // A declaration has ended: a constant, a type, a group of variables,
     // parameters or record fields with their type (up to, not with, the ";"
-    // after it), or a routine to its block's END. It declared entries
+    // after it), the values of an enumeration (up to its ")"), or a
+    // routine to its block's END. It declared entries
     // first + 1 .. last and began at the name of the first of them, a
     // routine at its PROCEDURE or FUNCTION, told as it is at hand.
     // Declarations nest (the fields in a variable's RECORD, a routine's

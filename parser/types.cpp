@@ -25,6 +25,7 @@ void parseEnumeration(uint16_t& typeRef, int level) {
             reportError(errIdentExpected);
         }
     } while (sym == comma);
+    if (compilerObserver) compilerObserver->declarationEnded(first, idTop);
     checkSymbol(rparen, errRparenExpected);
     for (int i = first + 1; i <= idTop; ++i) idtbl[i].typeRef = static_cast<uint16_t>(idTop);
     typeRef = static_cast<uint16_t>(idTop);
