@@ -217,9 +217,10 @@ public:
     void blockEnded(int block) override {
         if (block < 0 || block >= maxBlocks) return;
         // its BEGIN ... END, when it had its END
-        if (static_cast<size_t>(block) < a.statementsAt.size() && symbolBefore == endsy) {
+        if (static_cast<size_t>(block) < a.statementsAt.size()) {
             Span s = a.statementsAt[static_cast<size_t>(block)];
-            if (s.file >= 0 && s.file == previous.file) a.brackets.push_back({s.file, s.begin, previous.end});
+            if (s.file >= 0 && symbolBefore != endsy) leftOpen(s);
+            else if (s.file >= 0 && s.file == previous.file) a.brackets.push_back({s.file, s.begin, previous.end});
         }
         if (a.blockEnds.size() <= static_cast<size_t>(block)) a.blockEnds.resize(static_cast<size_t>(block) + 1);
         a.blockEnds[static_cast<size_t>(block)] = previous;
@@ -258,8 +259,9 @@ public:
         if (open.empty()) return;
         Span s = open.back();
         open.pop_back();
+        if (!closed) return leftOpen(s);
         // to the END or UNTIL at hand
-        if (!closed || current.file != s.file) return;
+        if (current.file != s.file) return;
         s.end = static_cast<uint32_t>(current.end);
         a.brackets.push_back(s);
     }
@@ -351,6 +353,11 @@ private:
         return p;
     }
 
+    void leftOpen(Span s) {
+        if (s.file < 0) return;
+        s.end = previous.file == s.file && previous.end >= s.begin ? static_cast<uint32_t>(previous.end) : s.begin;
+        a.openBrackets.push_back(s);
+    }
     // a span ends with the symbol before the one at hand, in its own file
     void close(Span& s) const {
         if (previous.file == s.file && previous.end >= s.begin) s.end = static_cast<uint32_t>(previous.end);
@@ -472,8 +479,18 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     std::sort(a->brackets.begin(), a->brackets.end(), [](const Span& x, const Span& y) {
         return x.file != y.file ? x.file < y.file : x.begin < y.begin;
     });
+    // a block whose statement part never ended (the run stopped in it)
+    for (size_t b = 0; b < a->statementsAt.size(); ++b)
+        if (a->statementsAt[b].file >= 0 && (b >= a->blockEnds.size() || a->blockEnds[b].file < 0))
+            a->openBrackets.push_back({a->statementsAt[b].file, a->statementsAt[b].begin, a->statementsAt[b].end});
+    // left open where reading ended: to the end of the file
+    for (Span& s : a->openBrackets) {
+        const SourceFile& f = a->files[static_cast<size_t>(s.file)];
+        if (f.tokens.empty() || s.end >= f.tokens.back().end) s.end = static_cast<uint32_t>(f.text->size());
+    }
     // kept as long as the analysis answers
     a->brackets.shrink_to_fit();
+    a->openBrackets.shrink_to_fit();
     a->declarations.shrink_to_fit();
     a->sections.shrink_to_fit();
     for (SourceFile& f : a->files) {

@@ -138,6 +138,9 @@ struct Analysis {
     // BEGIN, CASE, REPEAT and RECORD with the END or UNTIL that closed
     // them, blocks' statement parts among them; in the order of the text
     std::vector<Span> brackets;
+    // those the parser left open: to the last symbol it read inside, or to
+    // the end of the file where reading ended there
+    std::vector<Span> openBrackets;
     std::vector<Declaration> declarations;   // in the order they ended
     std::vector<int> declarationOf;      // by entry: its innermost declaration, -1 for none
     std::vector<int> resultType;         // by entry: the type a FUNCTION's heading names, -1 for none

@@ -54,23 +54,38 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
     list.erase(std::remove_if(list.begin(), list.end(), [](const Token& l) { return l.is(commentSymbol); }),
                list.end());
     int before = tokenBefore(list, prefixBegin);
-    // in statements: inside a BEGIN (or a CASE in one); the parentheses
-    // open around the cursor
-    int parens = 0;
-    std::vector<uint8_t> open;
-    for (int i = 0; i <= before; ++i) {
-        uint8_t s = list[static_cast<size_t>(i)].symbol;
-        if (s == lparen) ++parens;
-        if (s == rparen && parens > 0) --parens;
-        if (s == semicolon && !open.empty() && open.back() != recordsy) parens = 0;
-        if (s == beginsy || s == casesy || s == recordsy || s == repeatsy) open.push_back(s);
-        if ((s == endsy || s == untilsy) && !open.empty()) open.pop_back();
-        if ((s == procsy || s == functsy) && open.empty()) parens = 0;
-    }
-    bool inStatements = false;
-    for (uint8_t s : open) inStatements = inStatements || s == beginsy || s == repeatsy;
     if (before < 0) return Context::declarations;
-    uint8_t prev = list[static_cast<size_t>(before)].symbol;
+    const Token& previous = list[static_cast<size_t>(before)];
+    uint8_t prev = previous.symbol;
+    // in statements: inside a BEGIN or REPEAT (or a CASE in one), as the
+    // compiler read them around the symbol before the cursor; the
+    // parentheses open there
+    const Token* innermost = nullptr;
+    size_t after = 0;   // the end of the last bracket closed before it
+    bool inStatements = false;
+    auto holding = [&](const Span& s, bool closed) {
+        if (s.file != at.file) return;
+        if (closed && s.end <= previous.begin) after = std::max<size_t>(after, s.end);
+        bool holds = s.begin <= previous.begin && (closed ? s.end > previous.end : s.end >= previous.end);
+        int t = holds ? a.tokenAt(at.file, s.begin) : -1;
+        if (t < 0) return;
+        const Token& open = list[static_cast<size_t>(t)];
+        inStatements = inStatements || open.is(beginsy) || open.is(repeatsy);
+        if (!innermost || open.begin > innermost->begin) innermost = &open;
+    };
+    for (const Span& s : a.brackets) holding(s, true);
+    for (const Span& s : a.openBrackets) holding(s, false);
+    int parens = 0;
+    size_t from = innermost ? innermost->end : after;
+    for (int i = tokenBefore(list, from + 1) + 1; i <= before; ++i) {
+        const Token& l = list[static_cast<size_t>(i)];
+        if (l.begin < from) continue;
+        if (l.is(lparen)) ++parens;
+        if (l.is(rparen) && parens > 0) --parens;
+        // a ";" ends what was open, but in a RECORD's field list
+        if (l.is(semicolon) && innermost && !innermost->is(recordsy)) parens = 0;
+        if ((l.is(procsy) || l.is(functsy)) && !innermost) parens = 0;
+    }
     if (!inStatements) {
         // a name being declared: one the compiler entered at the place, or
         // the place after VAR or a name list's ","
@@ -80,7 +95,7 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
         if (entered || prev == varsy || (prev == comma && parens == 0)) return Context::newName;
     }
     // in a CASE, a ";" ends a label's statement: a label follows
-    if (prev == semicolon && !open.empty() && open.back() == casesy) return Context::expression;
+    if (prev == semicolon && innermost && innermost->is(casesy)) return Context::expression;
     // the dialect selects no field: nothing follows a period
     if (prev == period) return Context::none;
     if (!inStatements) return prev == colon ? Context::typeName : Context::declarations;
