@@ -1,7 +1,13 @@
 #include "driver/explain.h"
 
-#include <filesystem>
-#include <system_error>
+#include <climits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
+#endif
 
 #ifndef PGMC_ERROR_INDEX
 #define PGMC_ERROR_INDEX "/usr/local/share/doc/pgmc/errors.html"
@@ -32,12 +38,19 @@ namespace {
 // installs below /usr whatever prefix the build was configured with, so the
 // index beside the program's own prefix wins over the configured path.
 std::string errorIndexPath() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = self.parent_path().parent_path() / PGMC_ERROR_INDEX_IN_PREFIX;
-        if (fs::is_regular_file(beside, ec)) return beside.string();
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        // the folder above the program's own: /usr for /usr/bin/pgmc
+        std::string prefix(self, static_cast<size_t>(n));
+        for (int up = 0; up < 2; ++up) {
+            size_t slash = prefix.find_last_of('/');
+            prefix = slash == std::string::npos ? "" : slash == 0 ? "/" : prefix.substr(0, slash);
+        }
+        std::string beside = prefix + (prefix.empty() || prefix.back() == '/' ? "" : "/") +
+                             PGMC_ERROR_INDEX_IN_PREFIX;
+        struct stat st;
+        if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
     }
     return installedErrorIndex;
 }
