@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pgmc {
 
 char lineBuf[lineBufSize];
@@ -18,8 +22,7 @@ char curChar;
 int32_t lineNo;
 bool inInclude;
 
-KeptPosition keptPositions[keptPlaces];
-bool keptInPiece;
+KeptPositions kept;
 
 std::unique_ptr<TextIn> sourceFile;
 std::unique_ptr<TextIn> includeFile;
@@ -177,6 +180,19 @@ void placePiece(FilePlace* from, size_t got) {
     if (got == 0) pastEnd = true;
 }
 
+// One bit for each place kept in the piece being read (bit k for place k).
+unsigned keptInPiece() {
+#if defined(__SSE2__)
+    __m128i pieces = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.piece));
+    __m128i same = _mm_cmpeq_epi32(pieces, _mm_set1_epi32(lineNo));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < keptPlaces; ++k) bits |= static_cast<unsigned>(kept.piece[k] == lineNo) << k;
+    return bits;
+#endif
+}
+
 // The position of the piece in lineBuf (index 0).
 SourcePosition piecePosition() {
     if (lineNo == 0) return SourcePosition{};   // nothing read yet
@@ -203,8 +219,7 @@ void resetReader() {
     listFile.reset();
     setSourceName("");
     pastEnd = false;
-    for (KeptPosition& k : keptPositions) k = KeptPosition{};
-    keptInPiece = false;
+    kept = KeptPositions{};
     includePlace.reset(&includeNames[0]);
     includeSlot = 0;
     place = &sourcePlace;
@@ -216,26 +231,20 @@ void setSourceName(const std::string& name) {
     lastSourceCharacter = SourcePosition{&sourceName, 1, 0, 0};
 }
 
-// Delivers the next character; a used-up line is followed by the next
-// piece, which is listed and counted on the console.
-void nextChar() {
-    if (linePos >= lineLen) {
-        endErrorLine();
-        linePos = 0;
-        FilePlace* from = nullptr;
-        size_t got = readPiece(from);
-        if (keptInPiece) {
-            for (KeptPosition& k : keptPositions)
-                if (k.piece == lineNo) k.left = piecePosition();
-            keptInPiece = false;
-        }
-        ++lineNo;
-        placePiece(from, got);
-        if (listFile) listLine();
-        showProgress();
+void readNextPiece() {
+    endErrorLine();
+    linePos = 0;
+    FilePlace* from = nullptr;
+    size_t got = readPiece(from);
+    if (unsigned inPiece = keptInPiece()) {
+        SourcePosition left = piecePosition();
+        for (int k = 0; k < keptPlaces; ++k)
+            if (inPiece >> k & 1) kept.left[k] = left;
     }
-    curChar = lineBuf[linePos];
-    ++linePos;
+    ++lineNo;
+    placePiece(from, got);
+    if (listFile) listLine();
+    showProgress();
 }
 
 void startSkipping() { skipping = true; }
@@ -283,10 +292,10 @@ SourcePosition positionInPiece(int index) {
 }
 
 SourcePosition keptPosition(KeptPlace k) {
-    const KeptPosition& p = keptPositions[k];
-    if (p.piece == 0) return SourcePosition{};
-    SourcePosition in = p.piece == lineNo ? piecePosition() : p.left;
-    return SourcePosition{in.file, in.line, in.pieceColumn, p.delivered > 0 ? p.delivered - 1 : 0};
+    int32_t piece = kept.piece[k], delivered = kept.delivered[k];
+    if (piece == 0) return SourcePosition{};
+    SourcePosition in = piece == lineNo ? piecePosition() : kept.left[k];
+    return SourcePosition{in.file, in.line, in.pieceColumn, delivered > 0 ? delivered - 1 : 0};
 }
 
 SourcePosition endOfInputPosition() { return lastSourceCharacter; }

@@ -47,21 +47,23 @@ inline SourcePosition lookAheadPosition() { return positionInPiece(linePos > 0 ?
 // the current symbol began, where that symbol begins, and where the last
 // identifier begins and ends. Each is taken in two stores while its piece
 // is in lineBuf; when the reader moves to another piece it completes the
-// ones taken in the piece it leaves, so they stay whole however far
+// ones taken in the piece it leaves (it looks at each place's piece: no
+// mark is written per symbol for it), so they stay whole however far
 // reading has gone since.
-struct KeptPosition {
-    int32_t piece = 0;       // lineNo when it was taken; 0: not taken
-    int32_t delivered = 0;   // linePos then: the look-ahead is lineBuf[delivered - 1]
-    SourcePosition left;     // its piece's position, once the reader left that piece
+// Held as three rows, so that the reader compares the four places' pieces
+// with lineNo at once when it leaves a piece.
+struct KeptPositions {
+    alignas(16) int32_t piece[4];   // lineNo when it was taken; 0: not taken
+    int32_t delivered[4];           // linePos then: the look-ahead is lineBuf[delivered - 1]
+    SourcePosition left[4];         // its piece's position, once the reader left that piece
 };
 enum KeptPlace { kp_symbolLead, kp_symbolBegin, kp_identifierBegin, kp_identifierEnd, keptPlaces };
-extern KeptPosition keptPositions[keptPlaces];
-extern bool keptInPiece;   // a position was taken in the piece being read
+static_assert(keptPlaces == 4);
+extern KeptPositions kept;
 
 inline void keepLookAhead(KeptPlace k) {
-    keptPositions[k].piece = lineNo;
-    keptPositions[k].delivered = linePos;
-    keptInPiece = true;
+    kept.piece[k] = lineNo;
+    kept.delivered[k] = linePos;
 }
 // The whole position; its file is null when it was not taken.
 SourcePosition keptPosition(KeptPlace k);
@@ -79,7 +81,16 @@ bool endOfInputReported();
 
 void resetReader();
 void setSourceName(const std::string& name);
-void nextChar();
+// Reads the next piece into lineBuf (linePos 0): nextChar's work at the end
+// of a piece.
+void readNextPiece();
+// Delivers the next character; a used-up piece is followed by the next,
+// which is listed and counted on the console.
+inline void nextChar() {
+    if (linePos >= lineLen) readNextPiece();
+    curChar = lineBuf[linePos];
+    ++linePos;
+}
 
 // The scanner's one way to move. advance() delivers the next character as
 // nextChar does, without the call while the piece lasts. moveWithinPiece(p)

@@ -176,7 +176,7 @@ struct RealDigits {
 // Integer values are accumulated modulo 2^32 while the digits are read, and
 // a real keeps what decides its rounding: the value comes from the whole
 // text whatever its length, in fixed memory.
-void scanNumber() {
+[[gnu::noinline]] void scanNumberInFull() {
     intValue = 0;
     realValue = 0.0f;
     sym = longcon;
@@ -238,6 +238,33 @@ void scanNumber() {
     } else {
         realValue = real.value(exponent);
     }
+}
+
+// The number at hand. A run of decimal digits that ends within the piece,
+// before a character that cannot continue a number, is read here in place;
+// any other number (a real, a hexadecimal one, a range's bound, one cut by
+// the piece's end) is read from its first digit by scanNumberInFull.
+void scanNumber() {
+    int p = linePos;   // curChar, the first digit, is lineBuf[linePos - 1]
+    const int len = lineLen;
+    uint32_t value = static_cast<uint32_t>(curChar - '0');
+    while (p < len && isDigit(lineBuf[p])) value = value * 10u + static_cast<uint32_t>(lineBuf[p++] - '0');
+    if (p >= len) {
+        scanNumberInFull();
+        return;
+    }
+    switch (lineBuf[p]) {
+    case '.': case 'x': case 'X': case 'E': case 'e':
+        scanNumberInFull();
+        return;
+    default: break;
+    }
+    moveWithinPiece(p + 1);
+    int32_t v = static_cast<int32_t>(value);
+    intValue = v;
+    realValue = 0.0f;
+    // |INT32_MIN| stays negative in 32-bit arithmetic and counts as small
+    sym = v == INT32_MIN || (v >= -32767 && v <= 32767) ? intcon : longcon;
 }
 
 void scanString() {

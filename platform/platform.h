@@ -26,25 +26,6 @@ protected:
     size_t lastTextLength = 0;
 };
 
-// One line being copied by a reader into the caller's buffer: buf holds
-// bufSize bytes, of which the line may take room; n are stored so far; nul
-// is the index of the first NUL stored, npos while there is none.
-struct LineCopy {
-    char* buf;
-    size_t bufSize;
-    size_t room;
-    size_t n = 0;
-    size_t nul = std::string::npos;
-};
-
-// Copies the next run of a line from data[pos, len) to line.buf + line.n,
-// at most line.room - line.n bytes: up to and including the first line end
-// or CR (the caller looks behind a CR). The data may be read up to
-// data[readable - 1] (readable >= len), beyond what is copied. Returns the
-// number of bytes copied, and notes the first NUL in line.nul; the readers
-// of text files share it.
-size_t copyLineRun(const char* data, size_t pos, size_t len, size_t readable, LineCopy& line);
-
 struct TextOut {
     virtual ~TextOut() = default;
     virtual void write(const char* text, size_t n) = 0;

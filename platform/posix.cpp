@@ -1,5 +1,7 @@
 #include "platform/posix.h"
 
+#include "platform/linecopy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
