@@ -70,7 +70,10 @@ bool sameName(const IdEntry& e, const NameKey& k) {
 // those of the chain. (Written in plain C++ the loop measured the same as
 // with the link comparison hidden from the compiler in an asm: within
 // 3% either way on the benchmark's BIGCODE and PROCS programs, with the
-// same instruction counts.)
+// same instruction counts.) The run is walked two entries a step, which
+// saves a step's counting for every other entry; the entry below the first
+// of a step exists, as the sentinel, the one entry without one below it,
+// always ends the walk by its name.
 int searchBlock(int block, const NameKey& name) {
     int i = btbl[block].lastId;
     for (;;) {
@@ -79,8 +82,16 @@ int searchBlock(int block, const NameKey& name) {
         while (e->prev == below) {
             if (sameName(*e, name)) [[unlikely]]
                 return below + 1;
-            --e;
-            --below;
+            const IdEntry* next = e - 1;
+            if (next->prev != below - 1) {
+                e = next;
+                --below;
+                break;
+            }
+            if (sameName(*next, name)) [[unlikely]]
+                return below;
+            e -= 2;
+            below -= 2;
         }
         if (sameName(*e, name)) return below + 1;
         i = e->prev;
