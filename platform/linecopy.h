@@ -70,4 +70,33 @@ inline size_t copyLineRun(const char* data, size_t pos, size_t len, size_t reada
     return most;
 }
 
+// The common case at once: a line of plain characters whose line end lies
+// within the first `avail` bytes at `from` and within `room` (the buffer `to`
+// holds room + 1 bytes). Copies it with its line end, terminates it with
+// NUL and returns its length; returns 0, leaving the copy to copyLineRun,
+// for any other line (a CR or NUL before the line end, no line end within
+// reach). `readable` bytes may be read at `from`.
+inline size_t copyPlainLine(const char* from, size_t avail, size_t readable, char* to, size_t room) {
+#if defined(__SSE2__)
+    const size_t most = std::min(avail, room);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    for (size_t k = 0; k + 16 <= readable && k + 16 <= room + 1; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                    _mm_cmpeq_epi8(v, zero));
+        if (unsigned special = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+            size_t at = k + static_cast<size_t>(std::countr_zero(special));
+            if (at >= most || from[at] != '\n') return 0;
+            to[at + 1] = '\0';
+            return at + 1;
+        }
+        if (k + 16 >= most) return 0;
+    }
+#else
+    (void)from, (void)avail, (void)readable, (void)to, (void)room;
+#endif
+    return 0;
+}
+
 } // namespace pgmc

@@ -9,6 +9,14 @@ namespace pgmc {
 // Copies whole runs up to the line end, or up to a CR to look behind it.
 size_t MemoryTextIn::readLine(char* buf, int max) {
     size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
+    if (pos < text.size()) {
+        size_t left = text.size() - pos;
+        if (size_t n = copyPlainLine(text.data() + pos, left, left, buf, bufSize - 1)) {
+            pos += n;
+            lastTextLength = n;
+            return n;
+        }
+    }
     LineCopy line{buf, bufSize, bufSize - 1};
     while (line.n < line.room && pos < text.size()) {
         size_t take = copyLineRun(text.data(), pos, text.size(), text.size(), line);

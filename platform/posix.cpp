@@ -214,6 +214,13 @@ public:
     // Copies whole runs up to the line end (or a CR, to look behind it).
     size_t readLine(char* buf, int max) override {
         size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
+        if (pos < len) {
+            if (size_t n = copyPlainLine(data + pos, len - pos, sizeof data - pos, buf, bufSize - 1)) {
+                pos += n;
+                lastTextLength = n;
+                return n;
+            }
+        }
         LineCopy line{buf, bufSize, bufSize - 1};
         while (line.n < line.room) {
             if (pos == len && !fill()) break;
