@@ -29,6 +29,10 @@ void reportSymbol(int symbol) {
     compilerObserver->symbolScanned(symbol, SourcePlace{begin.file, begin.line, begin.column(), length}, length);
 }
 
+void reportNameEntered(int entry, int block) { compilerObserver->nameEntered(entry, block, identifierPlace()); }
+
+void reportNameLookedUp(int entry, int block) { compilerObserver->nameLookedUp(entry, block, identifierPlace()); }
+
 void noteCommentStart() { commentStart = readingPlace(); }
 
 void commentDone() { compilerObserver->commentScanned(commentStart, readingPlace()); }

@@ -61,6 +61,11 @@ SourcePlace identifierPlace();
 // Reports the symbol just scanned; notes where a comment begins and
 // reports it once passed over (only while an observer watches).
 void reportSymbol(int symbol);
+// Tell the observer that the tables entered or looked up the identifier
+// scanned last (out of line: the place they make stays out of the tables'
+// own routines).
+void reportNameEntered(int entry, int block);
+void reportNameLookedUp(int entry, int block);
 void noteCommentStart();
 void commentDone();
 

@@ -161,7 +161,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     e.level = static_cast<uint8_t>(level);
     e.address = 0;
     btbl[b].lastId = static_cast<uint16_t>(idTop);
-    if (compilerObserver) compilerObserver->nameEntered(idTop, b, identifierPlace());
+    if (compilerObserver) reportNameEntered(idTop, b);
     return idTop;
 }
 
@@ -171,12 +171,12 @@ int lookupId(const char* name, int level) {
     for (int l = level; l >= 0; --l) {
         int i = searchBlock(display[l], wanted);
         if (i != 0) {
-            if (compilerObserver) compilerObserver->nameLookedUp(i, display[level], identifierPlace());
+            if (compilerObserver) reportNameLookedUp(i, display[level]);
             return i;
         }
     }
     reportError(33);
-    if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
+    if (compilerObserver) reportNameLookedUp(0, display[level]);
     return 0;
 }
 
