@@ -93,6 +93,10 @@ for name in LONGSRC LINES4M; do
         printf "%-18s %9d %7.2f [%6.2f] %7.2f [%6.2f] %5.2fx\n", l, n, fmed, fmin, tmed, tmin, tmed / fmed }'
 done
 
+# the instructions executed, against bench/baseline.txt
+echo
+PGMC_BENCH_BUILD=$build "$root/bench/counts.sh"
+
 # 3. the plot of whole-process time against source size (bench/plot.sh)
 echo
 if command -v gnuplot >/dev/null; then
