@@ -117,9 +117,9 @@ void listLine() {
     listFile->write(text, 8 + n);
 }
 
-// "\n%6d  " with lineNo before every 50th dot, formatted here.
-void showProgress() {
-    if (batchMode) return;
+// "\n%6d  " with lineNo before every 50th dot, formatted here (apart from
+// the reading of pieces, whose frame then needs no room for the text).
+[[gnu::noinline]] void showProgress() {
     if (lineNo % 50 == 1) {
         char text[32];
         char* end = text + sizeof text - 2;
@@ -244,7 +244,7 @@ void readNextPiece() {
     ++lineNo;
     placePiece(from, got);
     if (listFile) listLine();
-    showProgress();
+    if (!batchMode) showProgress();
 }
 
 void startSkipping() { skipping = true; }

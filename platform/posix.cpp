@@ -211,16 +211,31 @@ public:
     FdTextIn(int file, uint64_t device, uint64_t inode) : fd(file), dev(device), ino(inode) {}
     ~FdTextIn() override { ::close(fd); }
 
-    // Copies whole runs up to the line end (or a CR, to look behind it).
+    // A plain line at once; any other by readRuns.
     size_t readLine(char* buf, int max) override {
-        size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
-        if (pos < len) {
-            if (size_t n = copyPlainLine(data + pos, len - pos, sizeof data - pos, buf, bufSize - 1)) {
+        if (pos < len && max > 1) {
+            size_t n = copyPlainLine(data + pos, len - pos, sizeof data - pos, buf, static_cast<size_t>(max) - 1);
+            if (n != 0) {
                 pos += n;
                 lastTextLength = n;
                 return n;
             }
         }
+        return readRuns(buf, max);
+    }
+
+    void identity(uint64_t& d, uint64_t& i) const override {
+        d = dev;
+        i = ino;
+    }
+
+private:
+    // Reads fill at most this much; the bytes behind may be read, not used.
+    static const size_t dataSize = 131072;
+
+    // Copies whole runs up to the line end (or a CR, to look behind it).
+    [[gnu::noinline]] size_t readRuns(char* buf, int max) {
+        size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
         LineCopy line{buf, bufSize, bufSize - 1};
         while (line.n < line.room) {
             if (pos == len && !fill()) break;
@@ -235,15 +250,6 @@ public:
         lastTextLength = std::min(line.n, line.nul);
         return line.n;
     }
-
-    void identity(uint64_t& d, uint64_t& i) const override {
-        d = dev;
-        i = ino;
-    }
-
-private:
-    // Reads fill at most this much; the bytes behind may be read, not used.
-    static const size_t dataSize = 131072;
 
     bool fill() {
         if (atEnd) return false;
