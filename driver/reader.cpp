@@ -15,7 +15,7 @@
 
 namespace pgmc {
 
-char lineBuf[lineBufSize];
+char lineBuf[lineBufSize + lineBufSlack];
 int16_t lineLen;
 int16_t linePos;
 char curChar;

@@ -10,8 +10,12 @@
 namespace pgmc {
 
 const int lineBufSize = 240;            // one read takes at most 239 characters
+const int lineBufSlack = 16;            // bytes behind, which sixteen-byte loads may read
 
-extern char lineBuf[lineBufSize];       // the current piece of a line, with its line end
+// The current piece of a line, with its line end; lineBuf[lineLen] is
+// always NUL (the end of the text read, or the NUL that cut it short), so
+// that loops over the piece may stop there without counting.
+extern char lineBuf[lineBufSize + lineBufSlack];
 extern int16_t lineLen;
 extern int16_t linePos;                 // characters of lineBuf delivered
 extern char curChar;                    // the look-ahead; NUL at the end of input

@@ -61,7 +61,7 @@ void skipBlanks() {
     while (isBlank(curChar)) {
         int p = linePos;
         const int len = lineLen;
-        while (p < len && isBlank(lineBuf[p])) ++p;
+        while (isBlank(lineBuf[p])) ++p;   // the NUL at lineLen is no blank
         if (p < len) {
             moveWithinPiece(p + 1);
             return;
@@ -317,23 +317,26 @@ bool readInComment() {
     return !endOfInputReported();
 }
 
-// One past the first "}" of lineBuf[from, to), or to when there is none;
-// sixteen characters at a time where lineBuf holds them (the characters
-// from `to` on are not looked at).
-int braceOrEnd(int from, int to) {
+// One past the first "}" of the piece from index `from` (at most lineLen),
+// or lineLen when there is none; sixteen characters at a time, up to the
+// NUL at lineLen (what lies behind it is not looked at).
+int braceOrEnd(int from) {
     int k = from;
 #if defined(__SSE2__)
-    const __m128i brace = _mm_set1_epi8('}');
-    for (; k < to && k + 16 <= lineBufSize; k += 16) {
+    const __m128i brace = _mm_set1_epi8('}'), zero = _mm_setzero_si128();
+    static_assert(lineBufSlack >= 16);   // a load from lineLen - 1 stays in lineBuf
+    for (;; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineBuf + k));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
-        if (to - k < 16) hits &= (1u << (to - k)) - 1;
-        if (hits) return k + std::countr_zero(hits) + 1;
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, brace), _mm_cmpeq_epi8(v, zero));
+        if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+            k += std::countr_zero(m);
+            break;
+        }
     }
+#else
+    while (lineBuf[k] != '}' && lineBuf[k] != '\0') ++k;
 #endif
-    for (; k < to; ++k)
-        if (lineBuf[k] == '}') return k + 1;
-    return to;
+    return lineBuf[k] == '}' ? k + 1 : lineLen;
 }
 
 // An include directive's file name, gathered in fixed room: up to the
@@ -365,7 +368,7 @@ bool readToBrace(IncludeName* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            moveWithinPiece(braceOrEnd(linePos, lineLen));
+            moveWithinPiece(braceOrEnd(linePos));
             continue;
         }
         if (!readInComment()) return false;
@@ -396,7 +399,7 @@ void scanComment() {
     // a comment that ends on its line, at once: the character after the
     // "{" is passed over unseen, as readToBrace leaves the one at hand
     if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
-        int end = braceOrEnd(linePos + 1, lineLen);
+        int end = braceOrEnd(linePos + 1);
         if (lineBuf[end - 1] == '}') {
             moveWithinPiece(end);
             advance();
