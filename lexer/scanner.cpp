@@ -55,6 +55,8 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
+int braceOrEnd(int from);
+
 // Passes over blanks as advance() would, one at a time, but over those of
 // the current piece at once.
 void skipBlanks() {
@@ -62,6 +64,15 @@ void skipBlanks() {
         int p = linePos;
         const int len = lineLen;
         while (isBlank(lineBuf[p])) ++p;   // the NUL at lineLen is no blank
+        // a comment that ends on its line, while nobody watches, as
+        // scanComment passes over it (the character after the "{" unseen),
+        // and the blanks behind it
+        while (lineBuf[p] == '{' && p + 2 < len && lineBuf[p + 1] != '$' && !compilerObserver) {
+            int end = braceOrEnd(p + 2);
+            if (lineBuf[end - 1] != '}') break;
+            p = end;
+            while (isBlank(lineBuf[p])) ++p;
+        }
         if (p < len) {
             moveWithinPiece(p + 1);
             return;
