@@ -154,7 +154,6 @@ void enterStandardIds() {
     for (const StandardProcedure& p : standardProcs)
         enterStandard(p.name, ik_procedure, ty_none, p.number);
     btbl[0] = BlockEntry{static_cast<uint16_t>(idTop), 1, 0, 0};
-    indexStandardIds();
 }
 
 // the last row of standardProcs is the main program's entry

@@ -107,9 +107,6 @@ const int programEntry = standardEntryCount;   // the main block's entry
 const int firstProgramName = programEntry + 1;
 
 void enterStandardIds();
-// Enters the standard names, entries 1 to idTop of block 0, into the index
-// the searches use (enterId indexes each entry it makes).
-void indexStandardIds();
 // The name of the standard function or procedure that a number in the code
 // stands for, or "" when none has it. The function variants 1, 3, 8 and 10
 // carry their argument class: "ABS(real)", "SUCC(char/enum)".
