@@ -20,6 +20,8 @@ struct SourcePlace {
     long line = 1;
     long column = 1;
     long length = 0;
+    int fileId = 0;     // the file's identity in the run: 0 the source, n the n-th include opened
+    long offset = -1;   // the first character's byte in its file; -1: not known
 };
 
 class CompilerObserver {

@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/observer.h"
 
 #include <cstring>
 #include <utility>
@@ -40,12 +41,13 @@ bool endReported;   // error 57 was reported: the text is used up
 // after the first continue its columns.
 struct FilePlace {
     const std::string* name = nullptr;
+    int id = 0;             // the file's identity in the run
     long line = 0;          // the line of the file that holds the current piece
     long column = 0;        // characters of that line before the current piece
     bool lineDone = true;   // the last piece read ended its line
     int16_t lastLen = 0;
 
-    void reset(const std::string* fileName) { *this = FilePlace{fileName}; }
+    void reset(const std::string* fileName, int fileId) { *this = FilePlace{fileName, fileId}; }
     // len counts every character read, a NUL among them, so that only the
     // file's own line ends end its lines.
     void piece(const char* text, size_t len) {
@@ -71,6 +73,7 @@ bool pastEnd;                         // the source is used up
 std::string sourceName;
 std::string includeNames[4];
 int includeSlot;
+int includesOpened;   // the identity of the include file opened last
 
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
@@ -176,12 +179,24 @@ size_t readPiece(FilePlace*& from) {
 void placePiece(FilePlace* from, size_t got) {
     place = from;
     if (got == 0 && sourcePlace.lastLen > 0) {
-        // the first read past the end: the last piece of the source is still counted
+        // the first read past the end: the last piece of the source is still
+        // counted, and its last character is the file's last byte
         lastSourceCharacter = SourcePosition{sourcePlace.name, sourcePlace.line, sourcePlace.column,
                                              sourcePlace.lastLen - 1};
+        lastSourceCharacter.fileId = sourcePlace.id;
+        lastSourceCharacter.pieceOffset = static_cast<long>(sourceFile->lineOffset()) - sourcePlace.lastLen;
     }
     place->piece(lineBuf, got);
     if (got == 0) pastEnd = true;
+}
+
+SourcePosition piecePosition();
+
+// The bytes of the positions kept in the piece being left, for the observer.
+[[gnu::noinline]] void completeKeptBytes(unsigned inPiece) {
+    SourcePosition p = piecePosition();
+    for (int k = 0; k < keptPlaces; ++k)
+        if (inPiece >> k & 1) kept.bytes[k] = {p.pieceOffset, p.crIndex, p.fileId};
 }
 
 // One bit for each place kept in the piece being read (bit k for place k).
@@ -202,9 +217,37 @@ SourcePosition piecePosition() {
     if (lineNo == 0) return SourcePosition{};   // nothing read yet
     if (pastEnd) {
         const SourcePosition& last = lastSourceCharacter;
-        return SourcePosition{last.file, last.line, last.column() - 1, 0};
+        SourcePosition p{last.file, last.line, last.column() - 1, 0};
+        p.fileId = last.fileId;
+        p.pieceOffset = last.offset();
+        return p;
     }
-    return SourcePosition{place->name, place->line, place->column, 0};
+    SourcePosition p{place->name, place->line, place->column, 0};
+    if (!compilerObserver) return p;
+    p.fileId = place->id;
+    // the file's reader still stands behind this piece (the next is read
+    // once the positions kept in this one are whole)
+    if (const TextIn* in = place == &includePlace ? includeFile.get() : sourceFile.get()) {
+        p.pieceOffset = static_cast<long>(in->lineOffset());
+        if (in->lineBytes() > static_cast<size_t>(place->lastLen)) p.crIndex = place->lastLen - 1;
+    }
+    return p;
+}
+
+// The positions kept in the piece being left (bit k for place k) made
+// whole, before the next piece is read: the piece's place as piecePosition
+// gives it, field by field, and its bytes while an observer watches.
+void completeKept(unsigned inPiece) {
+    KeptPositions::Left left;
+    if (pastEnd) {
+        const SourcePosition& last = lastSourceCharacter;
+        left = {last.file, last.line, last.column() - 1};
+    } else {
+        left = {place->name, place->line, place->column};
+    }
+    for (int k = 0; k < keptPlaces; ++k)
+        if (inPiece >> k & 1) kept.left[k] = left;
+    if (compilerObserver) [[unlikely]] completeKeptBytes(inPiece);
 }
 
 } // namespace
@@ -225,15 +268,17 @@ void resetReader() {
     pastEnd = false;
     kept = KeptPositions{};
     symStart = 0;
-    includePlace.reset(&includeNames[0]);
+    includePlace.reset(&includeNames[0], 0);
     includeSlot = 0;
+    includesOpened = 0;
     place = &sourcePlace;
 }
 
 void setSourceName(const std::string& name) {
     sourceName = name;
-    sourcePlace.reset(&sourceName);
+    sourcePlace.reset(&sourceName, 0);
     lastSourceCharacter = SourcePosition{&sourceName, 1, 0, 0};
+    lastSourceCharacter.pieceOffset = 0;
 }
 
 void listAddressesOf(const uint16_t* counter) { listedAddress = counter ? counter : &noAddress; }
@@ -247,13 +292,9 @@ long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(k
 void readNextPiece() {
     endErrorLine();
     linePos = 0;
+    if (unsigned inPiece = keptInPiece()) completeKept(inPiece);
     FilePlace* from = nullptr;
     size_t got = readPiece(from);
-    if (unsigned inPiece = keptInPiece()) {
-        SourcePosition left = piecePosition();
-        for (int k = 0; k < keptPlaces; ++k)
-            if (inPiece >> k & 1) kept.left[k] = left;
-    }
     ++lineNo;
     placePiece(from, got);
     if (listFile) listLine();
@@ -291,7 +332,7 @@ IncludeResult openInclude(const std::string& name) {
     inInclude = true;
     includeSlot = (includeSlot + 1) % 4;
     includeNames[includeSlot] = name;
-    includePlace.reset(&includeNames[includeSlot]);
+    includePlace.reset(&includeNames[includeSlot], ++includesOpened);
     linePos = lineLen;
     return inc_opened;
 }
@@ -307,8 +348,21 @@ SourcePosition positionInPiece(int index) {
 SourcePosition keptPosition(KeptPlace k) {
     int32_t piece = kept.piece[k], delivered = kept.delivered[k];
     if (piece == 0) return SourcePosition{};
-    SourcePosition in = piece == lineNo ? piecePosition() : kept.left[k];
-    return SourcePosition{in.file, in.line, in.pieceColumn, delivered > 0 ? delivered - 1 : 0};
+    SourcePosition at;
+    if (piece == lineNo) {
+        at = piecePosition();
+    } else {
+        const KeptPositions::Left& l = kept.left[k];
+        at = SourcePosition{l.file, l.line, l.pieceColumn, 0};
+        if (compilerObserver) {
+            const KeptPositions::Bytes& b = kept.bytes[k];
+            at.fileId = b.fileId;
+            at.pieceOffset = b.pieceOffset;
+            at.crIndex = b.crIndex;
+        }
+    }
+    at.index = delivered > 0 ? delivered - 1 : 0;
+    return at;
 }
 
 SourcePosition endOfInputPosition() { return lastSourceCharacter; }

@@ -33,13 +33,29 @@ extern std::unique_ptr<TextOut> listFile;
 // The reader makes them; the scanner keeps the ones a report needs, and
 // the dialogue's caret and the place of a report in batch mode or to an
 // observer are both taken from those.
+//
+// While an observer watches, it also names the file by its identity in the
+// run (0 the source, n the n-th include file opened), which no later
+// include shares, and holds the byte of that file where the piece begins,
+// so that a tool reads the character's byte offset as it is. These are
+// taken from the reader's files only when a position is made: reading
+// costs nothing for them.
 struct SourcePosition {
     const std::string* file = nullptr;   // null: no position (before the first symbol)
     long line = 1;
     long pieceColumn = 0;
     long index = 0;
+    int fileId = 0;
+    long pieceOffset = -1;   // -1: not known
+    long crIndex = -1;       // the piece's line end, when a CR before it was dropped; -1: none
 
     long column() const { return pieceColumn + index + 1; }   // from 1; a tab is one character
+    // The character's byte in its file, from 0 (-1: not known); the line
+    // end behind a dropped CR is the byte after it.
+    long offset() const {
+        if (pieceOffset < 0) return -1;
+        return pieceOffset + index + (crIndex >= 0 && index >= crIndex ? 1 : 0);
+    }
     bool sameLine(const SourcePosition& o) const { return file == o.file && line == o.line; }
 };
 
@@ -54,12 +70,21 @@ inline SourcePosition lookAheadPosition() { return positionInPiece(linePos > 0 ?
 // ones taken in the piece it leaves (it looks at each place's piece: no
 // mark is written per symbol for it), so they stay whole however far
 // reading has gone since.
-// Held as three rows, so that the reader compares the four places' pieces
-// with lineNo at once when it leaves a piece.
+// Held as rows, so that the reader compares the four places' pieces with
+// lineNo at once when it leaves a piece.
 struct KeptPositions {
     alignas(16) int32_t piece[4];   // lineNo when it was taken; 0: not taken
     int32_t delivered[4];           // linePos then: the look-ahead is lineBuf[delivered - 1]
-    SourcePosition left[4];         // its piece's position, once the reader left that piece
+    // once the reader left that piece: its place, and while an observer
+    // watches, its file's identity and bytes
+    struct Left {
+        const std::string* file;
+        long line, pieceColumn;
+    } left[4];
+    struct Bytes {
+        long pieceOffset = -1, crIndex = -1;
+        int fileId = 0;
+    } bytes[4];
 };
 enum KeptPlace { kp_symbolLead, kp_symbolBegin, kp_identifierBegin, kp_identifierEnd, keptPlaces };
 static_assert(keptPlaces == 4);

@@ -17,6 +17,7 @@ size_t MemoryTextIn::readLine(char* buf, int max) {
             return n;
         }
     }
+    size_t start = pos;
     LineCopy line{buf, bufSize, bufSize - 1};
     while (line.n < line.room && pos < text.size()) {
         size_t take = copyLineRun(text.data(), pos, text.size(), text.size(), line);
@@ -28,6 +29,8 @@ size_t MemoryTextIn::readLine(char* buf, int max) {
     }
     buf[line.n] = '\0';
     lastTextLength = std::min(line.n, line.nul);
+    runEnd = pos;
+    runBytes = pos - start;
     return line.n;
 }
 

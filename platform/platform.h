@@ -21,6 +21,11 @@ struct TextIn {
     // The characters of the line last read before its first NUL: all those
     // stored when it has none.
     size_t textLength() const { return lastTextLength; }
+    // Where the line last read begins in the file, in bytes from the file's
+    // start, and the bytes it takes there: one more than it stores when a
+    // CR before its LF was dropped (worked out when asked, not per line).
+    virtual size_t lineOffset() const { return 0; }
+    virtual size_t lineBytes() const { return lastTextLength; }
 
 protected:
     size_t lastTextLength = 0;

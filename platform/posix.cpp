@@ -228,6 +228,9 @@ public:
         d = dev;
         i = ino;
     }
+    // a plain line takes the bytes it stores; readRuns notes its own
+    size_t lineBytes() const override { return before + pos == runEnd ? runBytes : lastTextLength; }
+    size_t lineOffset() const override { return before + pos - lineBytes(); }
 
 private:
     // Reads fill at most this much; the bytes behind may be read, not used.
@@ -236,6 +239,7 @@ private:
     // Copies whole runs up to the line end (or a CR, to look behind it).
     [[gnu::noinline]] size_t readRuns(char* buf, int max) {
         size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
+        size_t start = before + pos;
         LineCopy line{buf, bufSize, bufSize - 1};
         while (line.n < line.room) {
             if (pos == len && !fill()) break;
@@ -248,6 +252,8 @@ private:
         }
         buf[line.n] = '\0';
         lastTextLength = std::min(line.n, line.nul);
+        runEnd = before + pos;
+        runBytes = runEnd - start;
         return line.n;
     }
 
@@ -256,6 +262,7 @@ private:
         for (;;) {
             ssize_t r = ::read(fd, data, dataSize);
             if (r > 0) {
+                before += len;
                 pos = 0;
                 len = static_cast<size_t>(r);
                 return true;
@@ -274,6 +281,8 @@ private:
     uint64_t dev, ino;
     char data[dataSize + 16];
     size_t pos = 0, len = 0;
+    size_t before = 0;   // the bytes of the file before data
+    size_t runEnd = static_cast<size_t>(-1), runBytes = 0;   // where readRuns last ended, and its bytes
     bool atEnd = false;
 };
 
