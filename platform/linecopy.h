@@ -79,17 +79,22 @@ inline size_t copyLineRun(const char* data, size_t pos, size_t len, size_t reada
 inline size_t copyPlainLine(const char* from, size_t avail, size_t readable, char* to, size_t room) {
 #if defined(__SSE2__)
     const size_t most = std::min(avail, room);
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    // the characters up to CR at once (NUL, tab, LF, VT, FF, CR among them);
+    // of those only LF ends a plain line, and a tab, VT or FF lets it go on
+    const __m128i cr = _mm_set1_epi8('\r');
     for (size_t k = 0; k + 16 <= readable && k + 16 <= room + 1; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                    _mm_cmpeq_epi8(v, zero));
-        if (unsigned special = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
-            size_t at = k + static_cast<size_t>(std::countr_zero(special));
-            if (at >= most || from[at] != '\n') return 0;
-            to[at + 1] = '\0';
-            return at + 1;
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, cr), v);
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(low)); m != 0; m &= m - 1) {
+            size_t at = k + static_cast<size_t>(std::countr_zero(m));
+            if (at >= most) return 0;
+            char c = from[at];
+            if (c == '\n') {
+                to[at + 1] = '\0';
+                return at + 1;
+            }
+            if (c == '\r' || c == '\0') return 0;
         }
         if (k + 16 >= most) return 0;
     }

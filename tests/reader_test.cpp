@@ -195,7 +195,8 @@ std::vector<ReadLine> linesRead(pgmc::TextIn& in, int max) {
 
 // Lines of every length from 0 to 80 (the readers copy sixteen characters
 // at a time where they can), with a line end, CR, CR LF or NUL at each of
-// their places, and long enough in all to pass the file reader's buffer.
+// their places, tabs and other control characters inside, and long enough
+// in all to pass the file reader's buffer.
 std::string readerTortureText() {
     std::string t;
     const std::string ends[] = {"\n", "\r\n", "\r", std::string("\0\n", 2),
@@ -203,7 +204,10 @@ std::string readerTortureText() {
     unsigned seed = 7;
     while (t.size() < 400000) {
         for (int len = 0; len <= 80; ++len) {
-            for (int i = 0; i < len; ++i) t += static_cast<char>('a' + (i + len) % 26);
+            // letters, and now and then a tab or another control character
+            // below the CR, which are plain characters
+            for (int i = 0; i < len; ++i)
+                t += (i * 7 + len) % 23 == 0 ? "\t\v\f\x01\x0e"[(i + len) % 5] : static_cast<char>('a' + (i + len) % 26);
             seed = seed * 1103515245u + 12345u;
             t += ends[(seed >> 16) % 6];
             if ((seed >> 8) % 5 == 0) t += std::string(250, 'L');   // read in pieces
