@@ -167,7 +167,7 @@ size_t readPiece(FilePlace*& from) {
     }
     if (lineLen == 0) {
         endReported = true;
-        reportError(57);
+        reportError(errEndOfInput);
     }
     lineBuf[0] = '\0';
     lineLen = 0;
@@ -323,6 +323,9 @@ IncludeResult openInclude(const std::string& name) {
     if (!file) return inc_missing;
     std::pair<uint64_t, uint64_t> id;
     file->identity(id.first, id.second);
+    std::pair<uint64_t, uint64_t> main;
+    sourceFile->identity(main.first, main.second);
+    if (id == main) return inc_cycle;   // the main source, read from its start again
     for (const auto& seen : includeChain)
         if (seen == id) return inc_cycle;
     for (const auto& written : outputFiles)

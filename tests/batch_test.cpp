@@ -1,4 +1,5 @@
 // Batch mode: no pauses, errors as FILE:LINE:COL lines, a truthful exit status.
+#include "tests/contract.h"
 #include "tests/harness.h"
 
 #include "base/errors.h"
@@ -280,7 +281,7 @@ TEST(batch, unopenableListingIsAWarning) {
     r.fs.unwritable = {"T.lst"};
     run(r, {"--batch", "T", "LIST"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.con.stderrText, "T.lst: warning: could not open list file\n");
+    EXPECT_EQ(r.con.stderrText, "T.lst:1: warning: could not open list file\n");
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
     EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
 }
@@ -354,7 +355,7 @@ TEST(places, batchMode) {
         std::vector<std::string> expected;
         for (const PlacedReport& r : c.reports)
             expected.push_back(r.file + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) +
-                               ": error " + std::to_string(r.number) + ": " + errorText(r.number));
+                               ": error " + std::to_string(r.number) + ": " + test::errorMessages[r.number]);
         EXPECT_EQ(lines(con.stderrText), expected);
     }
 }
