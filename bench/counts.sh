@@ -30,6 +30,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPGMC_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pgmc pgmc_bench_gen >/dev/null
+build=$(cd "$build" && pwd)   # the runs below are made in a folder of their own
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
