@@ -238,6 +238,8 @@ SourcePosition piecePosition() {
 // whole, before the next piece is read: the piece's place as piecePosition
 // gives it, field by field, and its bytes while an observer watches.
 void completeKept(unsigned inPiece) {
+    // (before the first piece every place matches lineNo 0 and is filled in
+    // here; none of them is taken then, and keptPosition never reads them)
     KeptPositions::Left left;
     if (pastEnd) {
         const SourcePosition& last = lastSourceCharacter;
