@@ -26,7 +26,8 @@ namespace {
 struct IndexEntry {
     int number = 0;            // 0 for a fatal stop
     std::string title;
-    std::vector<std::string> examples;
+    std::vector<std::string> examples;   // the wrong programs
+    std::vector<std::string> fixes;      // the same programs mended
     std::string text;          // the entry's Markdown
 };
 
@@ -48,6 +49,7 @@ std::vector<IndexEntry> indexEntries() {
         }
         for (const CodeBlock& c : s.code)
             if (c.info == "pgmc") e.examples.push_back(c.text);
+            else if (c.info == "pgmc fixed") e.fixes.push_back(c.text);
         e.text = s.body;
         entries.push_back(e);
     }
@@ -158,6 +160,22 @@ TEST(errorIndex, examplesReportTheirNumberFirst) {
             std::vector<std::string> reports = batchReports(example);
             ASSERT_FALSE(reports.empty()) << example;
             EXPECT_EQ(reports[0], "error " + std::to_string(e.number) + ": " + e.title) << example;
+        }
+    }
+}
+
+// Each entry of a number the compiler reports shows the wrong program
+// beside the mended one: as many mended programs as wrong ones, each
+// compiled without a report, to a complete object file.
+TEST(errorIndex, fixesCompileCleanly) {
+    for (const IndexEntry& e : indexEntries()) {
+        if (e.number == 0) continue;
+        SCOPED_TRACE("error " + std::to_string(e.number));
+        EXPECT_EQ(e.fixes.size(), e.examples.size());
+        for (const std::string& fixed : e.fixes) {
+            CompileResult r = compileUnchecked(fixed, "", {"--batch", "T"});
+            EXPECT_EQ(r.status, 0) << fixed;
+            EXPECT_EQ(batchReports(fixed), std::vector<std::string>{}) << fixed;
         }
     }
 }
