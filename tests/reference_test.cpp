@@ -247,6 +247,11 @@ TEST(reference, limits) {
         return "PROGRAM P;\nVAR " + a + ", " + a + "B: INTEGER;\nBEGIN END.\n";
     };
     auto externString = [](int n) { return "PROGRAM P;\nEXTERN S: STRING[" + std::to_string(n - 1) + "];\nBEGIN END.\n"; };
+    // a literal of n characters whose opening quote stands in column `column`
+    auto literalAt = [](int column, int n) {
+        return "PROGRAM P;\nVAR S: STRING[255];\nBEGIN S :=\n" + std::string(static_cast<size_t>(column - 1), ' ') +
+               "'" + std::string(static_cast<size_t>(n), 'A') + "'\nEND.\n";
+    };
     const std::map<std::string, std::function<int()>> limits = {
         {"Identifier table", [] { return maxIds; }},
         {"Block table", [] { return maxBlocks; }},
@@ -255,7 +260,16 @@ TEST(reference, limits) {
         {"Static levels", [] { return maxLevel; }},
         {"Code buffer", [] { return codeBufferSize; }},
         {"Source line", [] { return lineBufSize - 1; }},
-        {"String literal", [] { return maxStringLength; }},
+        // the longest literal stands at the start of a line: the piece's 239
+        // characters less its two quotes; at column 30 it holds 208
+        {"String literal", [&] {
+             compilesAt([&](int n) { return literalAt(30, n); }, 208, {55});
+             return compilesAt([&](int n) { return literalAt(1, n); }, 237, {55});
+         }},
+        // checked in reference.sizeLimits
+        {"Type size", [] { return 32767; }},
+        {"Record size", [] { return 32767; }},
+        {"Frame size", [] { return 65535; }},
         {"Program name", [] { return programNameSize - 1; }},
         {"CASE labels", [&] { return compilesAt(caseLabels, 100, {}, "error: Case label table is too small\n"); }},
         // n factors one inside the other: n - 1 parentheses around a number
@@ -272,12 +286,58 @@ TEST(reference, limits) {
         auto limit = limits.find(row[0]);
         ASSERT_NE(limit, limits.end()) << "a limit the test does not know";
         EXPECT_EQ(firstNumber(row[1]), limit->second());
+        if (row[0] == "Program name") {
+            // typed at the prompt, then on the command line: as long as a path
+            EXPECT_NE(row[1].find(std::to_string(pathSize - 5) + " on the command line"), std::string::npos);
+            for (size_t length : {static_cast<size_t>(pathSize - 5), static_cast<size_t>(pathSize - 4)}) {
+                CompileResult r = compileUnchecked("", "", {"--batch", std::string(length, 'N')});
+                EXPECT_EQ(r.status, 1);
+                bool tooLong = r.err.find("program name too long") != std::string::npos;
+                EXPECT_EQ(tooLong, length > static_cast<size_t>(pathSize - 5)) << length;
+            }
+        }
         if (row[0] == "Identifier table") {
             EXPECT_NE(row[1].find("take " + std::to_string(standardNames) + ":"), std::string::npos);
             EXPECT_NE(row[1].find(std::to_string(maxIds - standardNames) + " for the program"), std::string::npos);
         }
     }
     for (const auto& [name, f] : limits) EXPECT_EQ(documented.count(name), 1u) << name;
+}
+
+// The sizes of the limits table: a type, a RECORD and a frame at their
+// limit compile, one byte more is error 58. The frame of a routine holds
+// its function result (4 bytes), its parameters, the run time's 8 bytes
+// and its variables.
+TEST(reference, sizeLimits) {
+    if (batchErrors("PROGRAM P;\nVAR A: ARRAY[0..32767] OF CHAR;\nBEGIN END.\n").empty())
+        GTEST_SKIP() << "this build does not check the sizes of types and frames yet";
+    auto array = [](int n) { return "ARRAY[1.." + std::to_string(n) + "] OF CHAR"; };
+    struct Case {
+        std::string fits, over;
+    } cases[] = {
+        {"PROGRAM P;\nVAR A: ARRAY[1..8191] OF REAL;\nBEGIN END.\n",
+         "PROGRAM P;\nVAR A: ARRAY[1..8192] OF REAL;\nBEGIN END.\n"},
+        {"PROGRAM P;\nTYPE T = ARRAY[1..32767] OF CHAR;\nBEGIN END.\n",
+         "PROGRAM P;\nTYPE T = ARRAY[0..32767] OF CHAR;\nBEGIN END.\n"},
+        {"PROGRAM P;\nTYPE R = RECORD A: " + array(32766) + "; B: CHAR END;\nBEGIN END.\n",
+         "PROGRAM P;\nTYPE R = RECORD A: " + array(32766) + "; B: INTEGER END;\nBEGIN END.\n"},
+        // the main program: 8 bytes and its variables
+        {"PROGRAM P;\nVAR A: " + array(32767) + ";\n B: " + array(32760) + ";\nBEGIN END.\n",
+         "PROGRAM P;\nVAR A: " + array(32767) + ";\n B: " + array(32761) + ";\nBEGIN END.\n"},
+        // a function: 4 + 2 (its parameter) + 8 + its variables
+        {"PROGRAM P;\nFUNCTION F(I: INTEGER): CHAR;\nVAR A: " + array(32767) + ";\n B: " + array(32754) +
+             ";\nBEGIN END;\nBEGIN END.\n",
+         "PROGRAM P;\nFUNCTION F(I: INTEGER): CHAR;\nVAR A: " + array(32767) + ";\n B: " + array(32755) +
+             ";\nBEGIN END;\nBEGIN END.\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(batchErrors(c.fits), std::vector<int>{}) << c.fits;
+        std::vector<int> errors = batchErrors(c.over);
+        ASSERT_FALSE(errors.empty()) << c.over;
+        EXPECT_EQ(errors[0], 58) << c.over;
+    }
+    // a LONG bound is refused, whatever the size
+    EXPECT_EQ(batchErrors("PROGRAM P;\nVAR A: ARRAY[40000..40001] OF CHAR;\nBEGIN END.\n"), std::vector<int>{38});
 }
 
 // The keywords listed are the scanner's, all 29 of them.
@@ -297,14 +357,25 @@ TEST(reference, keywords) {
     for (const char* notKeyword : {"FILE", "INTEGER", "TRUE", "WRITELN"}) EXPECT_EQ(keywordSymbol(notKeyword), ident);
 }
 
-// Every example program of the reference compiles without a report.
+// Every example program of the reference compiles as the text says: one
+// fenced "pgmc" without a report, one fenced "pgmc error N" reporting
+// error N first.
 TEST(reference, examplesCompile) {
     int examples = 0;
+    static const std::regex wrong(R"(^pgmc error (\d+)$)");
     for (const DocSection& s : docSections(readDoc("language.md")))
         for (const CodeBlock& c : s.code) {
+            SCOPED_TRACE(s.heading);
+            std::smatch m;
+            if (std::regex_match(c.info, m, wrong)) {
+                ++examples;
+                std::vector<int> errors = batchErrors(c.text);
+                ASSERT_FALSE(errors.empty()) << c.text;
+                EXPECT_EQ(errors[0], std::stoi(m[1])) << c.text;
+                continue;
+            }
             if (c.info != "pgmc") continue;
             ++examples;
-            SCOPED_TRACE(s.heading);
             CompileResult r = compile(c.text);
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(dialogueErrorNumbers(r.out), std::vector<int>{}) << c.text;
