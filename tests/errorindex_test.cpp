@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pgmc;
 using namespace pgmc::test;
@@ -246,12 +249,17 @@ TEST(errorIndex, explanationsAreTheIndex) {
         {{"--explain", "33"}, 0, errorExplanation(33), false},
         {{"--explain", "033"}, 0, errorExplanation(33), false},
         {{"--explain", "buffer-full"}, 0, "", false},
+        // the names of the stops in any letter case, and N after an =
+        {{"--explain", "Buffer-Full"}, 0, "", false},
+        {{"--explain", "ESC"}, 0, "", false},
+        {{"--explain=33"}, 0, errorExplanation(33), false},
+        {{"--explain=ESC"}, 0, "", false},
         {{"--explain", "62"}, 1, "", true},
         {{"--explain", "0"}, 1, "", true},
         {{"--explain", "x"}, 1, "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[1]);
+        SCOPED_TRACE(c.args.back());
         BinaryRun r = runBinary(".", c.args);
         EXPECT_EQ(r.status, c.status);
         if (!c.out.empty()) {
@@ -265,6 +273,23 @@ TEST(errorIndex, explanationsAreTheIndex) {
             EXPECT_NE(r.err.find(c.args[1]), std::string::npos) << r.err;
         }
     }
+    // a stop by its name, whatever the letter case: the same entry
+    BinaryRun lower = runBinary(".", {"--explain", "buffer-full"});
+    BinaryRun mixed = runBinary(".", {"--explain", "Buffer-Full"});
+    EXPECT_EQ(mixed.out, lower.out);
+    EXPECT_TRUE(lower.out.starts_with("Buffer full\n\n")) << lower.out;
+    EXPECT_TRUE(runBinary(".", {"--explain", "ESC"}).out.starts_with("ESC at an error\n\n"));
+    EXPECT_EQ(runBinary(".", {"--explain=esc"}).out, runBinary(".", {"--explain", "esc"}).out);
+    // a word too many is a usage error, not dropped: nothing on standard
+    // output, the usage line on standard error, status 1
+    for (std::vector<std::string> args : {std::vector<std::string>{"--explain", "33", "34"},
+                                          std::vector<std::string>{"--explain=33", "34"},
+                                          std::vector<std::string>{"--explain", "33", "LIST"}}) {
+        BinaryRun r = runBinary(".", args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: pgmc --explain"), std::string::npos) << r.err;
+    }
     // the list: every number with its message, then the fatal stops
     BinaryRun list = runBinary(".", {"--explain"});
     EXPECT_EQ(list.status, 0);
@@ -274,4 +299,82 @@ TEST(errorIndex, explanationsAreTheIndex) {
         EXPECT_NE(list.out.find(line), std::string::npos) << line;
     }
     EXPECT_NE(list.out.find("  buffer-full "), std::string::npos);
+    // the browser's page is one that exists, or none is named
+    std::smatch page;
+    if (std::regex_search(list.out, page, std::regex("In a browser: file://(.*)\n"))) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(page[1]))) << page[1];
+        EXPECT_TRUE(std::string(page[1]).ends_with("/errors.html")) << page[1];
+    }
+}
+
+namespace {
+
+// pgmc --explain run on a pseudo-terminal with the environment given; what
+// the terminal showed.
+std::string explainOnTerminal(const std::vector<std::string>& environment, int& status) {
+    status = -1;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+    std::string slaveName = ptsname(master);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int slave = open(slaveName.c_str(), O_RDWR);
+        if (slave < 0) _exit(122);
+        for (int fd : {0, 1, 2}) dup2(slave, fd);
+        close(slave);
+        close(master);
+        std::vector<char*> env;
+        for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        char explain[] = "--explain", number[] = "33";
+        char* argv[] = {const_cast<char*>(PGMC_BINARY), explain, number, nullptr};
+        execve(PGMC_BINARY, argv, env.data());
+        _exit(121);
+    }
+    std::string seen;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;   // EIO once every holder of the terminal has gone
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    close(master);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return seen;
+}
+
+} // namespace
+
+// On a terminal the entry goes through $PAGER (a filter that marks each
+// line stands for it here), not when TERM is dumb, empty or unset, nor
+// when PAGER says cat; a pipe gets the text itself (explanationsAreTheIndex).
+TEST(errorIndex, explainPagesOnATerminal) {
+    const std::string pager = "PAGER=sed s/^/PAGED:/";
+    struct Case {
+        std::vector<std::string> environment;
+        bool paged;
+    } cases[] = {
+        {{"TERM=xterm", pager}, true},
+        {{"TERM=dumb", pager}, false},
+        {{"TERM=", pager}, false},
+        {{pager}, false},
+        {{"TERM=xterm", "PAGER=cat"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment[0]);
+        int status = 0;
+        std::string seen = explainOnTerminal(c.environment, status);
+        if (seen == "no pty") GTEST_SKIP() << "no pty";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(seen.find("PAGED:error 33: Undeclared identifier\r\n") != std::string::npos, c.paged) << seen;
+        EXPECT_NE(seen.find("error 33: Undeclared identifier\r\n"), std::string::npos) << seen;
+        // the whole entry, its last line too
+        std::string text = errorExplanation(33);
+        std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+        last.pop_back();
+        EXPECT_NE(seen.find(last), std::string::npos) << seen;
+    }
 }
