@@ -222,8 +222,9 @@ std::vector<std::string> codeLines(const std::string& text) {
 }
 
 // A wrong program and the mended one side by side under their headings, or
-// "" when they do not fit beside each other in width columns.
-std::string sideBySide(const std::string& wrong, const std::string& fixed, size_t width = 76) {
+// "" when they do not fit beside each other in width columns (the manual
+// page's indentation and the terminal's leave room for 64).
+std::string sideBySide(const std::string& wrong, const std::string& fixed, size_t width = 64) {
     std::vector<std::string> left = codeLines(wrong), right = codeLines(fixed);
     size_t column = std::string("Wrong:").size();
     for (const std::string& l : left) column = std::max(column, l.size());
@@ -233,7 +234,7 @@ std::string sideBySide(const std::string& wrong, const std::string& fixed, size_
     right.insert(right.begin(), "Corrected:");
     for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
         std::string l = i < left.size() ? left[i] : "", r = i < right.size() ? right[i] : "";
-        std::string line = "    " + l;
+        std::string line = l;
         if (!r.empty()) line += std::string(column - l.size(), ' ') + r;
         if (line.size() > width) return "";
         out += line + "\n";
@@ -255,7 +256,7 @@ std::string textOfBlocks(const std::vector<Block>& blocks) {
         if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) {
             std::string both = sideBySide(b.text, blocks[i + 1].text);
             if (!both.empty()) {
-                out += both;
+                out += indentedCode(both);
                 ++i;
                 continue;
             }
@@ -361,6 +362,18 @@ std::string manPage(const std::vector<Block>& blocks, const std::string& name,
     bool body = false;   // the section has text: the next paragraph needs a .PP
     for (size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
+        if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) {
+            std::string both = sideBySide(b.text, blocks[i + 1].text);
+            if (!both.empty()) {
+                if (body) out += ".PP\n";
+                out += ".RS 4\n.nf\n";
+                for (const std::string& l : codeLines(both)) out += roffLine(roffEscape(l, true)) + "\n";
+                out += ".fi\n.RE\n";
+                body = true;
+                ++i;
+                continue;
+            }
+        }
         if ((isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) || isFixed(b)) {
             if (body) out += ".PP\n";
             out += isFixed(b) ? "Corrected:\n" : "Wrong:\n";

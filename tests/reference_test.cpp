@@ -383,3 +383,34 @@ TEST(reference, examplesCompile) {
         }
     EXPECT_GT(examples, 0);
 }
+
+// pgmc(1) names the installed files where the install puts them, and its
+// synopsis no form that always fails; the section-7 pages end with SEE
+// ALSO (docgen makes the "See also" section of each document that).
+TEST(reference, manualPages) {
+    std::string page = readFile(std::string(PGMC_SOURCE_DIR) + "/man/pgmc.1");
+    std::string installed = readFile(std::string(PGMC_SOURCE_DIR) + "/tests/install/files.txt");
+    size_t files = page.find("\n.SH FILES\n"), end = page.find("\n.SH ", files + 1);
+    ASSERT_NE(files, std::string::npos);
+    std::string section = page.substr(files, end - files);
+    static const std::regex path(R"(\n\.I (share/[^ \n]+))");
+    int paths = 0;
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), path); it != std::sregex_iterator(); ++it) {
+        ++paths;
+        std::string p = (*it)[1];
+        // a file of the list, or a directory that holds some
+        bool listed = installed.find(p + "\n") != std::string::npos || installed.find(p + "/") != std::string::npos;
+        EXPECT_TRUE(listed) << p << " is not installed";
+    }
+    EXPECT_GE(paths, 5);
+    size_t synopsis = page.find("\n.SH SYNOPSIS\n"), description = page.find("\n.SH DESCRIPTION\n");
+    std::string forms = page.substr(synopsis, description - synopsis);
+    // batch mode needs NAME: "pgmc [-b|--batch]" alone is a usage error
+    EXPECT_EQ(forms.find(".RB [ \\-b | \\-\\-batch ]\n.br"), std::string::npos) << forms;
+    for (const char* doc : {"language.md", "errors.md"}) {
+        std::vector<DocSection> sections = docSections(readDoc(doc));
+        ASSERT_FALSE(sections.empty());
+        EXPECT_EQ(sections.back().heading, "See also") << doc;
+        EXPECT_EQ(sections.back().level, 2) << doc;
+    }
+}
