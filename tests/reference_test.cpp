@@ -414,3 +414,92 @@ TEST(reference, manualPages) {
         EXPECT_EQ(sections.back().level, 2) << doc;
     }
 }
+
+// Statements of the two documents held to the compiler: each phrase stands
+// in its document (blanks and line ends aside), and its program reports
+// exactly the errors the phrase says (only the first, where `first`).
+TEST(reference, statementsOfTheText) {
+    auto collapsed = [](const std::string& s) { return std::regex_replace(s, std::regex(R"(\s+)"), " "); };
+    const std::string language = collapsed(readDoc("language.md")), errors = collapsed(readDoc("errors.md"));
+    struct Claim {
+        const std::string& doc;
+        std::string phrase, source;
+        std::vector<int> errors;
+        bool first = false;
+    } claims[] = {
+        // the declaration order
+        {language, "A section out of this order (a second VAR section, a CONST after the VAR section, a TYPE "
+                   "after a routine) is reported as error 17",
+         "PROGRAM P; VAR I: INTEGER; VAR J: INTEGER; BEGIN I := J END.", {17}},
+        {language, "a CONST after the VAR section", "PROGRAM P; VAR I: INTEGER; CONST N = 1; BEGIN I := N END.", {17}},
+        {language, "a TYPE after a routine", "PROGRAM P; PROCEDURE Q; BEGIN END; TYPE T = CHAR; VAR C: T; BEGIN END.",
+         {17}},
+        {language, "a CONST of a block cannot name a value of an enumeration that the block declares",
+         "PROGRAM P; CONST K = RED; TYPE C = (RED); BEGIN END.", {33}},
+        {language, "`V := K` is accepted) but not for comparisons: `V = K` is error 44",
+         "PROGRAM P; TYPE C = (RED, GREEN); VAR V: C; B: BOOLEAN;\nPROCEDURE Q; CONST K = GREEN;\n"
+         "BEGIN V := K; B := V = K END;\nBEGIN END.",
+         {44}},
+        // INTEGER functions are LONG functions
+        {language, "as an INTEGER argument (`Q(F(1))`, error 43), as a CASE selector (`CASE F(1) OF`, error 51), as "
+                   "an index of an INTEGER-indexed array or of a string (`A[F(1)]`, `S[F(1)]`, error 48) and as a "
+                   "field width (`WRITE(I:F(2))`, error 19)",
+         "PROGRAM P; VAR I: INTEGER; A: ARRAY[1..3] OF INTEGER; S: STRING[5];\n"
+         "FUNCTION F(I: INTEGER): INTEGER; BEGIN F := I END;\nPROCEDURE Q(I: INTEGER); BEGIN END;\n"
+         "BEGIN Q(F(1));\nCASE F(1) OF END;\nA[F(1)] := 0;\nS[F(1)] := 'A';\nWRITE(I:F(2));\n"
+         "I := F(1); Q(I); CASE I OF END; A[I] := 0; S[I] := 'A'; WRITE(I:I)\nEND.",
+         {43, 51, 48, 48, 19}},
+        // expressions
+        {language, "`A > 0 AND B < 10` is read as `A > (0 AND B)` followed by a second `<`, error 6",
+         "PROGRAM P; VAR A, B: INTEGER; BEGIN IF A > 0 AND B < 10 THEN END.", {6}, true},
+        {language, "`-A OR B` is error 6 at the OR", "PROGRAM P; VAR A, B: BOOLEAN; BEGIN A := -A OR B END.", {6},
+         true},
+        {language, "`/` on two integers divides as integers (`7 / 2` is 3)",
+         "PROGRAM P; VAR I: INTEGER; BEGIN I := 7 / 2 END.", {}},
+        // transfers and files
+        {language, "`WRITELN(F)` is error 29 and `READLN(F)` error 2",
+         "PROGRAM P; VAR F: FILE; BEGIN WRITELN(F); READLN(F) END.", {29, 2}, true},
+        {language, "`WRITELN(F, '')` ends a line in F alone", "PROGRAM P; VAR F: FILE; BEGIN WRITELN(F, '') END.", {}},
+        {language, "a literal mode (`OPEN(F, FNAME, 0)`) is refused (error 2)",
+         "PROGRAM P; VAR F: FILE; FNAME: STRING[12]; BEGIN OPEN(F, FNAME, 0) END.", {2}, true},
+        {language, "a surplus one as error 6 at its comma", "PROGRAM P; BEGIN SETCLR(1, 2, 3) END.", {6}},
+        {language, "A missing argument shows as error 19", "PROGRAM P; BEGIN SETCLR(1) END.", {19}, true},
+        {language, "(`CLEAR`, also `FILL`)", "PROGRAM P; BEGIN CLEAR; FILL END.", {}},
+        // the traps
+        {language, "`S := 'A'` for a STRING S is error 44", "PROGRAM P; VAR S: STRING[5]; BEGIN S := 'A' END.", {44}},
+        {language, "`S[0] := CHR(1); S[1] := 'A'`", "PROGRAM P; VAR S: STRING[5]; BEGIN S[0] := CHR(1); S[1] := 'A' END.",
+         {}},
+        {language, "There is no field selection (`R.F` is error 11)",
+         "PROGRAM P; VAR R: RECORD F: INTEGER END; BEGIN R.F := 1 END.", {11}, true},
+        // FOR bounds
+        {language, "for an enumeration control variable they are enumeration values, of any enumeration type",
+         "PROGRAM P; TYPE C = (R, G); D = (X, Y); VAR V: C; BEGIN FOR V := X TO Y DO; FOR V := 0 TO 1 DO END.",
+         {52, 52}},
+        {errors, "a value of any enumeration type is taken for an enumeration control variable",
+         "PROGRAM P; TYPE C = (R, G); D = (X, Y); VAR V: C; BEGIN FOR V := X TO Y DO END.", {}},
+        {language, "INTEGER, LONG, CHAR or BOOLEAN values, which mix freely",
+         "PROGRAM P; VAR C: CHAR; BEGIN FOR C := 1 TO 100000 DO; FOR C := FALSE TO 'Z' DO END.", {}},
+        // constants and bounds
+        {language, "a sign before a LONG or REAL name is reported as error 21 but applied",
+         "PROGRAM P; CONST L = 100000; M = -L; R = 1.5; Q = -R; BEGIN END.", {21, 21}},
+        {language, "a LONG bound (a number above 32767) is refused as error 38",
+         "PROGRAM P; VAR A: ARRAY[1..40000] OF CHAR; B: ARRAY[40000..40001] OF CHAR; BEGIN END.", {38}},
+        {language, "`00x10` is the number 0 and the name X10", "PROGRAM P; VAR X10: INTEGER; BEGIN X10 := 00x10 END.",
+         {6}},
+        {language, "(`0x7FFF` is INTEGER, `0x8000` LONG, `0xFFFFFFFF` the INTEGER -1)",
+         "PROGRAM P; VAR I: INTEGER; BEGIN CASE I OF 0x7FFF, 0xFFFFFFFF: ; 0x8000: END END.", {53}},
+        // the EXTERN section
+        {language, "An EXTERN section anywhere else (in a procedure or after another section) is error 18",
+         "PROGRAM P; VAR X: INTEGER; EXTERN Y: INTEGER; BEGIN X := Y END.", {18}},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.phrase);
+        EXPECT_NE(c.doc.find(c.phrase), std::string::npos) << "the text no longer says this";
+        std::vector<int> reported = batchErrors(c.source + "\n");
+        if (c.first) {
+            ASSERT_FALSE(reported.empty()) << c.source;
+            reported.resize(c.errors.size());
+        }
+        EXPECT_EQ(reported, c.errors) << c.source;
+    }
+}
