@@ -378,3 +378,31 @@ TEST(errorIndex, explainPagesOnATerminal) {
         EXPECT_NE(seen.find(last), std::string::npos) << seen;
     }
 }
+
+// Each entry of a reported number points to the sections of the reference
+// it concerns, and every such link names a section that is there (by the
+// anchor the HTML page gives its heading: its words in lower case, joined
+// by hyphens).
+TEST(errorIndex, entriesLinkToTheirSections) {
+    std::set<std::string> anchors;
+    for (const DocSection& s : docSections(readDoc("language.md"))) {
+        std::string a;
+        static const std::regex word("[A-Za-z0-9]+");
+        for (auto it = std::sregex_iterator(s.heading.begin(), s.heading.end(), word); it != std::sregex_iterator(); ++it)
+            a += (a.empty() ? "" : "-") + std::string((*it)[0]);
+        for (char& c : a) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        anchors.insert(a);
+    }
+    static const std::regex link(R"(\]\(language\.html#([a-z0-9-]+)\))");
+    for (const IndexEntry& e : indexEntries()) {
+        SCOPED_TRACE(e.title);
+        int links = 0;
+        for (auto it = std::sregex_iterator(e.text.begin(), e.text.end(), link); it != std::sregex_iterator(); ++it) {
+            ++links;
+            EXPECT_EQ(anchors.count((*it)[1]), 1u) << (*it)[1] << " is no section of the reference";
+        }
+        if (e.number > 0 && !e.examples.empty()) {
+            EXPECT_GT(links, 0);
+        }
+    }
+}
