@@ -676,7 +676,10 @@ std::string explanationTable(const std::vector<Block>& blocks) {
                          : 0;
         std::string title = number ? trim(heading.substr(heading.find(':') + 1)) : heading;
         std::string text = (number ? "error " + heading : heading) + "\n\n" + textOfBlocks(entry);
-        out += "    {" + std::to_string(number) + ", " + cString(title) + ", " + cString(anchor) +
+        // the usual "error-N" is left to the reader of the table: a pointer
+        // less for the program to relocate at its start
+        bool usual = number && anchor == "error-" + std::to_string(number);
+        out += "    {" + std::to_string(number) + ", " + cString(title) + ", " + (usual ? "nullptr" : cString(anchor)) +
                ",\n    " + cString(text) + "},\n";
         ++count;
     }

@@ -250,6 +250,12 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
     std::vector<std::string> words = args;
     batchMode = false;
     while (!words.empty() && words[0].size() > 1 && words[0][0] == '-') {
+        // the option of every build first
+        if (words[0] == "--batch" || words[0] == "-b") {
+            batchMode = true;
+            words.erase(words.begin());
+            continue;
+        }
         if (words[0] == "--help" || words[0] == "-h") {
             conWrite(usageText);
             return 0;
@@ -258,11 +264,6 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
         if (words[0] == "--version") {
             conPrintf("%s\n", pgmcVersion);
             return 0;
-        }
-        if (words[0] == "--batch" || words[0] == "-b") {
-            batchMode = true;
-            words.erase(words.begin());
-            continue;
         }
         break;   // anything else is taken as the program name
     }

@@ -57,7 +57,7 @@ std::string lowerCase(std::string s) {
     return s;
 }
 
-const char* const explainUsage = "usage: pgmc --explain [N | NAME]\n";
+const char explainUsage[] = "usage: pgmc --explain [N | NAME]\n";
 
 // The list of the index: the numbers with their messages, the fatal stops
 // by their names, and the HTML page when there is one.
@@ -70,7 +70,7 @@ void listEntries() {
     conWrite("Fatal stops (pgmc --explain NAME):\n");
     for (int i = 0; i < errorIndexCount; ++i) {
         const ErrorIndexEntry& e = errorIndexEntries[i];
-        if (e.number == 0) conPrintf("  %-22s %s\n", e.anchor, e.title);
+        if (e.number == 0 && e.anchor) conPrintf("  %-22s %s\n", e.anchor, e.title);
     }
     std::string page = errorIndexPage();
     if (!page.empty()) conPrintf("In a browser: file://%s\n", page.c_str());
@@ -83,7 +83,8 @@ std::string errorIndexPage() { return existingErrorIndex(); }
 std::string errorIndexUrl(int number) {
     std::string page = errorIndexPage();
     std::string url = "file://" + (page.empty() ? std::string(installedErrorIndex) : page);
-    if (const ErrorIndexEntry* e = errorIndexEntry(number)) url += std::string("#") + e->anchor;
+    if (const ErrorIndexEntry* e = errorIndexEntry(number))
+        url += e->anchor ? std::string("#") + e->anchor : "#error-" + std::to_string(e->number);
     return url;
 }
 
@@ -111,7 +112,8 @@ int explainCommand(const std::vector<std::string>& words) {
     } else {
         std::string anchor = lowerCase(name);
         for (int i = 0; i < errorIndexCount && !entry; ++i)
-            if (errorIndexEntries[i].number == 0 && anchor == errorIndexEntries[i].anchor)
+            if (errorIndexEntries[i].number == 0 && errorIndexEntries[i].anchor &&
+                anchor == errorIndexEntries[i].anchor)
                 entry = &errorIndexEntries[i];
     }
     if (!entry) {

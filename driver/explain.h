@@ -11,7 +11,7 @@ namespace pgmc {
 struct ErrorIndexEntry {
     int number;           // the error number; 0 for a fatal stop
     const char* title;    // the message as the compiler prints it
-    const char* anchor;   // the entry's anchor in the HTML index: "error-33"
+    const char* anchor;   // the entry's anchor in the HTML index; null for "error-N"
     const char* text;     // the entry as plain text, lines of at most 76 characters
 };
 
