@@ -1,13 +1,13 @@
 #include "driver/compiler.h"
 
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/console.h"
 #include "driver/dump.h"
-#include "driver/errors.h"
 #include "driver/explain.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "lexer/symsets.h"
 #include "parser/parser.h"
@@ -197,7 +197,7 @@ void compileNamedProgram(const std::vector<std::string>& args) {
     endOfCode();
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
     bool failedBatch = batchMode && errorCount > 0;
-    if (!failedBatch) writeObjectFile();
+    if (!failedBatch) writeObjectFile(objectPath);
     sourceFile.reset();
     objectFile.reset();
     if (failedBatch) {
@@ -230,6 +230,7 @@ void resetDriver() {
 void initCompiler() {
     resetDriver();
     resetReader();
+    listAddressesOf(&codePos);
     resetErrors();
     initSymbolSets();
     resetScanner();

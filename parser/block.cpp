@@ -1,8 +1,8 @@
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -12,6 +12,8 @@ namespace pgmc {
 
 uint16_t varOffset;
 int recordDepth;
+bool externMode;
+uint16_t externCount;
 uint16_t resultRef[maxBlocks];
 
 float constantReal(const ConstantValue& c) {
@@ -22,9 +24,15 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
+namespace {
+void emitExternName(int entry) { emitName(idtbl[entry].name); }
+}  // namespace
+
 void resetParser() {
     varOffset = 0;
     recordDepth = 0;
+    externMode = false;
+    externCount = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
 }
@@ -96,9 +104,15 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
     if (sym == externsy && level == 1) {
-        // its variables' names go to the object file as enterId enters them
+        // every name the section enters goes to the object file's list of
+        // external names as it is entered: the variables' and those their
+        // types enter (enumeration constants, record fields); a duplicate is
+        // not entered. Written at entry, the names are in the code before the
+        // next line is read, so the listing's addresses count them.
         externMode = true;
+        entryMade = emitExternName;
         parseVarDeclarations(followSet, level);
+        entryMade = nullptr;
         externMode = false;
     }
     // every block writes this 0 byte; in the main block it ends the list of

@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -8,9 +8,7 @@ namespace pgmc {
 
 namespace {
 
-// One name of a group, entered as a variable. In the main program's EXTERN
-// section (externMode set) enterId also writes the name to the object
-// file's list of external names.
+// One name of a group, entered as a variable.
 void enterVariableId(int level) {
     if (sym == ident) {
         enterId(idName, ik_variable, level);

@@ -21,6 +21,8 @@ void setConstantReal(ConstantValue& c, float x);
 
 extern uint16_t varOffset;     // running frame offset of the block being declared
 extern int recordDepth;        // RECORD types being parsed one inside the other
+extern bool externMode;        // the main program's EXTERN section is being parsed
+extern uint16_t externCount;   // its variables so far: the next one's external number
 // typeRef of each function's declared result type, by the function's block
 extern uint16_t resultRef[maxBlocks];
 inline uint16_t resultTypeRef(uint16_t block) { return resultRef[block < maxBlocks ? block : 0]; }

@@ -1,4 +1,4 @@
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 

@@ -1,9 +1,9 @@
 // Batch mode: no pauses, errors as FILE:LINE:COL lines, a truthful exit status.
 #include "tests/harness.h"
 
+#include "base/errors.h"
+#include "base/observer.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
 #include "tests/place_table.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "tests/docs.h"
 #include "tests/harness.h"
 
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "symtab/tables.h"
 

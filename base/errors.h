@@ -1,7 +1,7 @@
 // Error reports: the numbered messages, the ENTER/ESC pause, fatal stops.
 #pragma once
 
-#include "driver/reader.h"
+#include "base/reader.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,8 @@
-#include "driver/errors.h"
+#include "base/errors.h"
 
-#include "driver/console.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
-#include "lexer/scanner.h"
+#include "base/console.h"
+#include "base/observer.h"
+#include "base/reader.h"
 
 #include <cstdio>
 #include <cstring>
