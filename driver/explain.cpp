@@ -1,6 +1,6 @@
 #include "driver/explain.h"
 
-#include "driver/console.h"
+#include "base/console.h"
 
 #include <filesystem>
 #include <cstring>
