@@ -660,6 +660,21 @@ TEST(grammar, theSectionsQuoteTheGrammar) {
     }
 }
 
+// Each section that quotes rules shows them in a program, in it or in one
+// of its subsections (tested to compile by reference.examplesCompile).
+TEST(grammar, eachQuotingSectionHasAnExample) {
+    std::vector<DocSection> sections = docSections(readDoc("language.md"));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const DocSection& s = sections[i];
+        bool quotes = std::any_of(s.code.begin(), s.code.end(), [](const CodeBlock& c) { return c.info == "ebnf"; });
+        if (!quotes || s.heading == "Grammar") continue;
+        bool example = false;
+        for (size_t j = i; j < sections.size() && (j == i || sections[j].level > s.level); ++j)
+            for (const CodeBlock& c : sections[j].code) example |= c.info.starts_with("pgmc");
+        EXPECT_TRUE(example) << s.heading << " quotes rules but shows no program";
+    }
+}
+
 // The rules the generator writes by its own hand read as it writes them.
 TEST(grammar, theRulesGeneratedByHand) {
     Grammar g = documentedGrammar();
