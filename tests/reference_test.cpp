@@ -464,6 +464,8 @@ TEST(reference, statementsOfTheText) {
          "PROGRAM P; VAR F: FILE; FNAME: STRING[12]; BEGIN OPEN(F, FNAME, 0) END.", {2}, true},
         {language, "a surplus one as error 6 at its comma", "PROGRAM P; BEGIN SETCLR(1, 2, 3) END.", {6}},
         {language, "A missing argument shows as error 19", "PROGRAM P; BEGIN SETCLR(1) END.", {19}, true},
+        {language, "one that runs on beyond 255 characters is error 58 too",
+         "PROGRAM P;\nBEGIN WRITELN('" + std::string(300, 'A') + "') END.", {55, 58}},
         {language, "(`CLEAR`, also `FILL`)", "PROGRAM P; BEGIN CLEAR; FILL END.", {}},
         // the traps
         {language, "`S := 'A'` for a STRING S is error 44", "PROGRAM P; VAR S: STRING[5]; BEGIN S := 'A' END.", {44}},
