@@ -299,6 +299,22 @@ TEST(errorIndex, explanationsAreTheIndex) {
         EXPECT_NE(list.out.find(line), std::string::npos) << line;
     }
     EXPECT_NE(list.out.find("  buffer-full "), std::string::npos);
+    // a copy of the program where no index lies beside it names none, but
+    // for the configured one once that is installed
+    {
+        namespace fs = std::filesystem;
+        fs::path dir = fs::temp_directory_path() / ("pgmc-explain-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        fs::copy_file(PGMC_BINARY, dir / "pgmc", fs::copy_options::overwrite_existing);
+        BinaryOptions o;
+        o.binary = (dir / "pgmc").string();
+        o.args = {"--explain"};
+        BinaryRun alone = runBinary(o);
+        EXPECT_EQ(alone.status, 0);
+        bool named = alone.out.find("In a browser:") != std::string::npos;
+        EXPECT_EQ(named, fs::is_regular_file(installedErrorIndex)) << alone.out.substr(alone.out.size() - 80);
+        fs::remove_all(dir);
+    }
     // the browser's page is one that exists, or none is named
     std::smatch page;
     if (std::regex_search(list.out, page, std::regex("In a browser: file://(.*)\n"))) {
@@ -405,4 +421,34 @@ TEST(errorIndex, entriesLinkToTheirSections) {
             EXPECT_GT(links, 0);
         }
     }
+}
+
+// The HTML pages of the build: each has its table of contents and numbered
+// sections, and every link within or between the two reaches an anchor
+// that is there; the reference links its error numbers to their entries.
+TEST(errorIndex, htmlPagesLinkWhereTheySay) {
+    std::string dir = std::filesystem::path(PGMC_BINARY).parent_path() / "docs";
+    std::map<std::string, std::string> pages = {{"language.html", readFile(dir + "/language.html")},
+                                                {"errors.html", readFile(dir + "/errors.html")}};
+    std::map<std::string, std::set<std::string>> ids;
+    static const std::regex id(R"re(id="([^"]+)")re"), href(R"re(href="([a-z.]*)#([^"]+)")re");
+    for (const auto& [name, html] : pages) {
+        ASSERT_FALSE(html.empty()) << name;
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it)
+            ids[name].insert((*it)[1]);
+        EXPECT_NE(html.find("<nav>"), std::string::npos) << name;
+    }
+    EXPECT_NE(pages["language.html"].find("<h2 id=\"lexical-rules\">1 Lexical rules</h2>"), std::string::npos);
+    EXPECT_NE(pages["language.html"].find("<h3 id=\"names\">1.1 Names</h3>"), std::string::npos);
+    EXPECT_NE(pages["errors.html"].find("<h2 id=\"errors\">1 Errors</h2>"), std::string::npos);
+    EXPECT_NE(pages["errors.html"].find("<h3 id=\"error-33\">33: Undeclared identifier</h3>"), std::string::npos);
+    int links = 0;
+    for (const auto& [name, html] : pages)
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), href); it != std::sregex_iterator(); ++it) {
+            std::string target = (*it)[1].length() ? std::string((*it)[1]) : name;
+            ++links;
+            EXPECT_EQ(ids[target].count((*it)[2]), 1u) << name << " links to " << target << "#" << (*it)[2];
+        }
+    EXPECT_GT(links, 200);
+    EXPECT_NE(pages["language.html"].find("error <a href=\"errors.html#error-55\">55</a>"), std::string::npos);
 }
