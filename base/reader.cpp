@@ -273,6 +273,9 @@ IncludeResult openInclude(const std::string& name) {
     if (!file) return inc_missing;
     std::pair<uint64_t, uint64_t> id;
     file->identity(id.first, id.second);
+    std::pair<uint64_t, uint64_t> main;
+    sourceFile->identity(main.first, main.second);
+    if (id == main) return inc_cycle;   // the main source, read from its start again
     for (const auto& seen : includeChain)
         if (seen == id) return inc_cycle;
     for (const auto& written : outputFiles)

@@ -95,7 +95,7 @@ float codeReal(uint16_t at) {
 void writeObjectFile(const char* path) {
     if (objectFile->write(codeBuffer, codePos) == codePos) return;
     objectFile->discard();   // a cut-off object must never reach the interpreter
-    fatalWriteError("pgm", path);
+    fatalWriteError("pgm", path, objectFile->failureReason());
 }
 
 } // namespace pgmc

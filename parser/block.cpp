@@ -11,6 +11,7 @@
 namespace pgmc {
 
 uint16_t varOffset;
+StorageEnd<maxFrameSize> frameEnd;
 int recordDepth;
 bool externMode;
 uint16_t externCount;
@@ -24,12 +25,15 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
+void reportStoragePassed() { reportError(58); }
+
 namespace {
 void emitExternName(int entry) { emitName(idtbl[entry].name); }
 }  // namespace
 
 void resetParser() {
     varOffset = 0;
+    frameEnd = {};
     recordDepth = 0;
     externMode = false;
     externCount = 0;
@@ -89,7 +93,9 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
 int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (level > maxLevel) fatalTableFull(tb_levels);
     uint16_t outerOffset = varOffset;
+    StorageEnd<maxFrameSize> outerEnd = frameEnd;
     varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
+    frameEnd = {varOffset};
     int self = idTop;
     testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
     enterBlock();
@@ -100,6 +106,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
+    frameEnd.grow(frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
@@ -134,6 +141,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (compilerObserver) compilerObserver->blockEnded(b);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
+    frameEnd = outerEnd;
     return self;
 }
 

@@ -53,6 +53,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
                 v.storage = st_direct;
                 v.address = varOffset;
                 varOffset = static_cast<uint16_t>(varOffset + size);
+                frameEnd.grow(size);
             }
         }
         testSemicolon(followSet);
@@ -100,6 +101,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
             p.level = static_cast<uint8_t>(level);
             p.address = varOffset;
             varOffset = static_cast<uint16_t>(varOffset + size);
+            frameEnd.grow(size);
         }
         if (sym != rparen) {
             checkSymbol(semicolon, 14);

@@ -266,10 +266,6 @@ TEST(reference, limits) {
              compilesAt([&](int n) { return literalAt(30, n); }, 208, {55});
              return compilesAt([&](int n) { return literalAt(1, n); }, 237, {55});
          }},
-        // checked in reference.sizeLimits
-        {"Type size", [] { return 32767; }},
-        {"Record size", [] { return 32767; }},
-        {"Frame size", [] { return 65535; }},
         {"Program name", [] { return programNameSize - 1; }},
         {"CASE labels", [&] { return compilesAt(caseLabels, 100, {}, "error: Case label table is too small\n"); }},
         // n factors one inside the other: n - 1 parentheses around a number
@@ -278,6 +274,25 @@ TEST(reference, limits) {
         // behind it one (error 30 for the second)
         {"Name", [&] { return compilesAt([&](int n) { return names(n - 1); }, 9, {30}); }},
         {"EXTERN string", [&] { return compilesAt(externString, 64, {61}); }},
+        {"Type size", [&] {
+             // from 0, so that the high bound stays an INTEGER
+             return compilesAt([](int n) { return "PROGRAM P;\nTYPE T = ARRAY[0.." + std::to_string(n - 1) +
+                                                  "] OF CHAR;\nBEGIN END.\n"; },
+                               32767, {58});
+         }},
+        // 16000 bytes and the rest
+        {"RECORD size", [&] {
+             return compilesAt([](int n) { return "PROGRAM P;\nTYPE R = RECORD A: ARRAY[1..16000] OF CHAR; "
+                                                  "B: ARRAY[1.." + std::to_string(n - 16000) +
+                                                  "] OF CHAR END;\nBEGIN END.\n"; },
+                               32767, {58});
+         }},
+        // the main program's 8 bytes, 60000 and the rest
+        {"Frame", [&] {
+             return compilesAt([](int n) { return "PROGRAM P;\nVAR A, B: ARRAY[1..30000] OF CHAR; C: ARRAY[1.." +
+                                                  std::to_string(n - 60008) + "] OF CHAR;\nBEGIN END.\n"; },
+                               65535, {58});
+         }},
     };
     std::set<std::string> documented;
     for (const auto& row : tableRows("Table or buffer")) {
@@ -309,8 +324,6 @@ TEST(reference, limits) {
 // its function result (4 bytes), its parameters, the run time's 8 bytes
 // and its variables.
 TEST(reference, sizeLimits) {
-    if (batchErrors("PROGRAM P;\nVAR A: ARRAY[0..32767] OF CHAR;\nBEGIN END.\n").empty())
-        GTEST_SKIP() << "this build does not check the sizes of types and frames yet";
     auto array = [](int n) { return "ARRAY[1.." + std::to_string(n) + "] OF CHAR"; };
     struct Case {
         std::string fits, over;
@@ -336,10 +349,10 @@ TEST(reference, sizeLimits) {
         ASSERT_FALSE(errors.empty()) << c.over;
         EXPECT_EQ(errors[0], 58) << c.over;
     }
-    // a LONG bound is refused, whatever the size: also two of them
-    std::vector<int> longBounds = batchErrors("PROGRAM P;\nVAR A: ARRAY[40000..40001] OF CHAR;\nBEGIN END.\n");
-    ASSERT_FALSE(longBounds.empty());
-    EXPECT_EQ(longBounds[0], 38);
+    // LONG bounds are refused, whatever the size: beside an INTEGER bound
+    // as bounds of two types, two of them as beyond the 16 bits a bound has
+    EXPECT_EQ(batchErrors("PROGRAM P;\nVAR A: ARRAY[1..40000] OF CHAR;\nBEGIN END.\n"), std::vector<int>{38});
+    EXPECT_EQ(batchErrors("PROGRAM P;\nVAR A: ARRAY[40000..40001] OF CHAR;\nBEGIN END.\n"), std::vector<int>{58});
 }
 
 // The keywords listed are the scanner's, all 29 of them.
@@ -486,8 +499,9 @@ TEST(reference, statementsOfTheText) {
         // constants and bounds
         {language, "a sign before a LONG or REAL name is reported as error 21 but applied",
          "PROGRAM P; CONST L = 100000; M = -L; R = 1.5; Q = -R; BEGIN END.", {21, 21}},
-        {language, "a LONG bound (a number above 32767) is refused as error 38",
-         "PROGRAM P; VAR A: ARRAY[1..40000] OF CHAR; BEGIN END.", {38}},
+        {language, "a LONG bound beside an INTEGER one (`ARRAY[1..40000]`) is refused as error 38, two LONG "
+                   "bounds (`ARRAY[40000..40001]`) as error 58",
+         "PROGRAM P; VAR A: ARRAY[1..40000] OF CHAR; B: ARRAY[40000..40001] OF CHAR; BEGIN END.", {38, 58}},
         {language, "`00x10` is the number 0 and the name X10", "PROGRAM P; VAR X10: INTEGER; BEGIN X10 := 00x10 END.",
          {6}},
         {language, "(`0x7FFF` is INTEGER, `0x8000` LONG, `0xFFFFFFFF` the INTEGER -1)",
