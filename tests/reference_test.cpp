@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
+#include <unistd.h>
 
 using namespace pgmc;
 using namespace pgmc::test;
@@ -94,6 +96,8 @@ std::vector<int> batchErrors(const std::string& source) {
         numbers.push_back(std::stoi((*it)[1]));
     return numbers;
 }
+
+std::string collapsedText(const std::string& s) { return std::regex_replace(s, std::regex(R"(\s+)"), " "); }
 
 } // namespace
 
@@ -520,4 +524,26 @@ TEST(reference, statementsOfTheText) {
         }
         EXPECT_EQ(reported, c.errors) << c.source;
     }
+}
+
+// The pause's keys as the reference gives them, from a pipe: an LF answers
+// as ENTER does, each byte is one key, and the end of the input ends the
+// run at the next pause.
+TEST(reference, pauseKeysFromAPipe) {
+    const std::string console = collapsedText(readDoc("language.md"));
+    EXPECT_NE(console.find("`printf '\\n\\n' | pgmc DEMO` answers two pauses"), std::string::npos);
+    struct Case {
+        std::string keys;
+        int status;
+    } cases[] = {{"\n\n", 1}, {"\r\n", 1}, {"\n\n\n", 0}, {"\r\n\r", 0}, {"\x1b", 1}};
+    // three errors, three pauses; the terminal's console reads the keys
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("pgmc-keys-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeFile((dir / "K.src").string(), "PROGRAM P;\nVAR I: INTEGER;\nBEGIN\n  I := 'A';\n  I := 'B';\n  I := 'C'\nEND.\n");
+    for (const Case& c : cases) {
+        BinaryRun r = runBinary(dir.string(), {"K"}, c.keys);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.keys);
+    }
+    fs::remove_all(dir);
 }
