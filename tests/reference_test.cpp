@@ -510,6 +510,21 @@ TEST(reference, statementsOfTheText) {
          {6}},
         {language, "(`0x7FFF` is INTEGER, `0x8000` LONG, `0xFFFFFFFF` the INTEGER -1)",
          "PROGRAM P; VAR I: INTEGER; BEGIN CASE I OF 0x7FFF, 0xFFFFFFFF: ; 0x8000: END END.", {53}},
+        // lexical rules
+        {language, "An underscore cannot begin a name: it is skipped like an unknown character",
+         "PROGRAM P; VAR X: INTEGER; BEGIN _X := 1 END.", {}},
+        {language, "so `{}` does not end the comment: it ends at the next `}`",
+         "PROGRAM P; {} BEGIN X := 1 } BEGIN END.", {}},
+        {language, "There is no `(* *)` comment", "PROGRAM P; VAR X: INTEGER; BEGIN X := (* 1 *) END.", {29}, true},
+        {language, "`.5` is not a number", "PROGRAM P; VAR R: REAL; BEGIN R := .5 END.", {29}, true},
+        {language, "`12AB` is the number 12 and the name AB", "PROGRAM P; VAR AB: INTEGER; BEGIN AB := 12AB END.", {6}},
+        // types that fit together
+        {language, "two types written out alike are two types, error 44",
+         "PROGRAM P; VAR A: ARRAY[1..2] OF CHAR; B: ARRAY[1..2] OF CHAR; BEGIN A := B END.", {44}},
+        {language, "A REAL is never assigned to an INTEGER or LONG",
+         "PROGRAM P; VAR I: INTEGER; L: LONG; R: REAL; BEGIN I := R; L := R END.", {44, 44}},
+        {language, "STRING with a string literal, with `=` and `<>` only",
+         "PROGRAM P; VAR S: STRING[5]; B: BOOLEAN; BEGIN B := S = 'ab'; B := S <> 'ab'; B := S < 'ab' END.", {44}},
         // the EXTERN section
         {language, "An EXTERN section anywhere else (in a procedure or after another section) is error 18",
          "PROGRAM P; VAR X: INTEGER; EXTERN Y: INTEGER; BEGIN X := Y END.", {18}},
