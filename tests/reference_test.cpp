@@ -525,6 +525,16 @@ TEST(reference, statementsOfTheText) {
          "PROGRAM P; VAR I: INTEGER; L: LONG; R: REAL; BEGIN I := R; L := R END.", {44, 44}},
         {language, "STRING with a string literal, with `=` and `<>` only",
          "PROGRAM P; VAR S: STRING[5]; B: BOOLEAN; BEGIN B := S = 'ab'; B := S <> 'ab'; B := S < 'ab' END.", {44}},
+        // entries of the error index beyond their examples
+        {errors, "(`:=` and `:` do not stand for `=` there)", "PROGRAM P; CONST N : 10; BEGIN END.", {16}, true},
+        {errors, "A `DO` written in its place is read past",
+         "PROGRAM P; VAR X: INTEGER; BEGIN IF X > 0 DO X := 0 END.", {23}},
+        {errors, "or one index too many is given",
+         "PROGRAM P; VAR A: ARRAY[1..3] OF INTEGER; BEGIN A[1, 2] := 0 END.", {47}},
+        {errors, "(reported once, after the last)",
+         "PROGRAM P; PROCEDURE Q(A, B, C: INTEGER); BEGIN END; BEGIN Q(1) END.", {42}},
+        {language, "A string literal of several characters cannot be a constant (error 21)",
+         "PROGRAM P; CONST S = 'AB'; BEGIN END.", {21}},
         // the EXTERN section
         {language, "An EXTERN section anywhere else (in a procedure or after another section) is error 18",
          "PROGRAM P; VAR X: INTEGER; EXTERN Y: INTEGER; BEGIN X := Y END.", {18}},
