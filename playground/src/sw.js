@@ -2,8 +2,20 @@
 const cacheName = 'pgmc-playground-__VERSION__';
 const files = __FILES__;
 
+// The files the page has just loaded are taken from the browser's HTTP
+// cache where it holds them (force-cache: a stored answer, whatever its
+// age), so that a first visit does not download each of them twice; the
+// rest (the documents the page links to) from the network.
+async function fill(cache) {
+  await Promise.all(files.map(async (f) => {
+    const response = await fetch(f, { cache: 'force-cache' });
+    if (!response.ok) throw new Error(`${f}: ${response.status}`);
+    await cache.put(f, response);
+  }));
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(cacheName).then(fill).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

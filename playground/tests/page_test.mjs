@@ -67,9 +67,11 @@ async function compiled(page, after) {
 
 const compiles = (page) => page.evaluate(() => window.playground.compiles);
 const editorText = (page) => page.evaluate(() => window.playground.view.state.doc.toString());
-const paneText = (page, id) => page.evaluate((pane) =>
-  [...document.getElementById(pane).children].map((d) => d.textContent.replace(/\u200b/g, '') + '\n').join(''), id);
-const problems = (page) => page.evaluate(() => window.playground.last.result.problems);
+const paneText = (page, id) => page.evaluate((pane) => window.playground.panes[pane].text(), id);
+const problems = (page) => page.evaluate(() => window.playground.problems());
+const problemCount = () => window.playground.problems().length;
+// the text of the listing's lines marked, without the hexadecimal address beside them
+const markedListing = () => [...document.querySelectorAll('#listing .line.marked .text')].map((d) => d.textContent);
 
 // Puts the cursor at the end of line n of the active tab, as a click there would.
 async function cursorToLineEnd(page, n) {
@@ -88,7 +90,7 @@ await check('the page opens with DEMO.src, which compiles without errors', async
   assert.equal(await editorText(page), demoText);
   const r = await page.evaluate(() => window.playground.last.result);
   assert.equal(r.status, 0);
-  assert.deepEqual(r.problems, []);
+  assert.deepEqual(await problems(page), []);
   assert.equal(r.console, 'Compiling DEMO.src\n (EOF)\n');
   // coloured by the project's grammar: a keyword, a type, a comment and a
   // plain name each in a colour of its own
@@ -134,20 +136,25 @@ await check('selecting a source line marks its bytes in the disassembly and its 
   await cursorToLineEnd(page, 88);
   await page.waitForFunction(() => document.querySelector('#disassembly .line.marked'));
   assert.deepEqual(await markedBytes(page), line88);
-  const listed = await page.evaluate(() =>
-    [...document.querySelectorAll('#listing .line.marked')].map((d) => d.textContent));
+  const listed = await page.evaluate(markedListing);
   assert.deepEqual(listed.map((l) => l.slice(8)), ['    X := X + DX;']);
   // and back: the bytes of the addition's line mark line 88 in the editor
-  const first = await page.$('#disassembly .line.marked');
-  await cursorToLineEnd(page, 40);
-  await first.hover();
+  const first = await page.getAttribute('#disassembly .line.marked', 'data-i');
+  // with the editor at its top, far from line 88, hovering the bytes brings
+  // the line they came from into view, marked
+  await cursorToLineEnd(page, 1);
+  await page.evaluate(() => { window.playground.view.scrollDOM.scrollTop = 0; });
+  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(88).from);
+  await page.evaluate((i) => window.playground.panes.disassembly.reveal(Number(i)), first);
+  await page.hover(`#disassembly .line[data-i="${first}"]`);
   assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
-  // the editor draws only the lines in view: scrolled to line 88, it shows the mark
-  await page.evaluate(() => {
+  await page.waitForFunction(() => document.querySelector('.cm-line.cm-marked'), null, { timeout: 2000 });
+  assert.ok(await page.evaluate(() => {
     const view = window.playground.view;
-    view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(88).from).top;
-  });
-  await page.waitForFunction(() => document.querySelector('.cm-line.cm-marked'));
+    const box = view.scrollDOM.getBoundingClientRect();
+    const line = document.querySelector('.cm-line.cm-marked').getBoundingClientRect();
+    return line.top >= box.top && line.bottom <= box.bottom;
+  }), 'line 88 is not in view');
   const marked = await page.evaluate(() =>
     [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
   assert.deepEqual(marked, ['    X := X + DX;']);
@@ -173,7 +180,7 @@ await check('an error typed appears at its line within a second and goes when me
   await page.keyboard.press('Backspace');
   await page.keyboard.type(' + ;');
   const typed = Date.now();
-  await page.waitForFunction(() => window.playground.last.result.problems.length > 0, null, { timeout: 1000 });
+  await page.waitForFunction(() => window.playground.problems().length > 0, null, { timeout: 1000 });
   assert.ok(Date.now() - typed <= 1000);
   const found = await problems(page);
   assert.deepEqual([found[0].number, found[0].message, found[0].file, found[0].line, found[0].column],
@@ -187,10 +194,17 @@ await check('an error typed appears at its line within a second and goes when me
   });
   assert.deepEqual(at, [';', '  S := 0 + ;']);
   assert.match(await page.textContent('#problems'), /DEMO\.src:47:12 error 29: Error in factor \(bad expression\)/);
-  // where the compiler carries its error index, the entry explains the report
+  // where the compiler carries its error index, the entry explains the
+  // report, with a link to the entry in the index served with the page
   if (existsSync(join(option('--root'), 'driver/explain.h'))) {
-    assert.ok(found[0].explanation.length > 20, 'no explanation of error 29');
-    assert.equal(await page.textContent('#problems li .explanation'), found[0].explanation);
+    await page.click('#problems .problem >> nth=0');
+    const text = await page.textContent('#explanation .explanation');
+    assert.match(text, /^error 29: Error in factor/);
+    assert.ok(text.length > 40, 'no explanation of error 29');
+    assert.equal(await page.getAttribute('#explanation a', 'href'), 'errors.html#error-29');
+    const index = await page.evaluate(async () => (await fetch('errors.html')).text());
+    assert.match(index, /<h3 id="error-29">/);
+    await cursorToLineEnd(page, 47);
   }
   assert.equal(await page.getAttribute('#download-pgm', 'href'), null);
   await page.screenshot({ path: join(out, 'playground-error.png') });
@@ -201,7 +215,7 @@ await check('an error typed appears at its line within a second and goes when me
   for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');
   await page.keyboard.type(';');
   const mended = Date.now();
-  await page.waitForFunction(() => window.playground.last.result.problems.length === 0, null, { timeout: 1000 });
+  await page.waitForFunction(() => window.playground.problems().length === 0, null, { timeout: 1000 });
   assert.ok(Date.now() - mended <= 1000);
   assert.ok((await compiles(page)) > n);
   assert.equal(await editorText(page), demoText);
@@ -258,7 +272,7 @@ await check('include files are tabs; their errors are listed at their own lines'
   // "X := " with END on the next line: error 29, reported while END's
   // line, the include file's fourth, is the one being read
   const r = await p.evaluate(() => window.playground.last.result);
-  assert.deepEqual(r.problems.map((q) => [q.number, q.file, q.line]), [[29, 'MORE.INC', 4]]);
+  assert.deepEqual((await problems(p)).map((q) => [q.number, q.file, q.line]), [[29, 'MORE.INC', 4]]);
   assert.equal(r.status, 2);
   // marked on END's line, where the report stands (a column beyond the
   // line's end is marked as a point at its end)
@@ -316,7 +330,7 @@ await check('lines of an include file and the pieces of a long line mark their o
   const marked = (q) => q.evaluate(() => ({
     bytes: [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
       d.textContent.slice(6, 29).trim().split(/\s+/).filter((x) => x).map((x) => parseInt(x, 16))),
-    listed: [...document.querySelectorAll('#listing .line.marked')].map((d) => d.textContent.slice(8)),
+    listed: [...document.querySelectorAll('#listing .line.marked .text')].map((d) => d.textContent.slice(8)),
   }));
   await cursorToLineEnd(p, 6);
   await p.waitForFunction(() => document.querySelectorAll('#disassembly .line.marked').length >= 2);
@@ -328,7 +342,7 @@ await check('lines of an include file and the pieces of a long line mark their o
   assert.equal(listed.length, 1);
   assert.ok(listed[0].startsWith(long.slice(0, 239)) && listed[0].endsWith(long.slice(239)), listed[0]);
   await cursorToLineEnd(p, 8);
-  await p.waitForFunction(() => document.querySelector('#listing .line.marked')?.textContent.endsWith('X := 7;'));
+  await p.waitForFunction(() => document.querySelector('#listing .line.marked .text')?.textContent.endsWith('X := 7;'));
   const line8 = await marked(p);
   // the scanner looks one character past the ";" of line 7, which has no
   // line end left, so line 8 is read before line 7's store (76) is emitted
@@ -337,7 +351,7 @@ await check('lines of an include file and the pieces of a long line mark their o
   assert.match(line8.listed[0], /^  X := 6; +\d+    X := 7;$/);
   await p.click('.tab >> nth=1');
   await cursorToLineEnd(p, 3);
-  await p.waitForFunction(() => document.querySelector('#listing .line.marked')?.textContent.endsWith('X := 4;'));
+  await p.waitForFunction(() => document.querySelector('#listing .line.marked .text')?.textContent.endsWith('X := 4;'));
   // Q's enter (level 2: 111 + 2, params 8, vars 0) is emitted once BEGIN
   // is taken and the symbol after it read, so it is line 3's too
   assert.deepEqual(await marked(p), { bytes: [113, 8, 0, 0, 0, 79, 8, 0, 116, 4, 76], listed: ['  X := 4;'] });
@@ -357,7 +371,7 @@ await check('a long program\'s panes draw the lines in view, with the marks of a
     drawn: document.querySelectorAll('#disassembly .line').length + document.querySelectorAll('#listing .line').length,
     bytes: [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
       d.textContent.slice(6, 29).trim().split(/\s+/).map((x) => parseInt(x, 16))),
-    listed: [...document.querySelectorAll('#listing .line.marked')].map((d) => [d.dataset.i, d.textContent.slice(8)]),
+    listed: [...document.querySelectorAll('#listing .line.marked')].map((d) => [d.dataset.i, d.querySelector('.text').textContent.slice(8)]),
   }));
   assert.ok(seen.drawn < 1000, `${seen.drawn} lines drawn`);
   assert.deepEqual(seen.bytes, [79, 8, 0, 116, 5, 76]);
@@ -385,7 +399,8 @@ await check('a fatal stop shows its message as batch mode writes it', async () =
   assert.equal(r.hasObject, false);
   assert.equal(await p.textContent('#fatal'), 'pgmc stopped (exit status 1): ' + lastLine);
   assert.ok(await p.isVisible('#fatal'));
-  const last = r.problems[r.problems.length - 1];
+  const all = await problems(p);
+  const last = all[all.length - 1];
   assert.equal(last.kind, 'fatal');
   assert.match(last.message, /^Levels table is too small/);
   await p.close();
