@@ -55,7 +55,7 @@ for (const f of files) hash.update(readFileSync(join(out, f)));
 const version = hash.digest('hex').slice(0, 16);
 const sw = readFileSync(join(here, 'src/sw.js'), 'utf8')
   .replace('__VERSION__', version)
-  .replace('__FILES__', JSON.stringify(['./', ...files.map((f) => './' + f)]));
+  .replace('__FILES__', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html').map((f) => './' + f)]));
 writeFileSync(join(out, 'sw.js'), sw);
 
 let total = 0;

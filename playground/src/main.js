@@ -10,7 +10,7 @@ import { bracketMatching, indentOnInput } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { pgmcLanguage, pgmcHighlight } from './language.js';
 import { badNames, decodeShared, encodeShared, LinkError, longestLink } from './share.js';
-import { LinePane, cutLine } from './panes.js';
+import { LinePane, bytesSource, cutLine, noLines, textSource } from './panes.js';
 import { markEnd, offsetOfByteColumn } from './places.js';
 import demo from '../../examples/DEMO.src';
 import traps from './examples/TRAPS.src';
@@ -640,10 +640,6 @@ function buildMap(m) {
   return map;
 }
 
-function paneLines(pane, text, starts) {
-  return [Math.max(0, starts.length - 1), (i) => text.slice(starts[i], Math.max(starts[i], starts[i + 1] - 1))];
-}
-
 function setDownload(id, data, name, type) {
   const a = $(id);
   if (a.href && a.href.startsWith('blob:')) URL.revokeObjectURL(a.href);
@@ -694,11 +690,11 @@ function showResult(m) {
 
   const count = problemCount();
   activeProblem = -1;
-  problemPane.set(count, () => '');
+  problemPane.set({ ...noLines, count });
   $('problems').removeAttribute('aria-activedescendant');
   $('explanation').hidden = true;
   $('problem-count').textContent = count ? `(${count})` : '(none)';
-  consolePane.set(...paneLines(consolePane, m.panes.console.text, m.panes.console.starts));
+  consolePane.set(bytesSource(m.panes.console.bytes, m.panes.console.starts));
 
   // Without an object file the last one that compiled stays in view,
   // greyed, and its bytes are not linked to the changed source.
@@ -710,14 +706,12 @@ function showResult(m) {
     : '(pgmdis)';
   if (!stale) {
     const d = m.panes.disassembly;
-    disassemblyPane.set(...paneLines(disassemblyPane, d.text, d.starts), r.disassemblyErrors || '');
+    disassemblyPane.set(textSource(d.text, d.starts), r.disassemblyErrors || '');
     page.shownDisassembly = true;
   } else {
     disassemblyPane.clearMarks();
   }
-  page.listingText = m.panes.listing.text;
-  page.listingStarts = m.panes.listing.starts;
-  listingPane.set(...paneLines(listingPane, m.panes.listing.text, m.panes.listing.starts));
+  listingPane.set(bytesSource(m.panes.listing.bytes, m.panes.listing.starts));
   setDownload('download-pgm', m.object, r.objectName, 'application/octet-stream');
   setDownload('download-lst', m.listing, r.listName, 'text/plain');
   const ok = r.status === 0;
@@ -840,7 +834,7 @@ function onEditorUpdate(update) {
   if (update.viewportChanged || update.docChanged) queueMicrotask(showDiagnostics);
 }
 
-function drawListingLine(i, text) {
+function drawListingLine(i, [shown, more]) {
   const div = document.createElement('div');
   div.className = 'line';
   div.dataset.i = i;
@@ -851,7 +845,6 @@ function drawListingLine(i, text) {
   if (address >= 0) hex.title = `address ${address}: ${hex.textContent} in the disassembly`;
   const body = document.createElement('span');
   body.className = 'text';
-  const [shown, more] = cutLine(text);
   body.textContent = shown === '' ? '\u200b' : shown;
   div.append(hex, body);
   if (more) {
@@ -1024,8 +1017,15 @@ async function start() {
   });
   startWorker();
   compileNow();
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // once the first result is shown the page has loaded every file, so the
+  // service worker finds them in the browser's cache
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    const register = () => {
+      if (!page.compiles) return setTimeout(register, 100);
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    };
+    register();
+  }
 }
 
 start();

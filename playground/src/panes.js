@@ -1,20 +1,54 @@
 // A pane of lines that draws only the lines in view (and a few around
 // them), each of one height, so that a listing of a million lines or a
 // line of fifty megabytes costs the page no more than a short one: the
-// lines come from a function, asked only for the lines drawn, and a line
-// is drawn up to its first longLine characters.
+// lines come from a source, asked only for the lines drawn, and a line is
+// drawn up to its first longLine characters.
 export const longLine = 2000;
 
+// The part of a text drawn, and what says the rest is not.
 export function cutLine(text) {
   if (text.length <= longLine) return [text, ''];
-  return [text.slice(0, longLine), ` … (${text.length - longLine} more characters)`];
+  return [text.slice(0, longLine), ` … (${text.length} characters in all)`];
 }
 
-export function textLine(i, text) {
+// The lines of a text, line i from starts[i] to the line end before
+// starts[i + 1].
+export function textSource(text, starts) {
+  const end = (i) => Math.max(starts[i], starts[i + 1] - 1);
+  return {
+    count: Math.max(0, starts.length - 1),
+    line: (i) => {
+      const size = end(i) - starts[i];
+      if (size <= longLine) return [text.slice(starts[i], end(i)), ''];
+      return [text.slice(starts[i], starts[i] + longLine), ` … (${size} characters in all)`];
+    },
+    full: (i) => text.slice(starts[i], end(i)),
+  };
+}
+
+// The lines of UTF-8 bytes, offsets of bytes in starts: only the lines
+// drawn are decoded, and of a long line its start.
+const utf8 = new TextDecoder();
+export function bytesSource(bytes, starts) {
+  const end = (i) => Math.max(starts[i], starts[i + 1] - 1);
+  return {
+    count: Math.max(0, starts.length - 1),
+    line: (i) => {
+      const size = end(i) - starts[i];
+      if (size <= longLine) return [utf8.decode(bytes.subarray(starts[i], end(i))), ''];
+      const shown = utf8.decode(bytes.subarray(starts[i], starts[i] + longLine)).slice(0, longLine);
+      return [shown, ` … (${size} bytes in all)`];
+    },
+    full: (i) => utf8.decode(bytes.subarray(starts[i], end(i))),
+  };
+}
+
+export const noLines = { count: 0, line: () => ['', ''], full: () => '' };
+
+export function textLine(i, [shown, more]) {
   const div = document.createElement('div');
   div.className = 'line';
   div.dataset.i = i;
-  const [shown, more] = cutLine(text);
   div.textContent = shown === '' ? '\u200b' : shown;
   if (more) {
     const rest = document.createElement('span');
@@ -32,8 +66,7 @@ export class LinePane {
     this.lineHeight = lineHeight;
     this.draw = draw;
     this.overscan = overscan;
-    this.count = 0;
-    this.line = () => '';
+    this.source = noLines;
     this.marked = new Set();
     this.drawn = [0, 0];
     element.textContent = '';
@@ -50,12 +83,15 @@ export class LinePane {
     if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => this.schedule()).observe(element);
   }
 
-  // count lines, line i's text from line(i); an optional text after them
-  set(count, line, tail = '') {
-    this.count = count;
-    this.line = line;
+  get count() {
+    return this.source.count;
+  }
+
+  // The lines of a source (textSource, bytesSource); an optional text after them.
+  set(source, tail = '') {
+    this.source = source;
     this.marked.clear();
-    this.spacer.style.height = count * this.lineHeight + 'px';
+    this.spacer.style.height = source.count * this.lineHeight + 'px';
     this.tail.textContent = tail;
     this.render();
   }
@@ -78,7 +114,7 @@ export class LinePane {
     this.window.style.top = first * this.lineHeight + 'px';
     const fragment = document.createDocumentFragment();
     for (let i = first; i < last; i++) {
-      const el = this.draw(i, this.line(i));
+      const el = this.draw(i, this.source.line(i));
       if (this.marked.has(i)) el.classList.add('marked');
       fragment.appendChild(el);
     }
@@ -122,7 +158,7 @@ export class LinePane {
   // Every line, each with its line end, and the text after them.
   text() {
     let s = '';
-    for (let i = 0; i < this.count; i++) s += this.line(i) + '\n';
+    for (let i = 0; i < this.count; i++) s += this.source.full(i) + '\n';
     return s + this.tail.textContent;
   }
 }

@@ -25,11 +25,12 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// The cache first, the network for anything it does not hold.
+// The cache first (the page's index.html is its folder's './'), the
+// network for anything it does not hold.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   event.respondWith(
     caches.open(cacheName)
-      .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+      .then((cache) => cache.match(event.request.url.replace(/\/index\.html$/, '/'), { ignoreSearch: true }))
       .then((hit) => hit || fetch(event.request)));
 });

@@ -8,7 +8,6 @@
 importScripts('pgmc.js');
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
 let modulePromise = null;
 
 function compiler() {
@@ -57,6 +56,14 @@ function lineStarts(text) {
   return Uint32Array.from(starts);
 }
 
+// The same for UTF-8 bytes: the offsets of the bytes that begin lines.
+function byteLineStarts(bytes) {
+  const starts = [0];
+  for (let at = bytes.indexOf(10); at >= 0; at = bytes.indexOf(10, at + 1)) starts.push(at + 1);
+  if (starts[starts.length - 1] !== bytes.length) starts.push(bytes.length + 1);
+  return Uint32Array.from(starts);
+}
+
 // The disassembly's lines with the address each begins with (-1 for the
 // lines of no instruction).
 function disassemblyOf(text) {
@@ -98,17 +105,25 @@ self.onmessage = async (event) => {
     const result = JSON.parse(withString(M, request.main, (p) => M.UTF8ToString(M._pgCompile(p))));
     const object = result.hasObject ? output(M, result.objectName) : null;
     const listing = result.hasListing ? output(M, result.listName) : null;
+    // batch mode's standard output and error apart are for their last
+    // lines (a fatal stop's message); the console pane shows them together
+    for (const stream of ['stdout', 'stderr'])
+      if (result[stream].length > 1 << 20) result[stream] = result[stream].slice(-4096);
     const problems = problemsOf(result);
     result.problems = undefined;
     const lines = Int32Array.from(result.lines.flat());
     result.lines = undefined;
-    const listingText = listing ? decoder.decode(listing) : '';
+    // the console and the listing as UTF-8 (moved, where a text would be
+    // copied), with the offsets of their lines' bytes
+    const consoleBytes = encoder.encode(result.console);
+    result.console = undefined;
+    const listingBytes = listing || new Uint8Array(0);
     const panes = {
-      console: { text: result.console, starts: lineStarts(result.console) },
-      listing: { text: listingText, starts: lineStarts(listingText) },
+      console: { bytes: consoleBytes, starts: byteLineStarts(consoleBytes) },
+      listing: { bytes: listingBytes, starts: byteLineStarts(listingBytes) },
       disassembly: result.disassembly === undefined ? null : disassemblyOf(result.disassembly),
     };
-    const transfer = [object, listing, problems, lines, panes.console.starts, panes.listing.starts]
+    const transfer = [object, listingBytes, consoleBytes, problems, lines, panes.console.starts, panes.listing.starts]
       .concat(panes.disassembly ? [panes.disassembly.starts, panes.disassembly.at] : [])
       .filter((x) => x).map((x) => x.buffer);
     self.postMessage({ id: request.id, result, object, listing, problems, lines, panes }, transfer);
