@@ -662,7 +662,7 @@ await check('an error on each of 200000 lines: every report counted, no frame of
     await scrollPanes(p, 1);
     await p.waitForTimeout(100);
   });
-  console.log(`     the longest frame: ${frame.toFixed(0)} ms`);
+  console.log(`     the longest frame: ${frame ? frame.toFixed(0) + ' ms' : 'under 50 ms (none reported)'}`);
   assert.ok(frame < 100, `a frame of ${frame} ms`);
   // the last report is in the list, at the last line of X := ;
   const lastShown = await p.evaluate(() => [...document.querySelectorAll('#problems .problem')].pop().textContent);
@@ -688,7 +688,7 @@ await check('a line of 50 MB in a comment: no frame of 100 ms, the listing shows
     await scrollPanes(p, 1);
     await p.waitForTimeout(100);
   });
-  console.log(`     the longest frame: ${frame.toFixed(0)} ms`);
+  console.log(`     the longest frame: ${frame ? frame.toFixed(0) + ' ms' : 'under 50 ms (none reported)'}`);
   assert.ok(frame < 100, `a frame of ${frame} ms`);
   const long = await p.evaluate(() => {
     const pane = window.playground.panes.listing;
@@ -888,7 +888,7 @@ await check("the README's sizes are the build's; the page and all it serves fit 
   const near = (kb, bytes, name) => assert.ok(Math.abs(kb * 1024 - bytes) <= 0.05 * bytes, `${name}: README ${kb} KB, built ${(bytes / 1024).toFixed(0)} KB`);
   near(said('`pgmc.wasm`'), sizes['pgmc.wasm'][0], 'pgmc.wasm');
   near(said('`pgmc.js`'), sizes['pgmc.js'][0], 'pgmc.js');
-  near(said('the page\'s script with the\\s+editor'), sizes['app.js'][0], 'app.js');
+  near(said('the page\'s script with the editor'), sizes['app.js'][0], 'app.js');
   near(Number(/(\d+) KB gzipped in all/.exec(readme)[1]), total, 'all gzipped');
   // the service worker keeps every file the site serves
   const sw = readFileSync(join(site, 'sw.js'), 'utf8');
