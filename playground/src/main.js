@@ -376,6 +376,15 @@ function scheduleCompile() {
   }, 60);
 }
 
+// The active tab's text replaced as one change the user can undo (for a
+// button that rewrites the program, such as a formatter's).
+page.setText = (text) => {
+  const view = page.view;
+  if (text === view.state.doc.toString()) return;
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+};
+page.activeText = () => page.view.state.doc.toString();
+
 // For the benchmark: the milliseconds of one compilation inside the worker.
 page.timeCompile = (files, main, times) => new Promise((resolve) => {
   const id = 'time' + Math.random();

@@ -161,6 +161,18 @@ await check('selecting a source line marks its bytes in the disassembly and its 
     const line = document.querySelector('.cm-line.cm-marked').getBoundingClientRect();
     return line.top >= box.top && line.bottom <= box.bottom;
   }), 'line 88 is not in view');
+  // and so does hovering its entry in the listing
+  await page.evaluate(() => { window.playground.view.scrollDOM.scrollTop = 0; });
+  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(88).from);
+  const entry = await page.evaluate(() => {
+    const pane = window.playground.panes.listing;
+    for (let i = 0; i < pane.count; i++) if (pane.source.full(i).endsWith('    X := X + DX;')) return pane.reveal(i) || i;
+    return -1;
+  });
+  await page.hover(`#listing .line[data-i="${entry}"]`);
+  await page.waitForFunction(() => window.playground.view.viewport.from <= window.playground.view.state.doc.line(88).from &&
+    window.playground.view.viewport.to >= window.playground.view.state.doc.line(88).to, null, { timeout: 2000 });
+  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
   const marked = await page.evaluate(() =>
     [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
   assert.deepEqual(marked, ['    X := X + DX;']);
