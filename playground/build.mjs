@@ -48,14 +48,20 @@ for (const d of ['language.html', 'errors.html']) {
 }
 
 // The service worker's cache is named by the files' contents, so that a new
-// build replaces what an older one left.
+// build replaces what an older one left; it knows each file's hash, so that
+// it takes a file from the browser's cache only when it is this build's.
 const files = ['index.html', 'style.css', 'favicon.svg', 'app.js', 'worker.js', 'pgmc.js', 'pgmc.wasm', ...documents];
 const hash = createHash('sha256');
-for (const f of files) hash.update(readFileSync(join(out, f)));
+const hashes = {};
+for (const f of files) {
+  const data = readFileSync(join(out, f));
+  hash.update(data);
+  hashes[f === 'index.html' ? './' : './' + f] = createHash('sha256').update(data).digest('hex');
+}
 const version = hash.digest('hex').slice(0, 16);
 const sw = readFileSync(join(here, 'src/sw.js'), 'utf8')
   .replace('__VERSION__', version)
-  .replace('__FILES__', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html').map((f) => './' + f)]));
+  .replace('__FILES__', JSON.stringify(hashes));
 writeFileSync(join(out, 'sw.js'), sw);
 
 let total = 0;

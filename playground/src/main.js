@@ -258,6 +258,7 @@ function sameFiles(work, files) {
 
 function saveNow() {
   clearTimeout(saveTimer);
+  savePending = false;
   const files = fileTexts();
   const size = files.reduce((n, f) => n + f.text.length + f.name.length, 0);
   const note = $('kept');
@@ -275,9 +276,20 @@ function saveNow() {
   }
 }
 
+// Saved when typing pauses, in a moment the page is idle (writing out a
+// large program takes some milliseconds), and at once when the page is
+// left or hidden.
+let savePending = false;
 function workChanged() {
+  savePending = true;
   clearTimeout(saveTimer);
-  saveTimer = setTimeout(saveNow, 250);
+  saveTimer = setTimeout(() => {
+    const save = () => {
+      if (savePending) saveNow();
+    };
+    if (window.requestIdleCallback) requestIdleCallback(save, { timeout: 2000 });
+    else save();
+  }, 300);
 }
 
 // Shows other files than the user's (a shared link, an example): the
@@ -530,35 +542,61 @@ function showExplanation(p) {
   }
 }
 
-// Goes to report after (or with `back` before) the cursor in the active
-// tab, on to the other tabs' reports, and round.
+// The reports of file `name` by their places, line and then column (a
+// byte column orders as a character one): indices into the reports.
+function reportsOf(name) {
+  const m = page.last;
+  if (!m || !m.places) return new Int32Array(0);
+  const f = m.result.problemFiles.indexOf(name);
+  return f < 0 ? new Int32Array(0) : m.places.order.subarray(m.places.fileStarts[f], m.places.fileStarts[f + 1]);
+}
+
+// The first of the sorted reports whose place (line, byte column) is after
+// the given one (or, with `atOrAfter`, not before it).
+function firstAfter(order, line, column, atOrAfter) {
+  const p = page.last.problems;
+  let lo = 0;
+  let hi = order.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const o = order[mid] * 6;
+    const d = p[o + 4] - line || p[o + 5] - column;
+    if (d > 0 || (atOrAfter && d === 0)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+// Goes to the report after (or with `back` before) the cursor in the
+// active tab, on to the other tabs' reports, and round.
 function nextProblem(back) {
   const n = problemCount();
   if (n === 0) return false;
   const name = page.files[page.active].name;
+  const order = reportsOf(name);
   const state = page.view.state;
   const head = state.selection.main.head;
-  const places = [];
-  for (let i = 0; i < n; i++) {
-    const p = problemAt(i);
-    if (p.file !== name) continue;
-    places.push([editorPlace(state.doc, p.line, p.column), i]);
-  }
-  places.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-  let pick;
-  if (back) pick = [...places].reverse().find(([at]) => at < head);
-  else pick = places.find(([at]) => at > head);
-  if (!pick) {
+  const line = state.doc.lineAt(head);
+  const column = new TextEncoder().encode(line.text.slice(0, head - line.from)).length + 1;
+  let k = firstAfter(order, line.number, column, back);
+  // reports at one place are visited one after the other
+  const current = activeProblem >= 0 ? order.indexOf(activeProblem) : -1;
+  const p0 = page.last.problems;
+  if (current >= 0 && p0[activeProblem * 6 + 4] === line.number && p0[activeProblem * 6 + 5] === column)
+    k = back ? current : current + 1;
+  let pick = back ? (k > 0 ? order[k - 1] : -1) : (k < order.length ? order[k] : -1);
+  if (pick < 0) {
     // on to the reports of the other tabs, in the list's order, and round
-    const other = [];
-    for (let i = 0; i < n; i++) if (problemAt(i).file !== name) other.push(i);
-    if (other.length) {
-      selectProblem(back ? other[other.length - 1] : other[0], true);
-      return true;
+    const p = page.last.problems;
+    const file = page.last.result.problemFiles.indexOf(name);
+    if (back) {
+      for (let i = n - 1; i >= 0 && pick < 0; i--) if (p[i * 6 + 3] !== file) pick = i;
+    } else {
+      for (let i = 0; i < n && pick < 0; i++) if (p[i * 6 + 3] !== file) pick = i;
     }
-    pick = back ? places[places.length - 1] : places[0];
+    if (pick < 0 && order.length) pick = back ? order[order.length - 1] : order[0];
   }
-  if (pick) selectProblem(pick[1], true);
+  if (pick >= 0) selectProblem(pick, true);
   return true;
 }
 
@@ -570,7 +608,7 @@ function editorPlace(doc, line, column) {
 // The reports of the active tab as the editor's marks: those of the lines
 // in view and some around them (a program with an error on every line has
 // hundreds of thousands; the marks follow the scrolling).
-const markedAround = 300;
+const markedAround = 150;
 function showDiagnostics() {
   if (!page.last || !page.last.result || !page.view) return;
   const view = page.view;
@@ -581,15 +619,11 @@ function showDiagnostics() {
   if (d && d.result === page.last && d.doc === doc && d.top <= top && d.bottom >= bottom) return;
   const first = Math.max(1, top - markedAround);
   const last = bottom + markedAround;
-  const name = page.files[page.active].name;
   const diagnostics = [];
-  const n = problemCount();
+  const order = reportsOf(page.files[page.active].name);
   const p = page.last.problems;
-  const file = page.last.result.problemFiles.indexOf(name);
-  for (let i = 0; i < n && file >= 0; i++) {
-    const o = i * 6;
-    if (p[o + 3] !== file || p[o + 4] < first || p[o + 4] > last) continue;
-    const q = problemAt(i);
+  for (let k = firstAfter(order, first, 0, true); k < order.length && p[order[k] * 6 + 4] <= last; k++) {
+    const q = problemAt(order[k]);
     const line = doc.line(Math.min(Math.max(q.line, 1), doc.lines));
     const at = offsetOfByteColumn(line.text, q.column);
     const entry = entryOf(q);
@@ -729,9 +763,15 @@ function showResult(m) {
     ? `compiled: ${m.object ? m.object.length : 0} bytes of code in ${r.milliseconds.toFixed(1)} ms`
     : r.status === 2 ? errors(count) : `stopped${count > 1 ? ' after ' + errors(count - 1) : ''}`;
   $('status').className = ok ? 'ok' : 'bad';
+  // the marks in the editor and the panes in a task of their own, so that
+  // no frame takes both
   page.diagnosed = null;
-  showDiagnostics();
-  markFromSelection(false);
+  const shown = page.last;
+  setTimeout(() => {
+    if (page.last !== shown) return;
+    showDiagnostics();
+    markFromSelection(false);
+  }, 0);
 }
 
 // ---- source lines and bytes, both ways
@@ -1010,6 +1050,7 @@ function hookMenu() {
 
 async function start() {
   const own = restoreWork();
+  if (stored().work) $('kept').textContent = 'kept in this browser';
   setFiles(own.files, own.origin, own.edited, own.active);
   const linked = /^#code2?=/.test(location.hash) ? await openLink(location.hash) : null;
   page.view = new EditorView({ state: page.files[page.active].state, parent: $('editor') });
@@ -1019,6 +1060,13 @@ async function start() {
   hookPanes();
   hookMenu();
   $('share').onclick = share;
+  const leaving = () => {
+    if (savePending) saveNow();
+  };
+  window.addEventListener('pagehide', leaving);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') leaving();
+  });
   window.addEventListener('hashchange', async () => {
     if (!/^#code2?=/.test(location.hash)) return;
     const files = await openLink(location.hash);

@@ -84,12 +84,37 @@ function problemsOf(result) {
   const flat = result.problems;
   const full = result.messages.indexOf('Buffer full');
   const stopped = full >= 0 && flat.some((x, i) => i % 6 === 2 && x === full && flat[i - 1] === 2);
+  if (!stopped) return Int32Array.from(flat);
   const kept = [];
   for (let i = 0; i < flat.length; i += 6)
-    if (!(stopped && flat[i + 1] === 1 && flat[i + 2] === full)) kept.push(i);
+    if (!(flat[i + 1] === 1 && flat[i + 2] === full)) kept.push(i);
   const problems = new Int32Array(kept.length * 6);
   kept.forEach((from, k) => problems.set(flat.slice(from, from + 6), k * 6));
   return problems;
+}
+
+// The reports of each file by their places (line, then column): `order`
+// holds the reports' indices, those of file f from fileStarts[f] up to
+// fileStarts[f + 1]. Within a file the reports come mostly in order, as the
+// compiler reads it once; the few that do not are sorted.
+function placesOf(problems, fileCount) {
+  const n = problems.length / 6;
+  const fileStarts = new Int32Array(fileCount + 1);
+  for (let i = 0; i < n; i++) fileStarts[problems[i * 6 + 3] + 1] += 1;
+  for (let f = 0; f < fileCount; f++) fileStarts[f + 1] += fileStarts[f];
+  const next = fileStarts.slice(0, fileCount);
+  const order = new Int32Array(n);
+  for (let i = 0; i < n; i++) order[next[problems[i * 6 + 3]]++] = i;
+  const before = (a, b) => problems[a * 6 + 4] - problems[b * 6 + 4] || problems[a * 6 + 5] - problems[b * 6 + 5] || a - b;
+  for (let f = 0; f < fileCount; f++) {
+    const part = order.subarray(fileStarts[f], fileStarts[f + 1]);
+    for (let k = 1; k < part.length; k++)
+      if (before(part[k - 1], part[k]) > 0) {
+        part.sort(before);
+        break;
+      }
+  }
+  return { order, fileStarts };
 }
 
 self.onmessage = async (event) => {
@@ -111,6 +136,7 @@ self.onmessage = async (event) => {
       if (result[stream].length > 1 << 20) result[stream] = result[stream].slice(-4096);
     const problems = problemsOf(result);
     result.problems = undefined;
+    const places = placesOf(problems, result.problemFiles.length);
     const lines = Int32Array.from(result.lines.flat());
     result.lines = undefined;
     // the console and the listing as UTF-8 (moved, where a text would be
@@ -123,10 +149,11 @@ self.onmessage = async (event) => {
       listing: { bytes: listingBytes, starts: byteLineStarts(listingBytes) },
       disassembly: result.disassembly === undefined ? null : disassemblyOf(result.disassembly),
     };
-    const transfer = [object, listingBytes, consoleBytes, problems, lines, panes.console.starts, panes.listing.starts]
+    const transfer = [object, listingBytes, consoleBytes, problems, places.order, places.fileStarts, lines,
+      panes.console.starts, panes.listing.starts]
       .concat(panes.disassembly ? [panes.disassembly.starts, panes.disassembly.at] : [])
       .filter((x) => x).map((x) => x.buffer);
-    self.postMessage({ id: request.id, result, object, listing, problems, lines, panes }, transfer);
+    self.postMessage({ id: request.id, result, object, listing, problems, places, lines, panes }, transfer);
   } catch (e) {
     self.postMessage({ id: request.id, failure: String(e && e.message ? e.message : e) });
   }

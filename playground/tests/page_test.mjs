@@ -500,10 +500,11 @@ await check('the edits are kept over a reload; a shared link shows its program w
   await cursorToLineEnd(p, 117);
   await p.keyboard.type('\n{ mine }');
   const mine = demoText + '{ mine }\n';
-  await p.waitForFunction(() => document.getElementById('kept').textContent === 'kept in this browser');
+  // reloaded at once, before typing has paused long enough for a save
   await p.reload();
   await p.waitForFunction(() => window.playground && window.playground.compiles >= 1);
   assert.equal(await editorText(p), mine);
+  assert.equal(await p.textContent('#kept'), 'kept in this browser');
   // a shared link opened later shows the shared program
   const shared = [['S.src', 'PROGRAM S;\nBEGIN END.\n']];
   await p.goto(linkTo(shared));
@@ -559,7 +560,8 @@ await check('a malformed, cut-off or wrongly named link says what is wrong until
 });
 
 await check('a link too long to open is refused with a message; a text that repeats is deflated twice', async () => {
-  const p = await openPage(context, base);
+  const c = await browser.newContext();
+  const p = await openPage(c, base);
   // 3 MB of letters chosen at random: no compression makes a link of less
   // than 2 MB of them
   let seed = 1;
@@ -588,7 +590,7 @@ await check('a link too long to open is refused with a message; a text that repe
   const other = await openPage(context, link);
   assert.equal(await editorText(other), repeated);
   await other.close();
-  await p.close();
+  await c.close();
 });
 
 await check('tabs are renamed and removed from the keyboard; a removal can be undone', async () => {
@@ -646,7 +648,8 @@ await check('an error on each of 200000 lines: every report counted, no frame of
   // code buffer would be full after 20000 of them)
   const text = 'PROGRAM E;\nVAR X: INTEGER;\n' + 'X := ;\n'.repeat(200000) + 'BEGIN END.\n';
   const native = nativeBatch('E', text);
-  const p = await openPage(context, base);
+  const c = await browser.newContext();
+  const p = await openPage(c, base);
   const n = await compiles(p);
   await p.evaluate((t) => {
     const view = window.playground.view;
@@ -679,12 +682,13 @@ await check('an error on each of 200000 lines: every report counted, no frame of
   // the last report is in the list, at the last line of X := ;
   const lastShown = await p.evaluate(() => [...document.querySelectorAll('#problems .problem')].pop().textContent);
   assert.equal(lastShown.replace(/^\S+?\.src:/, ''), native.reports[count - 1].replace(/^E\.src:/, '').replace(/: error/, ' error'));
-  await p.close();
+  await c.close();
 });
 
 await check('a line of 50 MB in a comment: no frame of 100 ms, the listing shows its start', async () => {
   const text = 'PROGRAM H;\nBEGIN\n{' + 'x'.repeat(50 << 20) + '}\nEND.\n';
-  const p = await openPage(context, base);
+  const c = await browser.newContext();
+  const p = await openPage(c, base);
   const n = await compiles(p);
   await p.evaluate((t) => {
     const view = window.playground.view;
@@ -712,7 +716,7 @@ await check('a line of 50 MB in a comment: no frame of 100 ms, the listing shows
     return null;
   });
   assert.match(long, /^0003 +3 {2}\{x{200}[x 3]* … \(\d+ bytes in all\)$/);
-  await p.close();
+  await c.close();
 });
 
 await check("the editor's search panel finds a word far down a long program", async () => {
