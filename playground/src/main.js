@@ -59,6 +59,7 @@ const page = {
   map: null,          // what the listing says about source lines and code
   compiles: 0,
   origin: 'example',  // 'own', 'shared' or 'example': where the tabs came from
+  stash: [],          // the user's programs set aside for others, the latest last
   edited: false,      // changed since they came: then they are the user's own
   examples,
 };
@@ -256,6 +257,20 @@ function sameFiles(work, files) {
     work.files.every(([name, text], i) => name === files[i].name && text === files[i].text);
 }
 
+// The storage holds the work shown and the programs kept aside (the latest
+// last); what does not fit is kept for this visit only, the latest first.
+const keptAside = 5;
+function persist(work) {
+  $('back-own').hidden = page.stash.length === 0;
+  for (let aside = page.stash.length; aside >= 0; aside--) {
+    try {
+      localStorage.setItem(storageKey, JSON.stringify({ work, stash: page.stash.slice(page.stash.length - aside) }));
+      return aside === page.stash.length ? 'kept in this browser' : 'kept in this browser (not the programs set aside)';
+    } catch { /* too large for the storage: with fewer set aside */ }
+  }
+  return 'not kept: the browser refuses to store it';
+}
+
 function saveNow() {
   clearTimeout(saveTimer);
   savePending = false;
@@ -266,14 +281,7 @@ function saveNow() {
     note.textContent = 'too large to keep in this browser';
     return;
   }
-  const data = stored();
-  data.work = workOf(files, page.origin, page.edited, page.active);
-  try {
-    localStorage.setItem(storageKey, JSON.stringify(data));
-    note.textContent = 'kept in this browser';
-  } catch {
-    note.textContent = 'not kept: the browser refuses to store it';
-  }
+  note.textContent = persist(workOf(files, page.origin, page.edited, page.active));
 }
 
 // Saved when typing pauses, in a moment the page is idle (writing out a
@@ -292,29 +300,32 @@ function workChanged() {
   }, 300);
 }
 
+const liveWork = () => workOf(fileTexts(), page.origin, page.edited, page.active);
+const filesOf = (work) => work.files.map(([name, text]) => ({ name, text }));
+
 // Shows other files than the user's (a shared link, an example): the
-// user's own work is kept aside, with a way back to it.
+// user's own work is set aside, with a way back to it.
 function openFiles(files, origin, what) {
-  const data = stored();
-  const current = data.work || workOf(fileTexts(), page.origin, page.edited, page.active);
-  if (isOwn(current) && !sameFiles(current, files)) data.stash = current;
-  data.work = workOf(files, origin, false);
-  try {
-    localStorage.setItem(storageKey, JSON.stringify(data));
-  } catch { /* too large to keep: shown all the same */ }
+  const current = liveWork();
+  if (isOwn(current) && !sameFiles(current, files)) {
+    page.stash.push(current);
+    if (page.stash.length > keptAside) page.stash.shift();
+  }
   setFiles(files, origin, false, 0);
-  if (data.stash) notify(`This is ${what}. Your own program is kept.`, [['Back to my program', backToOwn]]);
+  saveNow();
+  if (page.stash.length) notify(`This is ${what}. Your own program is kept.`, [['Back to my program', backToOwn]]);
 }
 
+// The program set aside last comes back; the one shown, if the user's own,
+// is set aside in its place.
 function backToOwn() {
-  const data = stored();
-  if (!data.stash) return;
-  const current = workOf(fileTexts(), page.origin, page.edited, page.active);
-  const own = data.stash;
-  data.stash = isOwn(current) ? current : undefined;
-  data.work = own;
-  localStorage.setItem(storageKey, JSON.stringify(data));
-  setFiles(own.files.map(([name, text]) => ({ name, text })), own.origin, own.edited, own.active || 0);
+  const own = page.stash.pop();
+  if (!own) return;
+  const current = liveWork();
+  if (isOwn(current) && !sameFiles(current, filesOf(own))) page.stash.push(current);
+  setFiles(filesOf(own), own.origin, own.edited, own.active || 0);
+  saveNow();
+  if (page.stash.length) notify('Your program is back; the one shown before is kept.', [['Back to it', backToOwn]]);
 }
 
 function setFiles(files, origin, edited, active) {
@@ -1050,7 +1061,14 @@ function hookMenu() {
 
 async function start() {
   const own = restoreWork();
-  if (stored().work) $('kept').textContent = 'kept in this browser';
+  const kept = stored();
+  if (kept.work) $('kept').textContent = 'kept in this browser';
+  page.stash = (Array.isArray(kept.stash) ? kept.stash : []).filter((w) => w && Array.isArray(w.files) && w.files.length);
+  $('back-own').hidden = page.stash.length === 0;
+  $('back-own').onclick = () => {
+    $('notice').hidden = true;
+    backToOwn();
+  };
   setFiles(own.files, own.origin, own.edited, own.active);
   const linked = /^#code2?=/.test(location.hash) ? await openLink(location.hash) : null;
   page.view = new EditorView({ state: page.files[page.active].state, parent: $('editor') });

@@ -519,6 +519,21 @@ await check('the edits are kept over a reload; a shared link shows its program w
   assert.equal(await editorText(p), demoText);
   await p.click('#notice button:text("Back to my program")');
   assert.equal(await editorText(p), mine);
+  assert.ok(!(await p.isVisible('#back-own')));
+  // a shared program edited is the user's too: set aside, not lost, and the
+  // way back stays over a reload
+  await p.goto(linkTo(shared));
+  await p.waitForFunction(() => window.playground && window.playground.compiles >= 1);
+  await cursorToLineEnd(p, 1);
+  await p.keyboard.type(' { edited }');
+  await p.selectOption('#examples', { label: 'DEMO: the demonstration program' });
+  await p.reload();
+  await p.waitForFunction(() => window.playground && window.playground.compiles >= 1);
+  assert.equal(await editorText(p), demoText);
+  await p.click('#back-own');
+  assert.equal(await editorText(p), shared[0][1].replace('PROGRAM S;', 'PROGRAM S; { edited }'));
+  await p.click('#back-own');
+  assert.equal(await editorText(p), mine);
   await c.close();
 });
 
