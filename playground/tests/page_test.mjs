@@ -685,6 +685,7 @@ await check('an error on each of 200000 lines: every report counted, no frame of
     await p.keyboard.type(' ');
     await p.waitForFunction(() => document.body.classList.contains('compiling'), null, { timeout: 2000 });
     assert.match(await p.textContent('#status'), /^compiling… \(what is shown is of an earlier version\)$/);
+    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector('#problems-heading'), '::after').content), '" (old)"');
     await p.waitForFunction((j) => window.playground.compiles > j, k, { timeout: 30000 });
     assert.ok(!(await p.evaluate(() => document.body.classList.contains('compiling'))));
     await scrollPanes(p, 0.5);
