@@ -130,10 +130,6 @@ self.onmessage = async (event) => {
     const result = JSON.parse(withString(M, request.main, (p) => M.UTF8ToString(M._pgCompile(p))));
     const object = result.hasObject ? output(M, result.objectName) : null;
     const listing = result.hasListing ? output(M, result.listName) : null;
-    // batch mode's standard output and error apart are for their last
-    // lines (a fatal stop's message); the console pane shows them together
-    for (const stream of ['stdout', 'stderr'])
-      if (result[stream].length > 1 << 20) result[stream] = result[stream].slice(-4096);
     const problems = problemsOf(result);
     result.problems = undefined;
     const places = placesOf(problems, result.problemFiles.length);

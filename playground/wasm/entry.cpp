@@ -15,6 +15,7 @@
 #include "pgmdis/tool.h"
 #include "platform/memory.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -215,26 +216,39 @@ std::string explanationOf(int, const std::string&) { return ""; }
 std::string anchorOf(int, const std::string&) { return ""; }
 #endif
 
+// A JSON string of s: runs of characters that need no escape are copied
+// whole (the console of a program with an error on every line is tens of
+// megabytes).
 void appendJson(std::string& out, const std::string& s) {
     out += '"';
-    for (unsigned char c : s) {
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);   // UTF-8 as the page gave it
-            }
+        default: {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        }
         }
     }
+    out.append(s, plain, s.size() - plain);   // UTF-8 as the page gave it
     out += '"';
+}
+
+// n in decimal after out.
+void appendNumber(std::string& out, long n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
 }
 
 // The listing's entries in the order the lines were read, each with the
@@ -297,6 +311,16 @@ void disassemble(const std::string& objectName, const std::string& bytes, std::s
     remove(objectName.c_str());
 }
 
+// Standard output and standard error apart are for their last lines (a
+// fatal stop's message); the console, which holds both, is given whole. Of
+// a text of megabytes (an error on every line) the lines of its last 4 KB.
+std::string lastLines(const std::string& text) {
+    const size_t most = 1 << 20, tail = 4096;
+    if (text.size() <= most) return text;
+    size_t from = text.find('\n', text.size() - tail);
+    return from == std::string::npos ? std::string() : text.substr(from + 1);
+}
+
 std::string resultJson(const std::string& program) {
     std::string objectName = baseName(program) + ".pgm";
     std::string listName = program;
@@ -318,12 +342,13 @@ std::string resultJson(const std::string& program) {
     j += "],\"problemCount\":" + std::to_string(run.problems.size());
     j += ",\"problems\":[";
     std::set<std::pair<int, int>> explained;
+    j.reserve(j.size() + run.problems.size() * 24);
     for (size_t i = 0; i < run.problems.size(); ++i) {
         const Problem& p = run.problems[i];
-        char entry[96];
-        snprintf(entry, sizeof entry, "%s%d,%d,%d,%d,%ld,%ld", i ? "," : "", p.number, p.kind, p.message, p.file,
-                 p.line, p.column);
-        j += entry;
+        for (long x : {long{p.number}, long{p.kind}, long{p.message}, long{p.file}, p.line, p.column}) {
+            if (j.back() != '[') j += ',';
+            appendNumber(j, x);
+        }
         explained.insert({p.number, p.number > 0 ? 0 : p.message});
     }
     j += "],\"messages\":[";
@@ -353,9 +378,9 @@ std::string resultJson(const std::string& program) {
     }
     j += "],\"codeLimit\":" + std::to_string(codeBufferSize);
     j += ",\"stdout\":";
-    appendJson(j, run.stdoutText);
+    appendJson(j, lastLines(run.stdoutText));
     j += ",\"stderr\":";
-    appendJson(j, run.stderrText);
+    appendJson(j, lastLines(run.stderrText));
     j += ",\"console\":";
     appendJson(j, run.consoleText);
 
