@@ -369,6 +369,7 @@ function startWorker() {
 }
 
 function compileNow() {
+  clearTimeout(debounce);   // what it was waiting for is compiled now
   pending = false;
   busy = true;
   sequence += 1;
@@ -931,8 +932,8 @@ function hookPanes() {
   list.addEventListener('keydown', (e) => {
     const n = problemCount();
     if (!n) return;
-    const page_ = Math.max(1, Math.floor(list.clientHeight / problemPane.lineHeight) - 1);
-    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page_, PageUp: -page_, Home: -Infinity, End: Infinity };
+    const rows = Math.max(1, Math.floor(list.clientHeight / problemPane.lineHeight) - 1);
+    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: rows, PageUp: -rows, Home: -Infinity, End: Infinity };
     if (e.key in moves) {
       const from = activeProblem < 0 ? (moves[e.key] > 0 ? -1 : n) : activeProblem;
       const to = Math.max(0, Math.min(n - 1, from + moves[e.key]));
