@@ -1033,7 +1033,8 @@ async function openLink(hash) {
     return await decodeShared(fragment);
   } catch (e) {
     const why = e instanceof LinkError ? e.message : 'it cannot be read (' + e.message + ')';
-    notify(`This link does not hold a program: ${why}. Your own program is shown instead.`);
+    const instead = page.view || stored().work ? 'Your own program is' : 'DEMO.src is';
+    notify(`This link does not hold a program: ${why}. ${instead} shown instead.`);
     return null;
   }
 }

@@ -566,8 +566,12 @@ await check('a malformed, cut-off or wrongly named link says what is wrong until
     assert.match(said, /^This link does not hold a program: /, said);
     assert.match(said, why, said);
     assert.doesNotMatch(said, /Failed to fetch|usage:/);
-    // the program shown compiles as ever
-    assert.notEqual(await p.evaluate(() => window.playground.last.result.status), 1);
+    assert.match(said, /\. (Your own program|DEMO\.src) is shown instead\. ×$/, said);
+    // it stays over the compiles that follow
+    const n = await compiles(p);
+    await p.evaluate(() => window.playground.setText(window.playground.activeText() + ' '));
+    await compiled(p, n);
+    assert.ok(await p.isVisible('#notice'), `${hash}: the message went`);
     await p.click('#notice .dismiss');
     assert.ok(!(await p.isVisible('#notice')));
     await p.close();
