@@ -212,14 +212,14 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         if (sym == ident) {
             while (sym != semicolon && !atEndOfInput()) nextSymbol();
         } else {
-            reportError(2);
+            reportError(errIdentExpected);
         }
     } else {
-        reportError(3);
+        reportError(errProgramExpected);
     }
     emitWord(0);   // the entry address, set by the blocks
-    compileBlock(setUnion(declStarters, statementStarters), false, 1);
-    if (sym != period) reportError(20);
+    compileBlock(setUnion(declStarters, statementStarters), false, mainLevel);
+    if (sym != period) reportError(errPeriodExpected);
     emitOp(op_halt);
     endOfCode();
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");

@@ -67,21 +67,37 @@ std::vector<std::string> batchReports(const std::string& source) {
     return reports;
 }
 
-// The error numbers the compiler's sources report: the last number of each
-// call that reports, tests or skips (reportError, checkSymbol, testSymbols,
-// skipConstruct, refuseOperands ...), the first of a report placed by
-// hand (reportErrorAt), and both numbers of a choice.
+// The error numbers the compiler's sources report: the last argument of
+// each call that reports, tests or skips (reportError, checkSymbol,
+// testSymbols, skipConstruct, refuseOperands ...), the first of a report
+// placed by hand (reportErrorAt), and both of a choice; each a name that
+// base/errors.h gives its number.
 std::set<int> numbersInSources() {
+    namespace fs = std::filesystem;
+    const fs::path root = PGMC_SOURCE_DIR;
+    std::map<std::string, int> numberOf;
+    {
+        std::ifstream in(root / "base" / "errors.h");
+        static const std::regex named(R"(^\s*(err\w+) = (\d+),)");
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, named)) numberOf[m[1]] = std::stoi(m[2]);
+        }
+    }
     std::set<int> numbers;
+    auto add = [&](const std::string& name) {
+        auto it = numberOf.find(name);
+        EXPECT_NE(it, numberOf.end()) << name << " is no error's name";
+        if (it != numberOf.end()) numbers.insert(it->second);
+    };
     static const std::regex call(
         R"(\b(\w*(Error|ErrorAt|Symbols?|Construct|Operands))\((.*)\);)");
-    static const std::regex first(R"(^(\d+),)");
-    static const std::regex last(R"((\d+)\)*$)");
-    static const std::regex choice(R"(\? (\d+) : (\d+))");
-    namespace fs = std::filesystem;
+    static const std::regex first(R"(^(err\w+),)");
+    static const std::regex last(R"((err\w+)\)*$)");
+    static const std::regex choice(R"(\? (err\w+) : (err\w+))");
     for (const char* dir : {"base", "lexer", "symtab", "codegen", "parser", "driver"}) {
-        for (const auto& f : fs::directory_iterator(fs::path(PGMC_SOURCE_DIR) / dir)) {
-            if (f.path().extension() != ".cpp") continue;
+        for (const auto& f : fs::directory_iterator(root / dir)) {
+            if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
             std::ifstream in(f.path());
             for (std::string line; std::getline(in, line);) {
                 std::smatch m;
@@ -89,12 +105,12 @@ std::set<int> numbersInSources() {
                 std::string args = m[3];
                 std::smatch n;
                 if (m[2] == "ErrorAt" && std::regex_search(args, n, first)) {
-                    numbers.insert(std::stoi(n[1]));
+                    add(n[1]);
                 } else if (std::regex_search(args, n, choice)) {
-                    numbers.insert(std::stoi(n[1]));
-                    numbers.insert(std::stoi(n[2]));
+                    add(n[1]);
+                    add(n[2]);
                 } else if (std::regex_search(args, n, last)) {
-                    numbers.insert(std::stoi(n[1]));
+                    add(n[1]);
                 }
             }
         }

@@ -113,7 +113,7 @@ TEST(reference, standardProcedures) {
         EXPECT_EQ(e->second.kind, ik_procedure);
         int number = std::stoi(row[1]);
         EXPECT_EQ(e->second.address, number);
-        const StandardProcedure* p = standardProcedure(number);
+        const StandardRoutine* p = standardProcedure(number);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->name, name);
         if (row[2] == "own syntax") {

@@ -37,12 +37,14 @@ scanner = (src / "lexer/scanner.cpp").read_text()
 standard = (src / "symtab/standard.cpp").read_text()
 keywords = set(re.findall(r'\{"([A-Z][A-Z0-9]*)",', block(scanner, "keywordTable")))
 ids = re.findall(r'\{"([A-Z][A-Z0-9]*)", ik_(\w+),', block(standard, "standardIds"))
+routines = re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+, ty_\w+, rc_(\w+),', block(standard, "standardRoutines"))
+procedure_classes = {"read", "readln", "write", "writeln", "pattern"}
 classes = {
     "Keyword": keywords,
     "Type": {n for n, k in ids if k == "type"},
     "Constant": {n for n, k in ids if k == "constant"},
-    "Function": {n for n, k in ids if k == "function"},
-    "Procedure": set(re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+,', block(standard, "standardProcs"))),
+    "Function": {n for n, c in routines if c not in procedure_classes},
+    "Procedure": {n for n, c in routines if c in procedure_classes},
 }
 check({"PROGRAM", "BEGIN", "END", "DIV"} <= keywords, f"keywords read: {sorted(keywords)}")
 check({"LONG", "INTEGER"} <= classes["Type"], "types read")
