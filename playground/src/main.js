@@ -289,6 +289,7 @@ function saveNow() {
 // left or hidden.
 let savePending = false;
 function workChanged() {
+  page.edited = true;   // changed by the user: the user's own from now on
   savePending = true;
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
@@ -885,7 +886,6 @@ function markFromSelection(scroll) {
 
 function onEditorUpdate(update) {
   if (update.docChanged) {
-    page.edited = true;
     workChanged();
     scheduleCompile();
   } else if (update.selectionSet) {
