@@ -86,11 +86,36 @@ function newState(text) {
   });
 }
 
+// The text of each document, made once: a document of a million lines
+// takes tens of milliseconds to join, so a change makes the new text from
+// the old one and the change (strings cut and joined share their parts).
+const docTexts = new WeakMap();
+function textOf(doc) {
+  let text = docTexts.get(doc);
+  if (text === undefined) {
+    text = doc.toString();
+    docTexts.set(doc, text);
+  }
+  return text;
+}
+
+function followText(update) {
+  const before = docTexts.get(update.startState.doc);
+  if (before === undefined) return;
+  let after = '';
+  let at = 0;
+  update.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    after += before.slice(at, fromA) + inserted.toString();
+    at = toA;
+  });
+  docTexts.set(update.state.doc, after + before.slice(at));
+}
+
 function fileTexts() {
   const activeState = page.view ? page.view.state : null;
   return page.files.map((f, i) => ({
     name: f.name,
-    text: (i === page.active && activeState ? activeState : f.state).doc.toString(),
+    text: textOf((i === page.active && activeState ? activeState : f.state).doc),
   }));
 }
 
@@ -274,14 +299,14 @@ function persist(work) {
 function saveNow() {
   clearTimeout(saveTimer);
   savePending = false;
-  const files = fileTexts();
-  const size = files.reduce((n, f) => n + f.text.length + f.name.length, 0);
   const note = $('kept');
+  const size = page.files.reduce((n, f, i) =>
+    n + f.name.length + (i === page.active && page.view ? page.view.state : f.state).doc.length, 0);
   if (size > largestKept) {
     note.textContent = 'too large to keep in this browser';
     return;
   }
-  note.textContent = persist(workOf(files, page.origin, page.edited, page.active));
+  note.textContent = persist(workOf(fileTexts(), page.origin, page.edited, page.active));
 }
 
 // Saved when typing pauses, in a moment the page is idle (writing out a
@@ -886,6 +911,7 @@ function markFromSelection(scroll) {
 
 function onEditorUpdate(update) {
   if (update.docChanged) {
+    followText(update);
     workChanged();
     scheduleCompile();
   } else if (update.selectionSet) {
