@@ -209,7 +209,7 @@ std::string explanationOf(int number, const std::string& message) {
 }
 std::string anchorOf(int number, const std::string& message) {
     const ErrorIndexEntry* e = entryOf(number, message);
-    return e ? e->anchor : "";
+    return e ? errorIndexAnchor(*e) : "";
 }
 #else
 std::string explanationOf(int, const std::string&) { return ""; }
