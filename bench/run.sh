@@ -4,7 +4,9 @@
 #   2. the whole pgmc process on each program, beside the floor of reading
 #      the same file with cat, with wall time and peak memory as ratios;
 #   3. bench/plot.sh, the plot of whole-process time against source size
-#      for pgmc, cat and fpc -s (when gnuplot is installed).
+#      for pgmc, cat and fpc -s (when gnuplot is installed);
+# and before the plot, bench/counts.sh: the instructions of each program
+# against bench/baseline.txt (when valgrind is installed).
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
 # (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
