@@ -110,8 +110,10 @@ std::string errorIndexAnchor(const ErrorIndexEntry& e) {
 std::string errorIndexUrl(int number) {
     std::string page = errorIndexPage();
     std::string url = "file://" + (page.empty() ? std::string(installedErrorIndex) : page);
-    if (const ErrorIndexEntry* e = errorIndexEntry(number))
-        url += "#" + errorIndexAnchor(*e);
+    if (const ErrorIndexEntry* e = errorIndexEntry(number)) {
+        url += '#';
+        url += errorIndexAnchor(*e);
+    }
     return url;
 }
 
