@@ -413,6 +413,19 @@ public:
         }
         line += text;
     }
+    // A comment at the end of a line: at the column it had, when the line
+    // has not reached it and it fits there, else one blank after the code.
+    void addTrailing(std::string_view text, size_t column) {
+        size_t at = static_cast<size_t>(indent) * indentWidth + line.size();
+        size_t first = std::min(text.find('\n'), text.size());
+        if (line.empty() || line.find('\n') != std::string::npos || column <= at ||
+            column + first > static_cast<size_t>(maxLineLength)) {
+            add(text, true, false);
+            return;
+        }
+        line.append(column - at, ' ');
+        line += text;
+    }
     void finish() {
         if (!open) return;
         put(true);
@@ -986,7 +999,11 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         held.clear();
         if (p && !p->brk) out.start(lay.currentIndent() + 2, false);
     };
-    for (const Elem& e : el.list) {
+    std::string prefix;   // skipped characters written against the symbol after them
+    int prefixNewlines = 0;
+    bool prefixFirst = false;
+    for (size_t i = 0; i < el.list.size(); ++i) {
+        const Elem& e = el.list[i];
         if (only >= 0 && e.file != only) continue;
         Writer& out = w[e.file];
         if (!held.empty() && heldFile != e.file) flush(nullptr, 0);
@@ -997,14 +1014,30 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             if (e.silent) break;
             flush(&p, columnOf(e));
             std::string s = spelling(e.symbol, t);
+            bool first = e.first || (!prefix.empty() && prefixFirst);
+            int newlines = prefix.empty() ? e.newlines : prefixNewlines;
             if (p.brk)
-                out.start(p.indent, e.newlines >= 2 && !e.first);
+                out.start(p.indent, newlines >= 2 && !first);
             else if (!out.open)
-                out.start(lay.currentIndent(), e.newlines >= 2 && !e.first);
-            out.add(s, p.space, p.breakable);
+                out.start(lay.currentIndent(), newlines >= 2 && !first);
+            if (!prefix.empty()) {
+                out.add(prefix, p.space, p.breakable);
+                out.add(s, false, false);
+                prefix.clear();
+            } else {
+                out.add(s, p.space, p.breakable);
+            }
             break;
         }
         case el_junk: {
+            const Elem* next = i + 1 < el.list.size() ? &el.list[i + 1] : nullptr;
+            if (next && next->kind == el_token && !next->silent && next->file == e.file && next->begin == e.end &&
+                !mayJoin(textOf(r, e), textOf(r, *next))) {
+                prefixNewlines = e.newlines;
+                prefixFirst = e.first;
+                prefix = std::string(textOf(r, e));
+                break;
+            }
             Placement p;
             flush(&p, 0);
             if (!out.open) out.start(lay.pendingIndent(), false);
@@ -1014,7 +1047,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         case el_comment: {
             bool trailing = !e.first && e.newlines == 0 && (out.open || !held.empty());
             if (trailing && held.empty()) {
-                out.add(textOf(r, e), true, false);
+                out.addTrailing(textOf(r, e), columnOf(e));
                 break;
             }
             held.push_back({&e, lay.pendingIndent(), lay.currentIndent(), !trailing, columnOf(e)});

@@ -1,0 +1,110 @@
+// The formatter's guarantees over every program the project has: the
+// formatted text compiles to the same object file (or the same error
+// numbers), reads as the same symbols and comments, keeps to the line
+// length, and formats to itself. A text left as it is says why.
+#include "pgmfmt/format.h"
+#include "tests/pgmfmt/corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace pgmc::test {
+namespace {
+
+// Lines of the new text longer than the compiler reads in one piece that
+// are not kept as they were.
+std::vector<std::string> overlongLines(const std::string& formatted, const std::string& original) {
+    std::vector<std::string> bad;
+    std::istringstream in(formatted);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > static_cast<size_t>(fmt::maxLineLength) && original.find(line) == std::string::npos)
+            bad.push_back(line);
+    return bad;
+}
+
+void checkGuarantees(const Program& p, int& formatted, int& left) {
+    SCOPED_TRACE(p.name);
+    IncludeDir dir(p.includes);
+    fmt::Outcome o = fmt::formatSource({p.name, "", p.source});
+    Reading before = readProgram(p.source, p.includes);
+    if (!o.formatted) {
+        ++left;
+        EXPECT_EQ(o.text, p.source);
+        EXPECT_NE(o.message.find("left as it is"), std::string::npos) << o.message;
+        // a program that compiles is always formatted
+        EXPECT_FALSE(before.clean) << o.message;
+        return;
+    }
+    ++formatted;
+    Reading after = readProgram(o.text, p.includes);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.errors, before.errors);
+    EXPECT_EQ(after.fatal, before.fatal);
+    EXPECT_EQ(after.pgm, before.pgm);
+    if (before.clean) {
+        EXPECT_FALSE(before.pgm.empty());
+    }
+    EXPECT_EQ(after.symbols, before.symbols);
+    EXPECT_EQ(after.comments, before.comments);
+    EXPECT_TRUE(overlongLines(o.text, p.source).empty());
+    fmt::Outcome again = fmt::formatSource({p.name, "", o.text});
+    EXPECT_TRUE(again.formatted) << again.message;
+    EXPECT_FALSE(again.changed());
+    EXPECT_EQ(again.text, o.text);
+}
+
+TEST(guarantees, everyProgramOfTheProject) {
+    int formatted = 0, left = 0;
+    std::vector<Program> all = projectPrograms();
+    ASSERT_GT(all.size(), 100u);
+    for (const Program& p : all) checkGuarantees(p, formatted, left);
+    // most texts with errors are formatted too
+    EXPECT_GT(formatted, 10 * left) << formatted << " formatted, " << left << " left as they were";
+}
+
+// The include files of a program, each formatted alone as a fragment of
+// declarations or statements; the program then compiles as before.
+TEST(guarantees, includeFilesAsFragments) {
+    Includes includes = {{"DECL.INC", "const n=3;\nvar a,b:integer;\n{ shared }\nprocedure p(x:integer);begin a:=x end;\n"},
+                         {"BODY.INC", "a:=n;p(a);if a>b then b:=a else\n  b:=0\n"}};
+    std::string program = "PROGRAM I;\n{$I DECL.INC}\nBEGIN\n{$I BODY.INC}\nEND.\n";
+    Reading before = readProgram(program, includes);
+    ASSERT_TRUE(before.clean);
+    IncludeDir dir(includes);
+    Includes formatted;
+    for (const auto& inc : includes) {
+        fmt::Outcome o = fmt::formatSource({inc.first, inc.first, inc.second});
+        ASSERT_TRUE(o.formatted) << o.message;
+        formatted.push_back({inc.first, o.text});
+    }
+    EXPECT_EQ(formatted[0].second,
+              "CONST\n  n = 3;\nVAR\n  a, b: integer;\n{ shared }\nPROCEDURE p(x: integer);\nBEGIN\n  a := x\nEND;\n");
+    EXPECT_EQ(formatted[1].second, "a := n;\np(a);\nIF a > b THEN\n  b := a\nELSE\n  b := 0\n");
+    Reading after = readProgram(program, formatted);
+    EXPECT_EQ(after.pgm, before.pgm);
+    EXPECT_EQ(after.symbols, before.symbols);
+    // the program itself: its directive lines are kept
+    fmt::Outcome o = fmt::formatSource({"I.src", "", program});
+    ASSERT_TRUE(o.formatted) << o.message;
+    EXPECT_EQ(o.text, program);
+}
+
+// The formatted DEMO, checked line by line: the shipped example is it.
+TEST(golden, demo) {
+    fs::path root = PGMC_SOURCE_DIR;
+    std::string before = readFile(root / "tests/pgmfmt/DEMO.before.src");
+    std::string golden = readFile(root / "examples/DEMO.src");
+    fmt::Outcome o = fmt::formatSource({"DEMO.src", "", before});
+    ASSERT_TRUE(o.formatted) << o.message;
+    EXPECT_EQ(o.text, golden);
+    fmt::Outcome again = fmt::formatSource({"DEMO.src", "", golden});
+    EXPECT_FALSE(again.changed());
+    EXPECT_EQ(readProgram(before).pgm, readProgram(golden).pgm);
+}
+
+} // namespace
+} // namespace pgmc::test
