@@ -17,7 +17,7 @@
 namespace {
 
 const char* const usageText =
-    "usage: pgmfmt [-w | --check | -d] [FILE...]\n"
+    "usage: pgmfmt [-w] [-l] [-d] [FILE]...\n"
     "Lays out each FILE (a program, or an include file's declarations or\n"
     "statements) in the one layout, and checks by compiling both that the\n"
     "new text compiles to the same object file (or the same errors). Without\n"

@@ -58,7 +58,7 @@ ls build/pgmc-"$version"-Linux.tar.gz >/dev/null || fail "no .tar.gz"
 deb=$(ls build/pgmc_"$version"_*.deb) || fail "no .deb"
 if command -v dpkg-deb >/dev/null; then
   [[ -z $(dpkg-deb -f "$deb" Depends) ]] || fail "the static .deb depends on $(dpkg-deb -f "$deb" Depends)"
-  [[ $(dpkg-deb --contents "$deb" | grep -c '\./usr/bin/pgm') == 2 ]] || fail "the .deb lacks pgmc or pgmdis"
+  [[ $(dpkg-deb --contents "$deb" | grep -c '\./usr/bin/pgm') == 3 ]] || fail "the .deb lacks pgmc, pgmdis or pgmfmt"
 fi
 bash -c "${uninstall/sudo /}" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "the README's uninstall command"; }
