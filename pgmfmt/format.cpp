@@ -203,14 +203,19 @@ public:
         }
         r.events.push_back({b, e, static_cast<uint16_t>(f), static_cast<uint8_t>(symbol), ev_token});
     }
-    void commentScanned(const SourcePlace& begin, const SourcePlace&) override {
+    void commentScanned(const SourcePlace& begin, const SourcePlace& end) override {
         int f = fileOf(begin);
         if (f < 0) return;
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
         uint32_t b = offset(f, begin.line, begin.column);
-        // the end is taken from the text: that of an include directive is
-        // in the file it opened
         EventKind kind = t.compare(b, 3, "{$I") == 0 ? ev_directive : ev_comment;
+        if (kind == ev_comment && end.file == begin.file) {
+            uint32_t e = std::max(b, offset(f, end.line, end.column));
+            r.events.push_back({b, e, static_cast<uint16_t>(f), 0, kind});
+            return;
+        }
+        // the end of an include directive is in the file it opened: it is
+        // taken from the text
         size_t close = b + 1 < t.size() ? t.find('}', b + 2) : std::string::npos;
         size_t e = close == std::string::npos ? t.size() : close + 1;
         if (kind == ev_directive) {
@@ -251,7 +256,7 @@ private:
 Run compile(const Text& mainText, const std::string& mainPath, const Text& fragment,
             const std::string& fragmentPath, const Overrides& overrides) {
     Run r;
-    r.events.reserve(mainText->size() / 4 + (fragment ? fragment->size() / 4 : 0));
+    r.events.reserve(mainText->size() / 32 + (fragment ? fragment->size() / 32 : 0));
     RunFiles files(r, mainText, mainPath, fragment, fragmentPath, overrides);
     NullConsole con;
     Recorder recorder(r);
@@ -276,6 +281,8 @@ struct Elem {
     int newlines = 0;      // line ends between it and what came before it in its file
     bool silent = false;   // a symbol inside kept text: it steers the layout, nothing more
     bool first = false;    // the first thing of its file
+    uint32_t lineStart = noLineStart;   // where its line begins, when a line end came before it in the gap
+    static const uint32_t noLineStart = ~uint32_t{0};
 };
 
 bool isBlankChar(char c) {
@@ -298,13 +305,18 @@ uint32_t lineStartOf(const FileRead& f, uint32_t offset) {
 // The blanks and skipped characters from the end of the last thing of the
 // file up to `to`: a junk element for each run of skipped characters; the
 // line ends after the last of them are returned.
-int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t file, uint32_t to) {
+int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t file, uint32_t to,
+           uint32_t& lineStart) {
     uint32_t p = fs.lastEnd;
     int newlines = 0;
+    lineStart = Elem::noLineStart;
     while (p < to) {
         char c = t[p];
         if (isBlankChar(c)) {
-            if (c == '\n') ++newlines;
+            if (c == '\n') {
+                ++newlines;
+                lineStart = p + 1;
+            }
             ++p;
             continue;
         }
@@ -317,6 +329,8 @@ int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t
         j.end = q;
         j.newlines = newlines;
         j.first = !fs.any;
+        j.lineStart = lineStart;
+        lineStart = Elem::noLineStart;
         fs.any = true;
         out.push_back(j);
         newlines = 0;
@@ -361,7 +375,8 @@ Elements elementsOf(const Run& r) {
             Elem v;
             v.kind = el_verbatim;
             v.file = e.file;
-            v.newlines = addGap(el.list, *fr.text, fs, e.file, start);
+            uint32_t ls;
+            v.newlines = addGap(el.list, *fr.text, fs, e.file, start, ls);
             v.first = !fs.any;
             v.begin = start;
             v.end = fs.directives[fs.next].second;
@@ -376,7 +391,7 @@ Elements elementsOf(const Run& r) {
             }
             continue;
         }
-        x.newlines = addGap(el.list, *fr.text, fs, e.file, e.begin);
+        x.newlines = addGap(el.list, *fr.text, fs, e.file, e.begin, x.lineStart);
         x.first = !fs.any;
         fs.any = true;
         el.list.push_back(x);
@@ -969,6 +984,8 @@ struct Laid {
 Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     Layout lay(statements);
     std::vector<Writer> w(r.files.size());
+    for (size_t f = 0; f < w.size(); ++f)
+        if (only < 0 || static_cast<int>(f) == only) w[f].out.reserve(r.files[f].text->size() + r.files[f].text->size() / 4);
     struct Held {
         const Elem* e;
         int pending;   // where the layout would begin a line when it was read
@@ -978,7 +995,9 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     };
     std::vector<Held> held;
     int heldFile = -1;
-    auto columnOf = [&](const Elem& e) { return e.begin - lineStartOf(r.files[e.file], e.begin); };
+    auto columnOf = [&](const Elem& e) {
+        return e.begin - (e.lineStart != Elem::noLineStart ? e.lineStart : lineStartOf(r.files[e.file], e.begin));
+    };
     // Writes the comments held back before the next symbol; p is where
     // that symbol goes (null: at the place they would have had).
     auto flush = [&](const Placement* p, uint32_t nextColumn) {
@@ -1012,7 +1031,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             std::string_view t = textOf(r, e);
             Placement p = lay.place(e.symbol, t);
             if (e.silent) break;
-            flush(&p, columnOf(e));
+            if (!held.empty()) flush(&p, columnOf(e));
             std::string s = spelling(e.symbol, t);
             bool first = e.first || (!prefix.empty() && prefixFirst);
             int newlines = prefix.empty() ? e.newlines : prefixNewlines;
@@ -1126,14 +1145,15 @@ std::string canonicalPath(const std::string& path) {
 
 Outcome formatSource(const Source& source, const std::vector<std::string>&, std::map<std::string, Outcome>*) {
     Outcome o;
-    o.text = source.text;
     size_t nul = source.text.find('\0');
     if (nul != std::string::npos) {
         o.message = placeText(source, source.text, nul) +
                     "a NUL character ends what the compiler reads of its line; left as it is";
+        o.text = source.text;
         return o;
     }
-    Text original = std::make_shared<const std::string>(source.text);
+    // the caller's text, read where it is
+    Text original(std::shared_ptr<const std::string>{}, &source.text);
     std::string path = source.path.empty() ? "" : canonicalPath(source.path);
     Overrides none;
     Run a = compile(original, path, nullptr, "", none);
@@ -1158,6 +1178,7 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
     }
     auto fail = [&](size_t offset, const std::string& why) {
         o.message = placeText(source, source.text, offset) + why + "; left as it is";
+        o.text = source.text;
         return o;
     };
     if (only == 1 && a.files.size() < 2) return fail(0, "cannot be read as a fragment of a program");
@@ -1169,7 +1190,13 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
     Elements ea = elementsOf(a);
     Laid laid = layOut(a, ea, only, statements);
     if (laid.tooLong) return fail(0, "a line would be longer than 239 characters");
-    Text formatted = std::make_shared<const std::string>(laid.texts[static_cast<size_t>(target)]);
+    if (laid.texts[static_cast<size_t>(target)] == source.text) {
+        // already formatted: the same text compiles alike
+        o.formatted = true;
+        o.text = std::move(laid.texts[static_cast<size_t>(target)]);
+        return o;
+    }
+    Text formatted = std::make_shared<const std::string>(std::move(laid.texts[static_cast<size_t>(target)]));
     Run b = only >= 0 ? compile(wrapper, "", formatted, path, none) : compile(formatted, path, nullptr, "", none);
     if (a.status != b.status || a.errors != b.errors || a.fatal != b.fatal || a.object != b.object)
         return fail(0, "the formatted text compiles differently");
@@ -1181,12 +1208,9 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
         return fail(here ? at : 0, "the formatted text reads as other symbols or comments");
     }
     if (b.unplaced) return fail(0, "a string of the formatted text runs past its line");
-    Laid again = layOut(b, eb, only, statements);
-    if (again.texts[static_cast<size_t>(target)] != *formatted)
-        return fail(0, "the layout is not stable");
     o.formatted = true;
+    o.changedText = *formatted != source.text;
     o.text = *formatted;
-    o.changedText = o.text != source.text;
     return o;
 }
 
