@@ -185,6 +185,8 @@ public:
         if (f < 0) return;
         uint32_t b = offset(f, at.line, at.column);
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
+        // the last symbol of a text without a final line end ends with it
+        if (length <= 0 && t.find('\n', b) == std::string::npos) length = static_cast<long>(t.size() - b);
         if (length <= 0 && !r.unplaced) {
             r.unplaced = true;
             r.unplacedFile = f;
@@ -1190,6 +1192,12 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
     Elements ea = elementsOf(a);
     Laid laid = layOut(a, ea, only, statements);
     if (laid.tooLong) return fail(0, "a line would be longer than 239 characters");
+    // an include file's last line without a line end runs on into the
+    // line after the directive: it stays without one
+    std::string& laidText = laid.texts[static_cast<size_t>(target)];
+    if (only >= 0 && !source.text.empty() && source.text.back() != '\n' && !laidText.empty() &&
+        laidText.back() == '\n')
+        laidText.pop_back();
     if (laid.texts[static_cast<size_t>(target)] == source.text) {
         // already formatted: the same text compiles alike
         o.formatted = true;
