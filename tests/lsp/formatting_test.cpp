@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 namespace pgmc::lsp::test {
 namespace {
 
@@ -35,6 +40,26 @@ TEST(Formatting, TheWholeDocumentInTheLayout) {
     EXPECT_NE(failed["error"]["message"].get<std::string>().find(":3:9: a string runs past its line; left as it is"),
               std::string::npos)
         << failed.dump();
+}
+
+// neovim's own client formats the buffer through the server
+TEST(Formatting, Neovim) {
+    if (std::system("command -v nvim >/dev/null 2>&1") != 0) GTEST_SKIP() << "neovim is not installed";
+    char pattern[] = "/tmp/pgmfmt-nvim-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/F.src") << "program f;var x:integer;\nbegin x:=1 end.\n";
+    std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" +
+                      dir + "/data' XDG_STATE_HOME='" + dir + "/state' XDG_CACHE_HOME='" + dir +
+                      "/cache' PGMC_LSP='" PGMC_LSP_BINARY "' PGMC_FILE='" + dir + "/F.src' PGMC_OUT='" + dir +
+                      "/out.txt' timeout 120 nvim --headless --clean -n -i NONE -u NONE -c 'luafile " PGMC_LSP_TEST_DIR
+                      "/nvim_format.lua' </dev/null >'" + dir + "/nvim.log' 2>&1";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(dir + "/out.txt");
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got.str(), "provider true\nPROGRAM f;\nVAR\n  x: integer;\nBEGIN\n  x := 1\nEND.\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace
