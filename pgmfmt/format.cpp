@@ -476,6 +476,10 @@ private:
         out.append(ind, ' ');
         out += text;
         if (lineEnd) out += '\n';
+        if (firstLine == text.size()) {
+            if (ind + firstLine > static_cast<size_t>(maxLineLength)) tooLong = true;
+            return;
+        }
         size_t from = 0;
         size_t lineLength = ind + firstLine;
         for (;;) {
@@ -978,7 +982,7 @@ std::string spelling(uint8_t symbol, std::string_view text) {
 
 struct Laid {
     std::vector<std::string> texts;   // by file of the run
-    bool tooLong = false;
+    std::vector<bool> tooLong;        // by file: a line would be longer than the compiler reads
 };
 
 // Lays out the files of a run; for a fragment only the file `only`, as
@@ -1034,7 +1038,12 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             Placement p = lay.place(e.symbol, t);
             if (e.silent) break;
             if (!held.empty()) flush(&p, columnOf(e));
-            std::string s = spelling(e.symbol, t);
+            std::string word;
+            std::string_view s = t;
+            if (isWordSymbol(e.symbol)) {
+                word = spelling(e.symbol, t);
+                s = word;
+            }
             bool first = e.first || (!prefix.empty() && prefixFirst);
             int newlines = prefix.empty() ? e.newlines : prefixNewlines;
             if (p.brk)
@@ -1092,11 +1101,12 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     for (size_t f = 0; f < w.size(); ++f) {
         if (only >= 0 && static_cast<int>(f) != only) {
             laid.texts.emplace_back();
+            laid.tooLong.push_back(false);
             continue;
         }
         const std::string& t = *r.files[f].text;
         w[f].close(std::string_view(t).substr(std::min<size_t>(el.readUntil[f], t.size())));
-        laid.tooLong = laid.tooLong || w[f].tooLong;
+        laid.tooLong.push_back(w[f].tooLong);
         laid.texts.push_back(std::move(w[f].out));
     }
     return laid;
@@ -1125,7 +1135,7 @@ long firstDifference(const Run& a, const Elements& ea, const Run& b, const Eleme
         const Elem& y = eb.list[i];
         if (x.kind != y.kind || x.file != y.file || x.symbol != y.symbol) return static_cast<long>(i);
         std::string_view tx = textOf(a, x), ty = textOf(b, y);
-        if (x.kind == el_token ? spelling(x.symbol, tx) != spelling(y.symbol, ty) : tx != ty)
+        if (tx != ty && (x.kind != el_token || !isWordSymbol(x.symbol) || spelling(x.symbol, tx) != spelling(y.symbol, ty)))
             return static_cast<long>(i);
     }
     return ea.list.size() == eb.list.size() ? -1 : static_cast<long>(n);
@@ -1145,7 +1155,8 @@ std::string canonicalPath(const std::string& path) {
     return p.string();
 }
 
-Outcome formatSource(const Source& source, const std::vector<std::string>&, std::map<std::string, Outcome>*) {
+Outcome formatSource(const Source& source, const std::vector<std::string>& companions,
+                     std::map<std::string, Outcome>* included) {
     Outcome o;
     size_t nul = source.text.find('\0');
     if (nul != std::string::npos) {
@@ -1177,6 +1188,7 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
                        : "PROGRAM F;\n{$I " + fragmentName + "}\nBEGIN END.\n");
         a = compile(wrapper, "", original, path, none);
         only = 1;
+        o.fragment = true;
     }
     auto fail = [&](size_t offset, const std::string& why) {
         o.message = placeText(source, source.text, offset) + why + "; left as it is";
@@ -1191,35 +1203,71 @@ Outcome formatSource(const Source& source, const std::vector<std::string>&, std:
     }
     Elements ea = elementsOf(a);
     Laid laid = layOut(a, ea, only, statements);
-    if (laid.tooLong) return fail(0, "a line would be longer than 239 characters");
+    if (laid.tooLong[static_cast<size_t>(target)]) return fail(0, "a line would be longer than 239 characters");
     // an include file's last line without a line end runs on into the
     // line after the directive: it stays without one
     std::string& laidText = laid.texts[static_cast<size_t>(target)];
     if (only >= 0 && !source.text.empty() && source.text.back() != '\n' && !laidText.empty() &&
         laidText.back() == '\n')
         laidText.pop_back();
-    if (laid.texts[static_cast<size_t>(target)] == source.text) {
+    // the include files being formatted with the program, laid out in its
+    // context (as first read) and compiled with it
+    Overrides inContext;
+    std::vector<size_t> contextFiles;
+    bool includesChange = false;
+    if (only < 0 && included) {
+        for (size_t i = 1; i < a.files.size(); ++i) {
+            const FileRead& f = a.files[i];
+            if (f.path.empty() || inContext.count(f.path) ||
+                std::find(companions.begin(), companions.end(), f.path) == companions.end())
+                continue;
+            std::string& t = laid.texts[i];
+            if (!f.text->empty() && f.text->back() != '\n' && !t.empty() && t.back() == '\n') t.pop_back();
+            includesChange = includesChange || t != *f.text;
+            inContext[f.path] = std::make_shared<const std::string>(t);
+            contextFiles.push_back(i);
+        }
+    }
+    auto report = [&](const Outcome& main) {
+        for (size_t i : contextFiles) {
+            const FileRead& f = a.files[i];
+            Outcome inc;
+            inc.formatted = main.formatted;
+            inc.text = main.formatted ? *inContext[f.path] : *f.text;
+            inc.changedText = main.formatted && inc.text != *f.text;
+            if (!main.formatted) {
+                inc.message = f.name + ":1:1: formatted with " + (source.name.empty() ? "<standard input>" : source.name) +
+                              ", which includes it: " + main.message;
+                if (laid.tooLong[i]) inc.message = f.name + ":1:1: a line would be longer than 239 characters; left as it is";
+            }
+            (*included)[f.path] = inc;
+        }
+        return main;
+    };
+    for (size_t i : contextFiles)
+        if (laid.tooLong[i]) return report(fail(0, "a line of an include file would be longer than 239 characters"));
+    if (laid.texts[static_cast<size_t>(target)] == source.text && !includesChange) {
         // already formatted: the same text compiles alike
         o.formatted = true;
         o.text = std::move(laid.texts[static_cast<size_t>(target)]);
-        return o;
+        return report(o);
     }
     Text formatted = std::make_shared<const std::string>(std::move(laid.texts[static_cast<size_t>(target)]));
-    Run b = only >= 0 ? compile(wrapper, "", formatted, path, none) : compile(formatted, path, nullptr, "", none);
+    Run b = only >= 0 ? compile(wrapper, "", formatted, path, none) : compile(formatted, path, nullptr, "", inContext);
     if (a.status != b.status || a.errors != b.errors || a.fatal != b.fatal || a.object != b.object)
-        return fail(0, "the formatted text compiles differently");
+        return report(fail(0, "the formatted text compiles differently"));
     Elements eb = elementsOf(b);
     long d = firstDifference(a, ea, b, eb);
     if (d >= 0) {
         size_t at = static_cast<size_t>(d) < ea.list.size() ? ea.list[static_cast<size_t>(d)].begin : source.text.size();
         bool here = static_cast<size_t>(d) >= ea.list.size() || ea.list[static_cast<size_t>(d)].file == target;
-        return fail(here ? at : 0, "the formatted text reads as other symbols or comments");
+        return report(fail(here ? at : 0, "the formatted text reads as other symbols or comments"));
     }
-    if (b.unplaced) return fail(0, "a string of the formatted text runs past its line");
+    if (b.unplaced) return report(fail(0, "a string of the formatted text runs past its line"));
     o.formatted = true;
     o.changedText = *formatted != source.text;
     o.text = *formatted;
-    return o;
+    return report(o);
 }
 
 } // namespace pgmc::fmt

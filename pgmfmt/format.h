@@ -34,14 +34,16 @@ struct Outcome {
     std::string message;
     bool changed() const { return formatted && changedText; }
     bool changedText = false;
+    bool fragment = false;    // read as an include file's declarations or statements
 };
 
 // Formats a program, or a fragment of one (an include file's declarations
 // or statements) when its first symbol is not PROGRAM. Include files are
 // read as the compiler reads them (named relative to the current
 // directory); `companions` are other files being formatted with it, by
-// path: an include file among them is laid out in the context of this
-// program, and its outcome is put in `included` under its path.
+// canonical path: an include file among them that the program reads is
+// laid out in the context of the program (where its directive stands) and
+// checked with it, and its outcome is put in `included` under its path.
 Outcome formatSource(const Source& source, const std::vector<std::string>& companions = {},
                      std::map<std::string, Outcome>* included = nullptr);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,15 +133,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
-    bool stdinMode = files.empty();
-    if (stdinMode) files.push_back("");
-    for (const std::string& name : files) {
-        pgmc::fmt::Source src;
+    if (files.empty()) files.push_back("");
+    // every file read first: an include file named with its program is
+    // laid out in the program's context
+    std::vector<pgmc::fmt::Source> sources(files.size());
+    std::vector<bool> readable(files.size(), false);
+    std::vector<std::string> companions;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i];
+        pgmc::fmt::Source& src = sources[i];
         src.name = name.empty() ? "<standard input>" : name;
         src.path = name;
-        bool read = false;
         if (name.empty()) {
-            read = readAll(0, src.text);
+            readable[i] = readAll(0, src.text);
         } else {
             int fd = open(name.c_str(), O_RDONLY);
             struct stat st;
@@ -150,16 +155,30 @@ int main(int argc, char** argv) {
                 errno = EISDIR;
             }
             if (fd >= 0) {
-                read = readAll(fd, src.text);
+                readable[i] = readAll(fd, src.text);
                 close(fd);
             }
         }
-        if (!read) {
+        if (!readable[i]) {
             say(src.name + ":1:1: cannot be read: " + strerror(errno));
             status = 2;
-            continue;
+        } else if (!name.empty()) {
+            companions.push_back(pgmc::fmt::canonicalPath(name));
         }
-        pgmc::fmt::Outcome o = pgmc::fmt::formatSource(src);
+    }
+    std::vector<pgmc::fmt::Outcome> outcomes(files.size());
+    std::map<std::string, pgmc::fmt::Outcome> included;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (readable[i]) outcomes[i] = pgmc::fmt::formatSource(sources[i], companions, &included);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!readable[i]) continue;
+        const pgmc::fmt::Source& src = sources[i];
+        const std::string& name = files[i];
+        pgmc::fmt::Outcome& o = outcomes[i];
+        if (o.fragment && !name.empty()) {
+            auto it = included.find(pgmc::fmt::canonicalPath(name));
+            if (it != included.end()) o = it->second;
+        }
         if (!o.formatted) {
             say(o.message);
             status = 2;

@@ -49,6 +49,15 @@ cmp -s dir/target.src want.txt || fail "-w did not rewrite the target"
 [[ $(ls -A dir) == target.src ]] || fail "-w left files behind: $(ls -A dir)"
 "$fmt" -w tidy.src || fail "-w of a formatted file"
 
+# an include file named with its program is laid out where its directive
+# stands; named alone, as a fragment
+printf 'PROGRAM F;\nVAR\n  X: INTEGER;\nBEGIN\n  BEGIN\n{$I A.INC}\n  END\nEND.\n' >F.src
+printf 'x:=1\n' >A.INC
+out=$("$fmt" F.src A.INC); rc=$?
+[[ $rc == 0 && $out == "$(cat F.src)"$'\n    x := 1' ]] || fail "an include file with its program: $rc '$out'"
+out=$("$fmt" A.INC); rc=$?
+[[ $rc == 0 && $out == "x := 1" ]] || fail "an include file alone: $rc '$out'"
+
 # status 2: a file that cannot be read, a text that cannot be formatted
 # exactly (left as it is, with the place and the reason), a wrong option
 out=$("$fmt" missing.src 2>&1 >/dev/null); rc=$?

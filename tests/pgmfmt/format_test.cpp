@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -91,6 +92,31 @@ TEST(guarantees, includeFilesAsFragments) {
     fmt::Outcome o = fmt::formatSource({"I.src", "", program});
     ASSERT_TRUE(o.formatted) << o.message;
     EXPECT_EQ(o.text, program);
+}
+
+// An include file formatted with the program that reads it: laid out where
+// its directive stands, and checked by compiling the program with it.
+TEST(guarantees, includeFilesInTheirProgramsContext) {
+    Includes includes = {{"V.INC", "X,Y:INTEGER;Z:CHAR;\n"}, {"A.INC", "X:=1;if x>0 then y:=2\n"}};
+    std::string program = "PROGRAM F;\nVAR\n{$I V.INC}\nBEGIN\n  IF TRUE THEN\n  BEGIN\n{$I A.INC}\n  END\nEND.\n";
+    IncludeDir dir(includes);
+    std::vector<std::string> companions = {fmt::canonicalPath("A.INC"), fmt::canonicalPath("V.INC")};
+    std::map<std::string, fmt::Outcome> included;
+    fmt::Outcome o = fmt::formatSource({"F.src", "", program}, companions, &included);
+    ASSERT_TRUE(o.formatted) << o.message;
+    EXPECT_EQ(o.text, program);
+    ASSERT_EQ(included.size(), 2u);
+    const fmt::Outcome& v = included[companions[1]];
+    const fmt::Outcome& a = included[companions[0]];
+    ASSERT_TRUE(v.formatted && a.formatted) << v.message << a.message;
+    // the declarations in the VAR section, the statements inside BEGIN ... END
+    EXPECT_EQ(v.text, "  X, Y: INTEGER;\n  Z: CHAR;\n");
+    EXPECT_EQ(a.text, "    X := 1;\n    IF x > 0 THEN\n      y := 2\n");
+    Reading before = readProgram(program, includes);
+    ASSERT_TRUE(before.clean);
+    Reading after = readProgram(program, {{"V.INC", v.text}, {"A.INC", a.text}});
+    EXPECT_EQ(after.pgm, before.pgm);
+    EXPECT_EQ(after.symbols, before.symbols);
 }
 
 // The formatted DEMO, checked line by line: the shipped example is it.
