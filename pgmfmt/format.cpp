@@ -6,9 +6,13 @@
 #include "platform/memory.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <set>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pgmc::fmt {
 
@@ -110,11 +114,22 @@ private:
 };
 
 Text readDisk(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
     return std::make_shared<const std::string>(std::move(data));
 }
 
@@ -1149,10 +1164,12 @@ struct Attempt {
 } // namespace
 
 std::string canonicalPath(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    if (ec) return std::filesystem::path(path).lexically_normal().string();
-    return p.string();
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf)) return buf;
+    // no file (yet): the name made absolute as it is written
+    if (!path.empty() && path[0] == '/') return path;
+    if (getcwd(buf, sizeof buf)) return std::string(buf) + "/" + path;
+    return path;
 }
 
 Outcome formatSource(const Source& source, const std::vector<std::string>& companions,
@@ -1169,6 +1186,8 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
     Text original(std::shared_ptr<const std::string>{}, &source.text);
     std::string path = source.path.empty() ? "" : canonicalPath(source.path);
     Overrides none;
+    for (const auto& inc : source.includes)
+        none[canonicalPath(inc.first)] = Text(std::shared_ptr<const std::string>{}, &inc.second);
     Run a = compile(original, path, nullptr, "", none);
     // the first symbol tells a program from a fragment of one
     int only = -1;
@@ -1212,15 +1231,17 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
         laidText.pop_back();
     // the include files being formatted with the program, laid out in its
     // context (as first read) and compiled with it
-    Overrides inContext;
+    Overrides inContext = none;
+    std::set<std::string> taken;
     std::vector<size_t> contextFiles;
     bool includesChange = false;
     if (only < 0 && included) {
         for (size_t i = 1; i < a.files.size(); ++i) {
             const FileRead& f = a.files[i];
-            if (f.path.empty() || inContext.count(f.path) ||
+            if (f.path.empty() || taken.count(f.path) ||
                 std::find(companions.begin(), companions.end(), f.path) == companions.end())
                 continue;
+            taken.insert(f.path);
             std::string& t = laid.texts[i];
             if (!f.text->empty() && f.text->back() != '\n' && !t.empty() && t.back() == '\n') t.pop_back();
             includesChange = includesChange || t != *f.text;

@@ -22,9 +22,14 @@ const int indentWidth = 2;
 // One file to format: its text and where it lives (empty for standard
 // input), which is how the compiler's include directives find it.
 struct Source {
+    Source() = default;
+    Source(std::string n, std::string p, std::string t) : name(std::move(n)), path(std::move(p)), text(std::move(t)) {}
     std::string name;   // as messages name it
     std::string path;   // on disk, or empty
     std::string text;
+    // include files held in memory (an editor's other texts), by the name
+    // a directive gives them; read in place of the disk's
+    std::map<std::string, std::string> includes;
 };
 
 struct Outcome {

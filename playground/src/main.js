@@ -3,7 +3,7 @@
 // and the bytes they compiled to, downloads and share links.
 import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
 import { EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
-import { defaultKeymap, history as undoHistory, historyKeymap } from '@codemirror/commands';
+import { defaultKeymap, history as undoHistory, historyKeymap, isolateHistory } from '@codemirror/commands';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
 import { pgmcLanguage, pgmcHighlight } from './language.js';
 import { decodeShared, encodeShared } from './share.js';
@@ -53,7 +53,8 @@ function newState(text) {
       undoHistory(),
       drawSelection(),
       highlightActiveLine(),
-      keymap.of([...defaultKeymap, ...historyKeymap]),
+      keymap.of([{ key: 'Shift-Alt-f', run: () => { formatActive(); return true; } }, ...defaultKeymap,
+        ...historyKeymap]),
       pgmcLanguage,
       pgmcHighlight,
       lintGutter(),
@@ -537,6 +538,28 @@ function hookPanes() {
   });
 }
 
+// ---- formatting: pgmfmt in the worker; the file's text replaced as one
+// change that undo takes back, unless it was edited meanwhile
+
+function formatActive() {
+  if (!worker || !page.view) return;
+  const id = 'format' + Math.random();
+  const before = page.view.state.doc.toString();
+  waiting.set(id, (m) => {
+    const r = m.formatted;
+    if (!r || !r.formatted) {
+      $('status').textContent = r ? r.message : 'pgmfmt failed: ' + m.failure;
+      $('status').className = 'bad';
+      return;
+    }
+    if (!r.changed || page.view.state.doc.toString() !== before) return;
+    page.view.dispatch({ changes: { from: 0, to: page.view.state.doc.length, insert: r.text },
+      annotations: isolateHistory.of('full') });
+  });
+  worker.postMessage({ type: 'format', id, main: page.files[page.active].name, files: fileTexts() });
+}
+page.format = formatActive;
+
 // ---- share links
 
 async function share() {
@@ -570,6 +593,7 @@ async function start() {
   renderTabs();
   hookPanes();
   $('share').onclick = share;
+  $('format').onclick = formatActive;
   startWorker();
   compileNow();
   if ('serviceWorker' in navigator && location.protocol !== 'file:')

@@ -119,57 +119,57 @@ await check('the disassembly pane is pgmdis DEMO.pgm\'s output', async () => {
   assert.equal(await paneText(page, 'disassembly'), nativeDis);
 });
 
-// Line 88, X := X + DX: read while the REPEAT before it had emitted
-// nothing, and left when the IF of line 89 was read, so its bytes are the
+// Line 102, X := X + DX: read while the REPEAT before it had emitted
+// nothing, and left when the IF of line 103 was read, so its bytes are the
 // address of X (79 8 0), X's value (91 8 0), DX's value (91 12 0: X, Y, DX
 // are the first INTEGER variables at 8, 10, 12), the addition (36) and the
 // store (76).
-const line88 = [79, 8, 0, 91, 8, 0, 91, 12, 0, 36, 76];
+const line102 = [79, 8, 0, 91, 8, 0, 91, 12, 0, 36, 76];
 const markedBytes = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
     d.textContent.slice(6, 29).trim().split(/\s+/).filter((x) => x).map((x) => parseInt(x, 16))));
 
 await check('selecting a source line marks its bytes in the disassembly and its entry in the listing', async () => {
-  assert.equal(demoText.split('\n')[87], '    X := X + DX;');
-  await cursorToLineEnd(page, 88);
+  assert.equal(demoText.split('\n')[101], '    X := X + DX;');
+  await cursorToLineEnd(page, 102);
   await page.waitForFunction(() => document.querySelector('#disassembly .line.marked'));
-  assert.deepEqual(await markedBytes(page), line88);
+  assert.deepEqual(await markedBytes(page), line102);
   const listed = await page.evaluate(() =>
     [...document.querySelectorAll('#listing .line.marked')].map((d) => d.textContent));
   assert.deepEqual(listed.map((l) => l.slice(8)), ['    X := X + DX;']);
-  // and back: the bytes of the addition's line mark line 88 in the editor
+  // and back: the bytes of the addition's line mark line 102 in the editor
   const first = await page.$('#disassembly .line.marked');
   await cursorToLineEnd(page, 40);
   await first.hover();
-  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
-  // the editor draws only the lines in view: scrolled to line 88, it shows the mark
+  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [102]);
+  // the editor draws only the lines in view: scrolled to line 102, it shows the mark
   await page.evaluate(() => {
     const view = window.playground.view;
-    view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(88).from).top;
+    view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(102).from).top;
   });
   await page.waitForFunction(() => document.querySelector('.cm-line.cm-marked'));
   const marked = await page.evaluate(() =>
     [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
   assert.deepEqual(marked, ['    X := X + DX;']);
-  // hovering line 88 in the editor marks its bytes as selecting it did
+  // hovering line 102 in the editor marks its bytes as selecting it did
   // (away from the panes the marks are the selected line 40's again)
   await page.mouse.move(0, 0);
-  assert.notDeepEqual(await markedBytes(page), line88);
+  assert.notDeepEqual(await markedBytes(page), line102);
   const at = await page.evaluate(() => {
     const view = window.playground.view;
-    const c = view.coordsAtPos(view.state.doc.line(88).from + 6);
+    const c = view.coordsAtPos(view.state.doc.line(102).from + 6);
     return { x: c.left + 2, y: (c.top + c.bottom) / 2 };
   });
   await page.mouse.move(at.x, at.y);
-  assert.deepEqual(await markedBytes(page), line88);
+  assert.deepEqual(await markedBytes(page), line102);
 });
 
 await check('an error typed appears at its line within a second and goes when mended', async () => {
-  // line 47 "  S := 0;" becomes "  S := 0 + ;": error 29 at the ";", the
+  // line 52 "  S := 0;" becomes "  S := 0 + ;": error 29 at the ";", the
   // 12th character, as the symbol begins one blank after its predecessor
-  assert.equal(demoText.split('\n')[46], '  S := 0;');
+  assert.equal(demoText.split('\n')[51], '  S := 0;');
   let n = await compiles(page);
-  await cursorToLineEnd(page, 47);
+  await cursorToLineEnd(page, 52);
   await page.keyboard.press('Backspace');
   await page.keyboard.type(' + ;');
   const typed = Date.now();
@@ -177,8 +177,8 @@ await check('an error typed appears at its line within a second and goes when me
   assert.ok(Date.now() - typed <= 1000);
   const found = await problems(page);
   assert.deepEqual([found[0].number, found[0].message, found[0].file, found[0].line, found[0].column],
-    [29, 'Error in factor (bad expression)', 'DEMO.src', 47, 12]);
-  assert.ok(found.every((p) => p.file === 'DEMO.src' && p.line === 47), 'a report off line 47');
+    [29, 'Error in factor (bad expression)', 'DEMO.src', 52, 12]);
+  assert.ok(found.every((p) => p.file === 'DEMO.src' && p.line === 52), 'a report off line 52');
   // marked in the text at the ";"
   await page.waitForSelector('.cm-lintRange-error');
   const at = await page.evaluate(() => {
@@ -186,7 +186,7 @@ await check('an error typed appears at its line within a second and goes when me
     return [range.textContent, range.closest('.cm-line').textContent];
   });
   assert.deepEqual(at, [';', '  S := 0 + ;']);
-  assert.match(await page.textContent('#problems'), /DEMO\.src:47:12 error 29: Error in factor \(bad expression\)/);
+  assert.match(await page.textContent('#problems'), /DEMO\.src:52:12 error 29: Error in factor \(bad expression\)/);
   // where the compiler carries its error index, the entry explains the report
   if (existsSync(join(option('--root'), 'driver/explain.h'))) {
     assert.ok(found[0].explanation.length > 20, 'no explanation of error 29');
@@ -234,7 +234,7 @@ await check('the screenshot shows the editor, the errors and the disassembly', a
 });
 
 await check('a shared link opens the same program', async () => {
-  await cursorToLineEnd(page, 117);
+  await cursorToLineEnd(page, 137);
   const n = await compiles(page);
   await page.keyboard.type('\n{ shared }');
   await compiled(page, n);
@@ -401,6 +401,36 @@ await check('the page works offline once loaded', async () => {
   assert.equal(await editorText(again), demoText);
   assert.equal(await paneText(again, 'disassembly'), nativeDis);
   await offline.close();
+});
+
+await check('Format and Shift+Alt+F lay the file out with pgmfmt, as one change that undo takes back', async () => {
+  const p = await openPage(context, base);
+  // the shipped example is formatted already: nothing changes
+  await p.click('#format');
+  assert.equal(await editorText(p), demoText);
+  const messy = 'program p;var x:integer;\nbegin x:=1 end.\n';
+  const formatted = 'PROGRAM p;\nVAR\n  x: integer;\nBEGIN\n  x := 1\nEND.\n';
+  const setText = (text) => p.evaluate((t) => {
+    const v = window.playground.view;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } });
+  }, text);
+  await setText(messy);
+  await p.click('#format');
+  await p.waitForFunction((t) => window.playground.view.state.doc.toString() === t, formatted, { timeout: 5000 });
+  await p.click('.cm-content');
+  await p.keyboard.press('Control+z');
+  assert.equal(await editorText(p), messy);
+  await p.keyboard.press('Shift+Alt+F');
+  await p.waitForFunction((t) => window.playground.view.state.doc.toString() === t, formatted, { timeout: 5000 });
+  // a string run past its line: the text stays, and the status says why
+  const open = "program p;\nbegin write('a\n') end.\n";
+  await setText(open);
+  await p.click('#format');
+  await p.waitForFunction(() => /left as it is/.test(document.querySelector('#status').textContent), null,
+    { timeout: 5000 });
+  assert.match(await p.textContent('#status'), /DEMO\.src:2:13: a string runs past its line; left as it is/);
+  assert.equal(await editorText(p), open);
+  await p.close();
 });
 
 await browser.close();
