@@ -1,7 +1,6 @@
 #include "codegen/code.h"
 
-#include "driver/compiler.h"
-#include "driver/errors.h"
+#include "base/errors.h"
 
 #include <cstring>
 #include <new>
@@ -93,10 +92,10 @@ float codeReal(uint16_t at) {
     return x;
 }
 
-void writeObjectFile() {
+void writeObjectFile(const char* path) {
     if (objectFile->write(codeBuffer, codePos) == codePos) return;
     objectFile->discard();   // a cut-off object must never reach the interpreter
-    fatalWriteError("pgm", objectPath);
+    fatalWriteError("pgm", path, objectFile->failureReason());
 }
 
 } // namespace pgmc

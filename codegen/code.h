@@ -28,6 +28,7 @@ void patchWord(uint16_t at, uint16_t value);
 uint16_t codeWord(uint16_t at);
 uint32_t codeLong(uint16_t at);
 float codeReal(uint16_t at);
-void writeObjectFile();
+// The code to objectFile; a failed write is reported as one to `path`.
+void writeObjectFile(const char* path);
 
 } // namespace pgmc

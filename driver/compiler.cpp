@@ -1,13 +1,13 @@
 #include "driver/compiler.h"
 
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/console.h"
 #include "driver/dump.h"
-#include "driver/errors.h"
 #include "driver/explain.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "lexer/symsets.h"
 #include "parser/parser.h"
@@ -37,7 +37,11 @@ const char* const usageText =
     "  --version      show the version\n";
 
 std::string listPath;
-bool objectCreated;
+// The object file is a regular file this run opened under its name, which
+// batch mode removes when the run fails; a link, FIFO or device stays.
+bool objectOwned;
+// The listing was made by this run (no file had its name before).
+bool listingMade;
 // "Could not open list file" was shown on a console whose screen was then
 // cleared: it is shown again when the run ends.
 bool listWarningCleared;
@@ -76,6 +80,24 @@ void refuseSourceAsOutput(const std::string& output, const std::string& source, 
                   "same file as the source " + source);
 }
 
+// The object file and the listing must not be one file: the object would
+// hold the listing's text. Checked before the listing is created (both
+// exist) and again before the object file is (a link to a file not yet
+// there leads to the listing once it is made); a listing this run made is
+// removed again, through whichever name is the file itself.
+void refuseListingAsObject(const std::string& object) {
+    uint64_t objDev, objIno, listDev, listIno;
+    if (listPath.empty() || !fileSystem().identity(object, objDev, objIno) ||
+        !fileSystem().identity(listPath, listDev, listIno) || objDev != listDev || objIno != listIno)
+        return;
+    if (listFile) {
+        listFile.reset();
+        if (listingMade) fileSystem().removeFile(fileSystem().plainFile(listPath) ? listPath : object);
+    }
+    fatalFileStop(object, (object + " is the same file as " + listPath + "\n").c_str(),
+                  "same file as the listing " + listPath);
+}
+
 // Include directives must not read what the run writes.
 void noteOutput(const std::string& output) {
     uint64_t dev, ino;
@@ -107,13 +129,17 @@ void takeNameAndListing(const std::vector<std::string>& args) {
         refuseSourceAsOutput(listPath, source, dev, ino);
         refuseSourceAsOutput(p.base + ".pgm", source, dev, ino);
     }
+    refuseListingAsObject(p.base + ".pgm");
+    listingMade = !fileSystem().identity(listPath, dev, ino);
     listFile = fileSystem().createText(listPath);
     if (listFile) {
         noteOutput(listPath);
         return;
     }
     if (batchMode) {
-        conError((listPath + ": warning: could not open list file\n").c_str());
+        const char* reason = fileSystem().failureReason();
+        conError((listPath + ":1: warning: could not open list file" + (reason ? std::string(": ") + reason : "") +
+                  "\n").c_str());
     } else {
         conWrite(("Could not open list file " + listPath + "\n").c_str());
         listWarningShown = true;
@@ -154,6 +180,7 @@ void openFiles(const std::vector<std::string>& args) {
     uint64_t dev, ino;
     sourceFile->identity(dev, ino);
     refuseSourceAsOutput(objectPath, programName, dev, ino);
+    if (listFile) refuseListingAsObject(objectPath);
     // a batch run that a signal ends leaves no object behind for make to trust
     if (batchMode) fileSystem().removeOnSignal(objectPath);
     objectFile = fileSystem().createBinary(objectPath);
@@ -161,7 +188,7 @@ void openFiles(const std::vector<std::string>& args) {
         std::string text = std::string("Could not open ") + objectPath + ".\n";
         fatalFileStop(objectPath, text.c_str(), openFailure("could not open"));
     }
-    objectCreated = true;
+    objectOwned = objectFile->ownFile();
     noteOutput(objectPath);
 }
 
@@ -197,12 +224,12 @@ void compileNamedProgram(const std::vector<std::string>& args) {
     endOfCode();
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
     bool failedBatch = batchMode && errorCount > 0;
-    if (!failedBatch) writeObjectFile();
+    if (!failedBatch) writeObjectFile(objectPath);
     sourceFile.reset();
     objectFile.reset();
     if (failedBatch) {
-        fileSystem().removeFile(objectPath);   // it no longer matches the source
-        objectCreated = false;
+        if (objectOwned) fileSystem().removeFile(objectPath);   // it no longer matches the source
+        objectOwned = false;
     }
     if (listFile) {
         dumpArrayTable();
@@ -210,8 +237,9 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         dumpIdTable(0, idTop);
         dumpStringTable();
         bool listed = listFile->finish();
+        const char* reason = listFile->failureReason();   // the system's text, not the file's
         listFile.reset();
-        if (!listed) fatalWriteError("lst", listPath);
+        if (!listed) fatalWriteError("lst", listPath, reason);
     }
 }
 
@@ -255,7 +283,8 @@ void resetDriver() {
     programName[0] = '\0';
     objectPath[0] = '\0';
     listPath.clear();
-    objectCreated = false;
+    objectOwned = false;
+    listingMade = false;
     listWarningCleared = false;
     listWarningShown = false;
     objectFile.reset();
@@ -266,6 +295,7 @@ void resetDriver() {
 void initCompiler() {
     resetDriver();
     resetReader();
+    listAddressesOf(&codePos);
     resetErrors();
     initSymbolSets();
     resetScanner();
@@ -316,7 +346,7 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
     } catch (const FatalStop& stop) {
         status = stop.status;
         objectFile.reset();
-        if (batchMode && objectCreated) fileSystem().removeFile(objectPath);
+        if (batchMode && objectOwned) fileSystem().removeFile(objectPath);
     }
     fileSystem().removeOnSignal("");
     if (listWarningCleared) {

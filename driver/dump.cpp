@@ -1,6 +1,6 @@
 #include "driver/dump.h"
 
-#include "driver/reader.h"
+#include "base/reader.h"
 #include "symtab/tables.h"
 
 #include <cstdarg>

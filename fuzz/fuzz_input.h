@@ -17,9 +17,9 @@
 // that name (without the '/') a directory, which cannot be opened.
 #pragma once
 
+#include "base/errors.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
 #include "platform/platform.h"
 #include "symtab/tables.h"
 #include "tests/support/memory_files.h"

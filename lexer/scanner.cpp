@@ -1,9 +1,8 @@
 #include "lexer/scanner.h"
 
-#include "driver/errors.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
-#include "symtab/tables.h"
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,13 +24,12 @@
 namespace pgmc {
 
 Symbol sym;
-char idName[idNameSize];
+char idName[nameWidth];
 int32_t intValue;
 float realValue;
 char charValue;
 char strText[maxStringLength + 1];
 int strLength;
-int16_t symStart;
 
 // The keyword code of a spelling held NUL-padded to 16 bytes, or ident.
 Symbol paddedKeywordSymbol(const char* padded);
@@ -511,14 +509,7 @@ void resetScanner() {
     charValue = '\0';
     strText[0] = '\0';
     strLength = 0;
-    symStart = 0;
 }
-
-long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
-    return end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 1;
-}
-
-long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
 
 namespace {
 

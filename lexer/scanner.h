@@ -1,7 +1,7 @@
 // Scanner: characters to symbols.
 #pragma once
 
-#include "driver/reader.h"
+#include "lexer/names.h"
 #include "lexer/symbols.h"
 
 #include <cstdint>
@@ -14,32 +14,14 @@ namespace pgmc {
 const int maxStringLength = 255;    // the length byte of a string literal
 
 extern Symbol sym;
-// At most 9 characters, NUL-terminated and padded with NUL to all 16 bytes
-// (the width of a stored name).
-const int significantLength = 9;
-const int idNameSize = 16;
-extern char idName[idNameSize];
+// The identifier scanned last: at most significantLength characters,
+// NUL-terminated and padded with NUL to all nameWidth bytes.
+extern char idName[nameWidth];
 extern int32_t intValue;
 extern float realValue;
 extern char charValue;
 extern char strText[maxStringLength + 1];
 extern int strLength;
-// linePos when the scanner began the current symbol, before it passed
-// over blanks and comments: the dialogue's caret of a first error.
-extern int16_t symStart;
-// Where the scan of the current symbol began: the character after the
-// symbol before it (no file before the first symbol).
-inline SourcePosition symbolLead() { return keptPosition(kp_symbolLead); }
-// The current symbol's first character.
-inline SourcePosition symbolBegin() { return keptPosition(kp_symbolBegin); }
-// The identifier scanned last, which is the name the tables enter and look
-// up (idName): its first character, and its length.
-inline SourcePosition identifierBegin() { return keptPosition(kp_identifierBegin); }
-long identifierLength();
-
-// Characters from `begin` up to `end`, when both are on one line of one
-// file; else 1.
-long lengthBetween(const SourcePosition& begin, const SourcePosition& end);
 
 void resetScanner();
 void nextSymbol();

@@ -1,13 +1,12 @@
 #include "lexer/symsets.h"
 
-#include "driver/errors.h"
-#include "driver/reader.h"
+#include "base/errors.h"
+#include "base/reader.h"
 #include "lexer/scanner.h"
 
 namespace pgmc {
 
 SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
-TypeSet simpleTypes;
 
 void initSymbolSets() {
     constStarters = {plus, minus, intcon, realcon, charcon, ident, longcon};
@@ -15,10 +14,6 @@ void initSymbolSets() {
     declStarters = {constsy, typesy, varsy, functsy, procsy, beginsy, externsy};
     factorStarters = {intcon, realcon, charcon, stringcon, notsy, lparen, ident, longcon};
     statementStarters = {beginsy, ifsy, casesy, repeatsy, whilesy, forsy};
-    simpleTypes = TypeSet{};
-    for (TypeCode t : {ty_none, ty_integer, ty_real, ty_boolean, ty_char, ty_string, ty_enum,
-                       ty_file, ty_long})
-        simpleTypes.has[t] = 1;
 }
 
 void checkSymbol(Symbol s, int n) {

@@ -1,8 +1,9 @@
-// Symbol sets, type sets and the recovery routines of the parser.
+// Symbol sets and the recovery routines of the parser.
 #pragma once
 
 #include "lexer/symbols.h"
-#include "symtab/types.h"
+
+#include <cstdint>
 
 #include <initializer_list>
 
@@ -25,11 +26,6 @@ struct SymbolSet {
     }
 };
 
-struct TypeSet {
-    uint8_t has[typeCodeCount] = {};
-    bool contains(uint8_t t) const { return t < typeCodeCount && has[t] != 0; }
-};
-
 // The flags are 0 or 1, so a union is the bytes' OR.
 inline void setUnion(SymbolSet& dest, const SymbolSet& a, const SymbolSet& b) {
     for (int i = 0; i < symbolCount; ++i) dest.has[i] = static_cast<uint8_t>(a.has[i] | b.has[i]);
@@ -47,7 +43,6 @@ inline SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> m
 }
 
 extern SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
-extern TypeSet simpleTypes;
 
 void initSymbolSets();
 void skipSymbols(const SymbolSet& s, int n);

@@ -1,9 +1,9 @@
 #include "lsp/analysis.h"
 
+#include "base/errors.h"
+#include "base/observer.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
 #include "lexer/symbols.h"
 #include "lsp/outline.h"
 #include "platform/memory.h"

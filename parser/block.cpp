@@ -1,8 +1,8 @@
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -11,7 +11,10 @@
 namespace pgmc {
 
 uint16_t varOffset;
+StorageEnd<maxFrameSize> frameEnd;
 int recordDepth;
+bool externMode;
+uint16_t externCount;
 uint16_t resultRef[maxBlocks];
 
 float constantReal(const ConstantValue& c) {
@@ -22,9 +25,18 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
+void reportStoragePassed() { reportError(58); }
+
+namespace {
+void emitExternName(int entry) { emitName(idtbl[entry].name); }
+}  // namespace
+
 void resetParser() {
     varOffset = 0;
+    frameEnd = {};
     recordDepth = 0;
+    externMode = false;
+    externCount = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
 }
@@ -81,7 +93,9 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
 int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (level > maxLevel) fatalTableFull(tb_levels);
     uint16_t outerOffset = varOffset;
+    StorageEnd<maxFrameSize> outerEnd = frameEnd;
     varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
+    frameEnd = {varOffset};
     int self = idTop;
     testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
     enterBlock();
@@ -92,13 +106,20 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (sym == lparen && level > 1) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
+    frameEnd.grow(frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
     checkSymbol(semicolon, 14);
     if (sym == externsy && level == 1) {
-        // its variables' names go to the object file as enterId enters them
+        // every name the section enters goes to the object file's list of
+        // external names as it is entered: the variables' and those their
+        // types enter (enumeration constants, record fields); a duplicate is
+        // not entered. Written at entry, the names are in the code before the
+        // next line is read, so the listing's addresses count them.
         externMode = true;
+        entryMade = emitExternName;
         parseVarDeclarations(followSet, level);
+        entryMade = nullptr;
         externMode = false;
     }
     // every block writes this 0 byte; in the main block it ends the list of
@@ -120,6 +141,7 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     if (compilerObserver) compilerObserver->blockEnded(b);
     testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
     varOffset = outerOffset;
+    frameEnd = outerEnd;
     return self;
 }
 

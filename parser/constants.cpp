@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "codegen/code.h"
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 

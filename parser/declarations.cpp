@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -8,9 +8,7 @@ namespace pgmc {
 
 namespace {
 
-// One name of a group, entered as a variable. In the main program's EXTERN
-// section (externMode set) enterId also writes the name to the object
-// file's list of external names.
+// One name of a group, entered as a variable.
 void enterVariableId(int level) {
     if (sym == ident) {
         enterId(idName, ik_variable, level);
@@ -55,6 +53,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
                 v.storage = st_direct;
                 v.address = varOffset;
                 varOffset = static_cast<uint16_t>(varOffset + size);
+                frameEnd.grow(size);
             }
         }
         testSemicolon(followSet);
@@ -102,6 +101,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
             p.level = static_cast<uint8_t>(level);
             p.address = varOffset;
             varOffset = static_cast<uint16_t>(varOffset + size);
+            frameEnd.grow(size);
         }
         if (sym != rparen) {
             checkSymbol(semicolon, 14);

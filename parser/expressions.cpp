@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 

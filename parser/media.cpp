@@ -1,8 +1,8 @@
 // The standard procedures with an argument pattern: files and strings,
 // graphics, video, sound, touch, screen and system access.
+#include "base/errors.h"
 #include "codegen/code.h"
 #include "codegen/opcodes.h"
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 

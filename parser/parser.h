@@ -5,6 +5,7 @@
 #include "symtab/tables.h"
 #include "symtab/types.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pgmc {
@@ -20,7 +21,36 @@ float constantReal(const ConstantValue& c);
 void setConstantReal(ConstantValue& c, float x);
 
 extern uint16_t varOffset;     // running frame offset of the block being declared
+
+// The largest size of a type or record, and of a frame: offsets and sizes
+// are 16 bits, and a type's size is read as a signed value.
+const int32_t maxTypeSize = 32767;
+const int32_t maxFrameSize = 65535;
+inline bool fitsInteger(int32_t v) { return v >= -32768 && v <= 32767; }
+
+// Where the storage of a record or a frame ends, kept in 32 bits beside the
+// 16-bit offsets given out: error 58 once when it first passes its limit.
+// A negative size (an erroneous range or length) takes no room here. Once
+// reported, the end is set far below 0, where no number of sizes (at most
+// the table's 751 names of 32767 bytes) can bring it to the limit again.
+void reportStoragePassed();
+template <int32_t limit>
+struct StorageEnd {
+    static const int32_t reported = -(1 << 30);
+    int32_t end = 0;
+    void grow(uint16_t size) {
+        end += std::max<int32_t>(static_cast<int16_t>(size), 0);
+        if (end > limit) [[unlikely]] {
+            end = reported;
+            reportStoragePassed();
+        }
+    }
+};
+// The frame of the block being declared.
+extern StorageEnd<maxFrameSize> frameEnd;
 extern int recordDepth;        // RECORD types being parsed one inside the other
+extern bool externMode;        // the main program's EXTERN section is being parsed
+extern uint16_t externCount;   // its variables so far: the next one's external number
 // typeRef of each function's declared result type, by the function's block
 extern uint16_t resultRef[maxBlocks];
 inline uint16_t resultTypeRef(uint16_t block) { return resultRef[block < maxBlocks ? block : 0]; }

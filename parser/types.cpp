@@ -1,4 +1,4 @@
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -40,6 +40,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     int fieldLevel = level + 1;
     display[fieldLevel] = static_cast<int16_t>(b);
     uint16_t offset = 0;
+    StorageEnd<maxTypeSize> end;
     ++recordDepth;
     bool closed = true;
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
@@ -58,6 +59,7 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
                 idtbl[i].storage = st_direct;
                 idtbl[i].address = offset;
                 offset = static_cast<uint16_t>(offset + fs);
+                end.grow(fs);
             }
         }
         if (sym != endsy) {
@@ -166,6 +168,9 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
             reportError(38);
             high.value = low.value;
         }
+        // the table keeps bounds in 16 bits: a LONG bound beyond them would wrap
+        if (low.type == ty_long && high.type == ty_long && (!fitsInteger(low.value) || !fitsInteger(high.value)))
+            reportError(58);
     }
     int16_t lowValue = static_cast<int16_t>(low.value);
     int16_t highValue = static_cast<int16_t>(high.value);
@@ -192,8 +197,12 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         return;
     }
     ArrayEntry& a = arrayTable[typeRef];
-    int64_t total = (static_cast<int64_t>(a.high) - a.low + 1) * es;
-    size = static_cast<uint16_t>(total);
+    // the element size read as signed, as every size is: a size above
+    // 32767 would read as the negative size of an erroneous range
+    int32_t count = static_cast<int32_t>(a.high) - a.low + 1;
+    int32_t total = count * static_cast<int16_t>(es);
+    if (count >= 1 && total > maxTypeSize) reportError(58);
+    size = static_cast<uint16_t>(total);   // the same 16 bits as count x es unsigned
     a.totalSize = size;
     a.elType = et;
     a.elRef = er;

@@ -1,16 +1,16 @@
 #include "pgmfmt/format.h"
 
+#include "base/observer.h"
 #include "driver/compiler.h"
-#include "driver/observer.h"
 #include "lexer/symbols.h"
 #include "platform/memory.h"
 
 #include <algorithm>
-#include <set>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -34,8 +34,7 @@ size_t copyLineRun(const char* data, size_t pos, size_t len, size_t readable, Li
             if (from[k + at] != '\0') return k + at + 1;
             if (line.nul == std::string::npos) line.nul = line.n + k + at;
         }
-        if (left <= 16) return most;
-        k += 16;
+        k += 16;   // past most when the line's room ended in these 16
     }
 #else
     (void)readable;

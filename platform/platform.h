@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -51,15 +52,32 @@ struct TextOut {
     // Writes what is still held and closes the file; false when any write
     // failed.
     virtual bool finish() { return true; }
+    // Why a write failed, as the system words it; null when none failed
+    // (or the reason is not known).
+    const char* failureReason() const { return failure ? strerror(failure) : nullptr; }
+
+protected:
+    int failure = 0;   // the errno of the first failed write
 };
 
 struct BinaryOut {
     virtual ~BinaryOut() = default;
-    // One write of n bytes; returns the number of bytes written.
+    // Writes n bytes; returns the number of bytes written, fewer when a
+    // write failed.
     virtual size_t write(const uint8_t* p, size_t n) = 0;
     // Empties the file again after a failed write, so that no cut-off
     // object is left for the interpreter.
     virtual void discard() {}
+    // Why a write failed, as the system words it; null when none failed
+    // (or the reason is not known).
+    const char* failureReason() const { return failure ? strerror(failure) : nullptr; }
+    // Whether the name opened is a regular file of this run's own (not a
+    // symbolic link, a FIFO or a device), which the run may remove again.
+    bool ownFile() const { return own; }
+
+protected:
+    int failure = 0;   // the errno of the last failed write
+    bool own = true;
 };
 
 struct Console {
@@ -85,12 +103,18 @@ struct Console {
     virtual bool readLine(char* buf, int max) = 0;
 };
 
+// Creating an output (createText, createBinary) empties an existing file in
+// place, and writes through a symbolic link; a regular file that has other
+// names too (hard links, as snapshots share files) is removed first, so
+// that the output is a new file and the other names keep their contents.
 struct FileSystem {
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<TextIn> openText(const std::string& name) = 0;     // null on failure
     virtual std::unique_ptr<TextOut> createText(const std::string& name) = 0;  // null on failure
     virtual std::unique_ptr<BinaryOut> createBinary(const std::string& name) = 0;
     virtual bool removeFile(const std::string& name) = 0;
+    // Whether name itself is a regular file (not a link to one).
+    virtual bool plainFile(const std::string& /*name*/) { return true; }
     // Device and inode of the file that name leads to, through links; false
     // when there is none (or they cannot be known).
     virtual bool identity(const std::string& /*name*/, uint64_t& /*dev*/, uint64_t& /*ino*/) {
@@ -100,7 +124,9 @@ struct FileSystem {
     // the file does not exist (or the reason is not known).
     virtual const char* failureReason() const { return nullptr; }
     // The file a signal that ends the run removes ("" for none): the object
-    // file in batch mode, which must not look complete to make.
+    // file in batch mode, which must not look complete to make. Given just
+    // before the file is created (by the next createBinary); only a regular
+    // file of the run's own (BinaryOut::ownFile) is removed.
     virtual void removeOnSignal(const std::string& /*name*/) {}
 };
 

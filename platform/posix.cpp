@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,19 +16,25 @@ namespace pgmc {
 
 namespace {
 
-// false when a write failed (a full disk, a closed pipe)
-bool writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+// The bytes written, fewer than n when a write failed (a full disk, a
+// file-size limit, a closed pipe; errno says why).
+size_t writeAll(int fd, const char* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, p + done, n - done);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return false;
+            break;
         }
-        p += w;
-        n -= static_cast<size_t>(w);
+        done += static_cast<size_t>(w);
     }
-    return true;
+    return done;
 }
+
+// The signals that end a run. While one is handled every other signal
+// waits, as the mask of the handlers' action (made once) says.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+struct sigaction handling;
 
 int readByte(int fd) {
     unsigned char c;
@@ -148,14 +155,27 @@ volatile sig_atomic_t deferredSignal = 0;
 void writeListingNow();
 
 // The file a signal that ends the run removes (the object file of a batch
-// run that did not complete), kept where a handler can read it.
+// run that did not complete), kept where a handler can read it: named (1)
+// before it is created, and removed (2) once its creation has begun as a
+// regular file of the run's own, as long as the name is a regular file
+// (not a symbolic link, FIFO or device put there meanwhile).
 char removedBySignal[4096 + 8];
 volatile sig_atomic_t removalArmed = 0;
 
+void removeOwnObject() {
+    struct stat st;
+    if (removalArmed == 2 && ::lstat(removedBySignal, &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(removedBySignal);
+}
+
+// Also called outside a handler, for a signal deferred while the listing
+// was busy: the other ending signals are held from here on, so that no
+// second one writes the listing's block again.
 void endBySignal(int sig) {
+    sigprocmask(SIG_BLOCK, &handling.sa_mask, nullptr);
     restoreTerminal();
     writeListingNow();
-    if (removalArmed) ::unlink(removedBySignal);
+    removeOwnObject();
     endShownLine();
     signal(sig, SIG_DFL);
     unblock(sig);
@@ -181,7 +201,7 @@ void onStop(int) {
     raise(SIGTSTP);   // stopped here until continued
     signal(SIGTSTP, onStop);
     applyTerminal();
-    if (outputOnTerminal && !shownBusy && shownLength > 0) {
+    if (!shownBusy && shownLength > 0) {   // kept only on a terminal
         // from the line's start: behind the shell's lines, or over itself
         ssize_t w = ::write(1, "\r", 1);
         w = ::write(1, shownLine, static_cast<size_t>(shownLength));
@@ -197,11 +217,13 @@ void onContinue(int) {
 }
 
 // Handles sig unless the run was started with it ignored (nohup, a
-// background job of a plain shell).
+// background job of a plain shell); the other signals of the run wait
+// while a handler runs.
 void handle(int sig, void (*handler)(int)) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    signal(sig, handler);
+    handling.sa_handler = handler;
+    sigaction(sig, &handling, nullptr);
 }
 
 class FdTextIn : public TextIn {
@@ -272,7 +294,7 @@ public:
         listingBusy = 1;
         if (n > blockSize - used) writePending();
         if (n > blockSize) {
-            if (!writeAll(fd, text, n)) failed = true;
+            if (writeAll(fd, text, n) < n) fail();
         } else {
             memcpy(block + used, text, n);
             used += n;
@@ -283,7 +305,7 @@ public:
         if (fd >= 0) {
             listingBusy = 1;
             writePending();
-            if (::close(fd) != 0) failed = true;
+            if (::close(fd) != 0) fail();
             fd = -1;
             if (liveListing == this) liveListing = nullptr;
             endBusy();
@@ -292,11 +314,16 @@ public:
     }
     // Only write(2): also called from a signal handler, never while busy.
     void writePending() {
-        if (!writeAll(fd, block, used)) failed = true;
+        if (writeAll(fd, block, used) < used) fail();
         used = 0;
     }
 
 private:
+    void fail() {
+        if (!failed) failure = errno;
+        failed = true;
+    }
+
     static void endBusy() {
         listingBusy = 0;
         if (deferredSignal) endBySignal(deferredSignal);
@@ -316,14 +343,12 @@ void writeListingNow() {
 
 class FdBinaryOut : public BinaryOut {
 public:
-    explicit FdBinaryOut(int file) : fd(file) {}
+    FdBinaryOut(int file, bool ownName) : fd(file) { own = ownName; }
     ~FdBinaryOut() override { ::close(fd); }
     size_t write(const uint8_t* p, size_t n) override {
-        ssize_t w;
-        do {
-            w = ::write(fd, p, n);
-        } while (w < 0 && errno == EINTR);
-        return w < 0 ? 0 : static_cast<size_t>(w);
+        size_t done = writeAll(fd, reinterpret_cast<const char*>(p), n);
+        if (done < n) failure = errno;
+        return done;
     }
     void discard() override {
         if (ftruncate(fd, 0) != 0) {
@@ -334,6 +359,19 @@ public:
 private:
     int fd;
 };
+
+// Before an output is created: a regular file that other names share is
+// removed, so that they keep their contents. True when the name is then
+// free or a regular file (creating it gives a regular file of the run's
+// own), false for a symbolic link, a FIFO or a device, which are written
+// through.
+bool freeOutputName(const std::string& name) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) return true;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (st.st_nlink > 1) ::unlink(name.c_str());
+    return true;
+}
 
 } // namespace
 
@@ -349,9 +387,23 @@ void openClosedStandardDescriptors() {
     }
 }
 
-PosixConsole::PosixConsole() : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)) {
+namespace {
+
+// A terminal without a type, or of the type that takes no control
+// sequences, gets the text alone.
+bool takesCursorControl() {
+    const char* term = getenv("TERM");
+    return term && term[0] != '\0' && strcmp(term, "dumb") != 0;
+}
+
+} // namespace
+
+PosixConsole::PosixConsole()
+    : outIsTerminal(isatty(1)), inIsTerminal(isatty(0)), cursorControl(outIsTerminal && takesCursorControl()) {
     outputOnTerminal = outIsTerminal;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, onSignal);
+    sigfillset(&handling.sa_mask);
+    handling.sa_flags = SA_RESTART;
+    for (int sig : endingSignals) handle(sig, onSignal);
     if (inIsTerminal) {
         handle(SIGTSTP, onStop);
         signal(SIGCONT, onContinue);
@@ -389,11 +441,11 @@ bool PosixConsole::progressDue() {
 }
 
 void PosixConsole::clearScreen() {
-    if (outIsTerminal) out("\x1b[2J\x1b[H", 7);
+    if (cursorControl) out("\x1b[2J\x1b[H", 7);
 }
 
 void PosixConsole::moveTo(int col, int row) {
-    if (!outIsTerminal) return;
+    if (!cursorControl) return;
     std::string text = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
     out(text.data(), text.size());
 }
@@ -410,15 +462,21 @@ void PosixConsole::out(const char* text, size_t n) {
 
 void PosixConsole::err(const char* text, size_t n) { writeAll(2, text, n); }
 
+// The line end (LF, byte 10) is ENTER as CR is: Ctrl-J at a terminal, RET
+// in an editor's shell buffer, a line from a pipe. Each byte is one key.
 int PosixConsole::readKey() {
     beginDialogue();
-    if (!terminalKnown) return readByte(0);
-    int before = terminalMode;
-    setTerminalMode(2);
-    int c = readByte(0);
-    if (c == 27 && byteWithin(0, escapeDelayMs)) c = skipKeySequence();
-    setTerminalMode(before);
-    return c;
+    int c;
+    if (!terminalKnown) {
+        c = readByte(0);
+    } else {
+        int before = terminalMode;
+        setTerminalMode(2);
+        c = readByte(0);
+        if (c == 27 && byteWithin(0, escapeDelayMs)) c = skipKeySequence();
+        setTerminalMode(before);
+    }
+    return c == '\n' ? 13 : c;
 }
 
 // An arrow or function key sends ESC and, at once, the rest of a sequence:
@@ -480,6 +538,7 @@ std::unique_ptr<TextIn> PosixFileSystem::openText(const std::string& name) {
 }
 
 std::unique_ptr<TextOut> PosixFileSystem::createText(const std::string& name) {
+    freeOutputName(name);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         lastError = errno;
@@ -488,17 +547,30 @@ std::unique_ptr<TextOut> PosixFileSystem::createText(const std::string& name) {
     return std::make_unique<FdTextOut>(fd);
 }
 
+// The file a signal is to remove is taken as the run's own before it is
+// opened (it is emptied then anyway): a name that is free or a regular file
+// of one name gives a regular file of the run's own, which the open of a
+// regular file does not keep waiting for. A name that leads elsewhere (where
+// the open may wait, as for a FIFO) is never taken.
 std::unique_ptr<BinaryOut> PosixFileSystem::createBinary(const std::string& name) {
+    bool plain = freeOutputName(name);
+    if (plain && removalArmed == 1) removalArmed = 2;   // the object file, named just before
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         lastError = errno;
+        if (removalArmed == 2) removalArmed = 0;
         return nullptr;
     }
-    return std::make_unique<FdBinaryOut>(fd);
+    return std::make_unique<FdBinaryOut>(fd, plain);
 }
 
 bool PosixFileSystem::removeFile(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
+}
+
+bool PosixFileSystem::plainFile(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PosixFileSystem::identity(const std::string& name, uint64_t& dev, uint64_t& ino) {

@@ -21,7 +21,7 @@ public:
     void out(const char* text, size_t n) override;
     void err(const char* text, size_t n) override;
     bool progressDue() override;
-    bool clearsScreen() const override { return outIsTerminal; }
+    bool clearsScreen() const override { return cursorControl; }
     void beginDialogue() override;
     int readKey() override;
     bool readLine(char* buf, int max) override;
@@ -40,6 +40,7 @@ private:
     struct timespec lastShown = {0, 0};   // when standard output was last written
     bool outIsTerminal;
     bool inIsTerminal;
+    bool cursorControl;   // a terminal that takes the cursor and clear sequences
 };
 
 class PosixFileSystem : public FileSystem {
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<TextOut> createText(const std::string& name) override;
     std::unique_ptr<BinaryOut> createBinary(const std::string& name) override;
     bool removeFile(const std::string& name) override;
+    bool plainFile(const std::string& name) override;
     bool identity(const std::string& name, uint64_t& dev, uint64_t& ino) override;
     const char* failureReason() const override;
     void removeOnSignal(const std::string& name) override;

@@ -1,8 +1,7 @@
 #include "symtab/tables.h"
 
-#include "codegen/code.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
+#include "base/errors.h"
+#include "base/observer.h"
 
 #include <cstring>
 
@@ -20,15 +19,14 @@ int16_t idTop;
 int16_t blockCount;
 int16_t arrayCount;
 int16_t stringCount;
-bool externMode;
-uint16_t externCount;
+void (*entryMade)(int entry);
 
 namespace {
 
-// A name as it is stored: its first 9 characters padded with NUL to all
-// 16 bytes (the standard identifiers' too: their entries are cleared before
-// they are written), so two names are equal exactly when their two words
-// are.
+// A name as it is stored: its first significantLength characters padded
+// with NUL to all nameWidth bytes (the standard identifiers' too: their
+// entries are cleared before they are written), so two names are equal
+// exactly when their two words are.
 struct NameKey {
     uint64_t lo;   // bytes 0 to 7
     uint64_t hi;   // bytes 8 to 15
@@ -38,7 +36,7 @@ struct NameKey {
 // just stored by the scanner is then read without waiting for its stores.
 NameKey nameKey(const char* name) {
     NameKey k{0, 0};
-    for (int i = 0; i < 9 && name[i] != '\0'; ++i) {
+    for (int i = 0; i < significantLength && name[i] != '\0'; ++i) {
         uint64_t b = static_cast<unsigned char>(name[i]);
         (i < 8 ? k.lo : k.hi) |= b << nameByteShift(i);
     }
@@ -99,8 +97,7 @@ void resetTables() {
     blockCount = 1;
     arrayCount = 0;
     stringCount = 0;
-    externMode = false;
-    externCount = 0;
+    entryMade = nullptr;
 }
 
 int enterArray(uint8_t indexType, int16_t low, int16_t high) {
@@ -142,7 +139,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     ++idTop;
     IdEntry& e = idtbl[idTop];
     storeName(e.name, wanted);
-    if (externMode) emitName(e.name);
+    if (entryMade) entryMade(idTop);
     e.prev = static_cast<int16_t>(h);
     e.kind = kind;
     e.type = ty_none;

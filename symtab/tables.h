@@ -1,9 +1,9 @@
 // The symbol tables: idtbl, btbl, the array and string tables, the display.
 #pragma once
 
+#include "lexer/names.h"
 #include "symtab/types.h"
 
-#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -15,17 +15,10 @@ const int maxArrays = 100;
 const int maxStrings = 100;
 const int maxLevel = 7;      // display levels 0 .. 7
 
-const int nameWidth = 16;    // bytes a stored name takes: 9 characters, NUL-padded
-
-// Where character i of a name goes in the 64-bit word that holds bytes
-// i & ~7 to i | 7 of it in memory order: the shift of its byte.
-inline int nameByteShift(int i) {
-    return std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
-}
-
 struct IdEntry {
-    // At most 9 characters, NUL-terminated and padded with NUL to all 16
-    // bytes, so that two names compare as two 64-bit words.
+    // At most significantLength characters, NUL-terminated and padded
+    // with NUL to all nameWidth bytes, so that two names compare as two
+    // 64-bit words.
     alignas(8) char name[nameWidth];
     int16_t prev;
     uint8_t kind;
@@ -88,8 +81,6 @@ extern int16_t idTop;
 extern int16_t blockCount;
 extern int16_t arrayCount;
 extern int16_t stringCount;
-extern bool externMode;
-extern uint16_t externCount;
 
 void resetTables();
 int enterArray(uint8_t indexType, int16_t low, int16_t high);
@@ -97,6 +88,10 @@ int enterString(uint8_t indexType, int16_t length);
 void enterBlock();
 // Index of the new entry, or 0 when the name is already declared in the block.
 int enterId(const char* name, uint8_t kind, int level);
+// Called with each new entry as enterId makes it, while set (the parser sets
+// it for the EXTERN section, whose names go to the object file the moment
+// they are entered, before the scanner reads on); cleared by resetTables.
+extern void (*entryMade)(int entry);
 // Index of the innermost visible declaration, or 0 (error 33 reported).
 int lookupId(const char* name, int level);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace pgmc {
 
@@ -17,6 +18,21 @@ enum IdKind : uint8_t {
 };
 
 enum Storage : uint8_t { st_reference = 0, st_direct = 1, st_external = 2 };
+
+// A set of type codes.
+struct TypeSet {
+    uint8_t has[typeCodeCount] = {};
+    constexpr TypeSet() = default;
+    constexpr TypeSet(std::initializer_list<TypeCode> members) {
+        for (TypeCode t : members) has[t] = 1;
+    }
+    constexpr bool contains(uint8_t t) const { return t < typeCodeCount && has[t] != 0; }
+};
+
+// The simple types: a value of one is loaded and stored whole, and a
+// function may return one.
+inline constexpr TypeSet simpleTypes{ty_none, ty_integer, ty_real, ty_boolean, ty_char, ty_string,
+                                     ty_enum, ty_file, ty_long};
 
 // Bytes of a value of each type code; structured types take theirs from the tables.
 extern const uint16_t typeSize[typeCodeCount];

@@ -1,9 +1,9 @@
 // Batch mode: no pauses, errors as FILE:LINE:COL lines, a truthful exit status.
 #include "tests/harness.h"
 
+#include "base/errors.h"
+#include "base/observer.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
 #include "tests/place_table.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +280,7 @@ TEST(batch, unopenableListingIsAWarning) {
     r.fs.unwritable = {"T.lst"};
     run(r, {"--batch", "T", "LIST"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.con.stderrText, "T.lst: warning: could not open list file\n");
+    EXPECT_EQ(r.con.stderrText, "T.lst:1: warning: could not open list file\n");
     EXPECT_EQ(r.con.stdoutText, "Compiling T.src\n (EOF)\n");
     EXPECT_EQ(r.fs.bytes("T.pgm"), (Bytes{3, 0, 0, 112, 8, 0, 0, 0, 0}));
 }

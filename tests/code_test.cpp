@@ -1,9 +1,9 @@
 // The code buffer: emitters, patching, reading back, the 60000-byte limit.
 #include "tests/harness.h"
 
+#include "base/console.h"
+#include "base/errors.h"
 #include "codegen/code.h"
-#include "driver/console.h"
-#include "driver/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The error dialogue on the console, byte for byte, and the ENTER/ESC pause.
 #include "tests/harness.h"
 
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 
 #include <gtest/gtest.h>

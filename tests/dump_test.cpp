@@ -107,9 +107,11 @@ TEST(dump, sixteenBitFieldsAreSigned) {
         "PROCEDURE Q(VAR B: T); BEGIN END;\n"
         "BEGIN\n"
         "END.\n",
-        "\r");
+        "\r\r");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.errors, (std::vector<int>{31}));
+    // 20000 elements of 2 bytes pass the largest size, 32767: error 58,
+    // and the wrapped size is kept as it is
+    EXPECT_EQ(r.errors, (std::vector<int>{58, 31}));
     // varSize 40000 in the prologue
     EXPECT_EQ(r.pgm, (Bytes{13, 0, 0, 0, 113, 12, 0, 0, 0, 110, 0, 4, 0, 112, 8, 0, 0x40, 0x9C, 0}));
     EXPECT_NE(r.lst.find(arrayHeading +

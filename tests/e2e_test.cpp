@@ -60,13 +60,15 @@ int waitFor(pid_t pid) {
     return wstatus;
 }
 
-// A fresh working directory per test.
+// A fresh working directory per test. The terminals made here are of a
+// type that takes cursor sequences, whatever the tests were started from.
 class Binary : public ::testing::Test {
 protected:
     void SetUp() override {
         char work[] = "/tmp/pgmc-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(work), nullptr);
         dir = work;
+        setenv("TERM", "xterm", 1);
     }
     void TearDown() override {
         std::error_code ec;
@@ -982,4 +984,49 @@ TEST_F(Binary, terminalThatIsNotTheControllingOne) {
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
     close(master);
+}
+
+// Ctrl-J (LF) at the pause is ENTER, as CR is (at a terminal in raw mode
+// the Enter key sends CR).
+TEST_F(Binary, lineFeedAtThePauseOnATerminal) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    ASSERT_EQ(run({"T"}, "\r").status, 0);
+    const Bytes object = readBytes(dir / "T.pgm");
+    fs::remove(dir / "T.pgm");
+    TerminalJob job;
+    std::string seen;
+    if (!startAtThePause(job, dir, {"T"}, seen)) GTEST_SKIP() << "no pty";
+    ASSERT_EQ(write(job.master, "\n", 1), 1);
+    EXPECT_EQ(job.exitStatus(), 0);
+    EXPECT_EQ(readBytes(dir / "T.pgm"), object);
+}
+
+// A terminal without a type, or of type dumb (Emacs's shell), gets no
+// cursor or clear-screen sequences; the text is the same.
+TEST_F(Binary, noCursorSequencesWithoutATerminalType) {
+    writeFile(dir / "T.src", errorAtLineThree);
+    struct Case {
+        const char* term;   // null: unset
+        bool sequences;
+    } cases[] = {{nullptr, false}, {"", false}, {"dumb", false}, {"xterm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "unset");
+        if (c.term)
+            setenv("TERM", c.term, 1);
+        else
+            unsetenv("TERM");
+        TerminalJob job;
+        std::string seen;
+        bool started = startAtThePause(job, dir, {"T"}, seen);
+        setenv("TERM", "xterm", 1);
+        if (!started) GTEST_SKIP() << "no pty";
+        ASSERT_EQ(write(job.master, "\r", 1), 1);
+        EXPECT_EQ(job.exitStatus(), 0);
+        drain(job.master, seen);
+        EXPECT_EQ(seen.find('\x1b') != std::string::npos, c.sequences) << seen;
+        EXPECT_EQ(seen.find("\x1b[2J\x1b[H") == 0, c.sequences) << seen;
+        EXPECT_NE(seen.find("Compiling T.src\r\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("^Undeclared identifier\r\n" + prompt + "\r\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("\r\n (EOF)\r\n"), std::string::npos) << seen;
+    }
 }

@@ -6,7 +6,7 @@
 #include "tests/docs.h"
 #include "tests/harness.h"
 
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "driver/explain.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ std::set<int> numbersInSources() {
     static const std::regex last(R"((\d+)\)*$)");
     static const std::regex choice(R"(\? (\d+) : (\d+))");
     namespace fs = std::filesystem;
-    for (const char* dir : {"driver", "lexer", "symtab", "codegen", "parser"}) {
+    for (const char* dir : {"base", "lexer", "symtab", "codegen", "parser", "driver"}) {
         for (const auto& f : fs::directory_iterator(fs::path(PGMC_SOURCE_DIR) / dir)) {
             if (f.path().extension() != ".cpp") continue;
             std::ifstream in(f.path());

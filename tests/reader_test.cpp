@@ -53,6 +53,14 @@ TEST(reader, listingShowsCodeAddressPerLine) {
                                   "     3  X := 1;\n"
                                   "    14  X := 2;\n"
                                   "    20  END.\n");
+
+    // the EXTERN names are code as they are entered: behind the entry
+    // word, "AB" 0 and "C" 0 (5 bytes) are there when line 3 is read
+    r = compile("PROGRAM P;\nEXTERN AB, C: INTEGER;\nVAR X: INTEGER;\nBEGIN\nEND.\n", "", {"T", "LIST"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(listedLines(r.lst).substr(0, 74), "     0  PROGRAM P;\n"
+                                                "     2  EXTERN AB, C: INTEGER;\n"
+                                                "     7  VAR X: INTEGER;\n");
 }
 
 // A final "." without a line end makes the scanner read once past the end:

@@ -5,9 +5,9 @@
 #include "tests/docs.h"
 #include "tests/harness.h"
 
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "symtab/tables.h"
 
@@ -264,6 +264,25 @@ TEST(reference, limits) {
         // behind it one (error 30 for the second)
         {"Name", [&] { return compilesAt([&](int n) { return names(n - 1); }, 9, {30}); }},
         {"EXTERN string", [&] { return compilesAt(externString, 64, {61}); }},
+        {"Type size", [&] {
+             // from 0, so that the high bound stays an INTEGER
+             return compilesAt([](int n) { return "PROGRAM P;\nTYPE T = ARRAY[0.." + std::to_string(n - 1) +
+                                                  "] OF CHAR;\nBEGIN END.\n"; },
+                               32767, {58});
+         }},
+        // 16000 bytes and the rest
+        {"RECORD size", [&] {
+             return compilesAt([](int n) { return "PROGRAM P;\nTYPE R = RECORD A: ARRAY[1..16000] OF CHAR; "
+                                                  "B: ARRAY[1.." + std::to_string(n - 16000) +
+                                                  "] OF CHAR END;\nBEGIN END.\n"; },
+                               32767, {58});
+         }},
+        // the main program's 8 bytes, 60000 and the rest
+        {"Frame", [&] {
+             return compilesAt([](int n) { return "PROGRAM P;\nVAR A, B: ARRAY[1..30000] OF CHAR; C: ARRAY[1.." +
+                                                  std::to_string(n - 60008) + "] OF CHAR;\nBEGIN END.\n"; },
+                               65535, {58});
+         }},
     };
     std::set<std::string> documented;
     for (const auto& row : tableRows("Table or buffer")) {

@@ -340,17 +340,23 @@ TEST_F(Files, writesThatFail) {
          "Error writing .pgm file\n", lines3, linked},
         {"the listing on a full device", small, "T.lst", 0, {"T", "LIST"}, dialogueOut,
          "Error writing .lst file\n", "", complete},
+        // batch mode says why, and leaves a link where it is: it removes
+        // only a regular file it opened
+        {"the object file on a full device in batch mode", small, "T.pgm", 0, {"--batch", "T"}, batchOut,
+         "T.pgm:1: error: Error writing .pgm file: No space left on device\n", "", linked},
+        {"the listing on a full device in batch mode", small, "T.lst", 0, {"--batch", "T", "LIST"}, batchOut,
+         "T.lst:1: error: Error writing .lst file: No space left on device\n", "", removed},
         // the object is 2 + 1 + 5 + 7 + 11 + 1 = 27 bytes; a file may hold 16
         // (without a listing, which the limit would cut too)
         {"an object file cut short", small27, "", 16, {"T"}, dialogueOut, "Error writing .pgm file\n", "",
          empty},
         {"an object file cut short in batch mode", small27, "", 16, {"--batch", "T"}, batchOut,
-         "T.pgm:1: error: Error writing .pgm file\n", "", removed},
+         "T.pgm:1: error: Error writing .pgm file: File too large\n", "", removed},
         // the 9-byte object fits in 64 bytes, the listing with its dumps does not
         {"a listing cut short", small, "", 64, {"T", "LIST"}, dialogueOut, "Error writing .lst file\n",
          lines3, complete},
         {"a listing cut short in batch mode", small, "", 64, {"-b", "T", "LIST"}, batchOut,
-         "T.lst:1: error: Error writing .lst file\n", lines3, removed},
+         "T.lst:1: error: Error writing .lst file: File too large\n", lines3, removed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,7 +380,9 @@ TEST_F(Files, writesThatFail) {
         } else if (!c.listing.empty()) {
             EXPECT_EQ(lst, c.listing);
         }
-        if (c.object == removed) {
+        if (c.object == linked) {
+            EXPECT_TRUE(fs::is_symlink(dir / "T.pgm"));
+        } else if (c.object == removed) {
             EXPECT_FALSE(fs::exists(dir / "T.pgm"));
         } else if (c.object == empty) {
             EXPECT_EQ(readFile(dir / "T.pgm"), "");

@@ -3,10 +3,10 @@
 
 #include "driver/compiler.h"
 
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/reader.h"
 #include "codegen/code.h"
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "lexer/symsets.h"
 #include "symtab/tables.h"

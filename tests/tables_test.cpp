@@ -1,14 +1,14 @@
 // The symbol tables: the standard identifiers, enter and lookup through the
 // display. (Their limits are in limits_test.cpp, with the other tables'.)
-#include "tests/harness.h"
 #include "tests/contract.h"
+#include "tests/harness.h"
 
 #include "driver/compiler.h"
 
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/reader.h"
 #include "codegen/code.h"
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "lexer/symsets.h"
 #include "symtab/tables.h"
@@ -173,18 +173,6 @@ TEST_F(Tables, interleavedChains) {
         for (size_t k = strlen(name); k < sizeof idtbl[e].name; ++k)
             EXPECT_EQ(name[k], '\0') << e << " byte " << k;
     }
-}
-
-TEST_F(Tables, externModeEmitsNames) {
-    openBlock(1);
-    externMode = true;
-    enterId("EXT", ik_variable, 1);
-    enterId("B", ik_variable, 1);
-    enterId("EXT", ik_variable, 1);   // duplicate: nothing emitted
-    externMode = false;
-    enterId("C", ik_variable, 1);
-    EXPECT_EQ(codePos, 6);
-    EXPECT_EQ((Bytes(codeBuffer, codeBuffer + 6)), (Bytes{'E', 'X', 'T', 0, 'B', 0}));
 }
 
 TEST_F(Tables, arrayAndStringEntries) {

@@ -269,7 +269,7 @@ Its two forms of report alone (each once), and a tab is one column."
 (add-to-list 'compilation-error-regexp-alist-alist
              '(pgmc "^\\(.+?\\):\\([0-9]+\\):\\([0-9]+\\): error [0-9]+: " 1 2 3 2))
 (add-to-list 'compilation-error-regexp-alist-alist
-             '(pgmc-file "^\\(.+?\\): warning: " 1 nil nil 1))
+             '(pgmc-file "^\\(.+?\\):\\([0-9]+\\): warning: " 1 2 nil 1))
 (add-hook 'compilation-start-hook #'pgmc--compilation-start)
 
 (defun pgmc--visited-report ()

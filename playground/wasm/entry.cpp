@@ -5,15 +5,15 @@
 // goes back to the page as one JSON text; the output files' bytes are read
 // from memory as they are.
 
-#include "pgmfmt/format.h"
+#include "base/errors.h"
+#include "base/observer.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
 #if __has_include("driver/explain.h")
 #include "driver/explain.h"
 #endif
-#include "driver/observer.h"
 #include "pgmdis/tool.h"
+#include "pgmfmt/format.h"
 #include "platform/memory.h"
 
 #include <chrono>

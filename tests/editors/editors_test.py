@@ -236,9 +236,9 @@ cases = [
     ("sub/SHAPES.INC:120:31: error 2: Identifier expected",
      [{"file": "sub/SHAPES.INC", "line": "120", "column": "31", "severity": "error", "code": "2",
        "message": "Identifier expected", "kind": "location", "matcher": "pgmc"}]),
-    ("DEMO.lst: warning: could not open list file",
-     [{"file": "DEMO.lst", "severity": "warning", "message": "could not open list file", "kind": "file",
-      "matcher": "pgmc-file"}]),
+    ("DEMO.lst:1: warning: could not open list file: Permission denied",
+     [{"file": "DEMO.lst", "line": "1", "severity": "warning",
+       "message": "could not open list file: Permission denied", "kind": "file", "matcher": "pgmc-file"}]),
     ("Compiling DEMO.src", []),
     ("File DEMO.src not found", []),
 ]

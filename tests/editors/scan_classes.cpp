@@ -11,11 +11,11 @@
 // usage: pgmc_scan_classes FILE.src   (include files are read as the
 // compiler reads them, from the working directory; their symbols belong
 // to other files and are left out)
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/observer.h"
+#include "base/reader.h"
 #include "driver/compiler.h"
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
 #include "lexer/scanner.h"
 #include "platform/memory.h"
 #include "platform/posix.h"

@@ -78,7 +78,7 @@ call assert_equal([[s:dir . 'parts.txt', 1, 8, 'e', 33, 'Undeclared identifier']
 edit sub\ dir/T.src
 call mkdir('sub dir/T.lst')
 silent make! LIST
-call assert_equal([[s:dir . 'T.lst', 0, 'w', 'could not open list file']] + s:three,
+call assert_equal([[s:dir . 'T.lst', 0, 'w', 'could not open list file: Is a directory']] + s:three,
       \ map(s:Errors(), {_, e -> e[0:0] + (e[3] ==# 'w' ? [0, 'w', e[5]] : e[1:])}))
 call delete('sub dir/T.lst', 'd')
 

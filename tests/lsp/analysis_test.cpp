@@ -3,8 +3,8 @@
 #include "lsp/analysis.h"
 #include "lsp/features.h"
 
+#include "base/observer.h"
 #include "driver/compiler.h"
-#include "driver/observer.h"
 #include "lexer/symbols.h"
 #include "tests/harness.h"
 

@@ -2,8 +2,8 @@
 
 #include "bench/programs.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
-#include "driver/observer.h"
+#include "base/errors.h"
+#include "base/observer.h"
 #include "fuzz/fuzz_input.h"
 #include "lexer/scanner.h"
 #include "tests/docs.h"

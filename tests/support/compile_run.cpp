@@ -1,7 +1,7 @@
 #include "tests/support/compile_run.h"
 
+#include "base/errors.h"
 #include "driver/compiler.h"
-#include "driver/errors.h"
 #include "pgmdis/disasm.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // the error numbers of the console text, and expected code built in parts.
 #pragma once
 
-#include "driver/observer.h"
+#include "base/observer.h"
 #include "tests/support/memory_files.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-#include "driver/observer.h"
+#include "base/observer.h"
 
-#include "driver/reader.h"
-#include "lexer/scanner.h"
+#include "base/reader.h"
 
 namespace pgmc {
 

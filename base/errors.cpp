@@ -1,9 +1,8 @@
-#include "driver/errors.h"
+#include "base/errors.h"
 
-#include "driver/console.h"
-#include "driver/observer.h"
-#include "driver/reader.h"
-#include "lexer/scanner.h"
+#include "base/console.h"
+#include "base/observer.h"
+#include "base/reader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -230,10 +229,10 @@ void reportBufferFull() {
 
 void endOfCode() { writePendingBufferFull(); }
 
-void fatalWriteError(const char* extension, const std::string& file) {
+void fatalWriteError(const char* extension, const std::string& file, const char* reason) {
     std::string text = std::string("Error writing .") + extension + " file\n";
     if (batchMode)
-        batchFatal(file + ":1", text.c_str());
+        batchFatal(file + ":1", reason ? (text.substr(0, text.size() - 1) + ": " + reason).c_str() : text.c_str());
     else
         conError(text.c_str());
     throw FatalStop{1};

@@ -1,7 +1,7 @@
 // Error reports: the numbered messages, the ENTER/ESC pause, fatal stops.
 #pragma once
 
-#include "driver/reader.h"
+#include "base/reader.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +55,7 @@ void reportBufferFull();
 // held back is written now.
 void endOfCode();
 // "Error writing .EXT file" on standard error (in batch mode as
-// "FILE:1: error: ..."), then status 1.
-[[noreturn]] void fatalWriteError(const char* extension, const std::string& file);
+// "FILE:1: error: ...", with the system's reason when known), then status 1.
+[[noreturn]] void fatalWriteError(const char* extension, const std::string& file, const char* reason);
 
 } // namespace pgmc

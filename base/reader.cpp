@@ -1,9 +1,7 @@
-#include "driver/reader.h"
+#include "base/reader.h"
 
-#include "codegen/code.h"
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "lexer/symsets.h"
+#include "base/console.h"
+#include "base/errors.h"
 
 #include <cstring>
 #include <utility>
@@ -20,6 +18,7 @@ bool inInclude;
 
 KeptPosition keptPositions[keptPlaces];
 bool keptInPiece;
+int16_t symStart;
 
 std::unique_ptr<TextIn> sourceFile;
 std::unique_ptr<TextIn> includeFile;
@@ -98,15 +97,20 @@ char* formatNumber(char* end, long v, int width) {
     return p;
 }
 
-// "%6u  " with codePos and the line, in one write; codePos has at most
-// five digits, so the number always fills its six columns. The columns are
-// formed again only when codePos has moved since the last line.
+const uint16_t noAddress = 0;
+const uint16_t* listedAddress = &noAddress;   // set by listAddressesOf
+
+// "%6u  " with the code address and the line, in one write; the address
+// has at most five digits, so the number always fills its six columns. The
+// columns are formed again only when the address has moved since the last
+// line.
 void listLine() {
     static unsigned listedPos = ~0u;
     static char text[8 + lineBufSize];
-    if (codePos != listedPos) {
-        listedPos = codePos;
-        formatNumber(text + 6, codePos, 6);
+    uint16_t address = *listedAddress;
+    if (address != listedPos) {
+        listedPos = address;
+        formatNumber(text + 6, address, 6);
         text[6] = text[7] = ' ';
     }
     size_t n = static_cast<size_t>(lineLen);
@@ -205,6 +209,7 @@ void resetReader() {
     pastEnd = false;
     for (KeptPosition& k : keptPositions) k = KeptPosition{};
     keptInPiece = false;
+    symStart = 0;
     includePlace.reset(&includeNames[0]);
     includeSlot = 0;
     place = &sourcePlace;
@@ -215,6 +220,14 @@ void setSourceName(const std::string& name) {
     sourcePlace.reset(&sourceName);
     lastSourceCharacter = SourcePosition{&sourceName, 1, 0, 0};
 }
+
+void listAddressesOf(const uint16_t* counter) { listedAddress = counter ? counter : &noAddress; }
+
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
+    return end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 1;
+}
+
+long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
 
 // Delivers the next character; a used-up line is followed by the next
 // piece, which is listed and counted on the console.
@@ -260,6 +273,9 @@ IncludeResult openInclude(const std::string& name) {
     if (!file) return inc_missing;
     std::pair<uint64_t, uint64_t> id;
     file->identity(id.first, id.second);
+    std::pair<uint64_t, uint64_t> main;
+    sourceFile->identity(main.first, main.second);
+    if (id == main) return inc_cycle;   // the main source, read from its start again
     for (const auto& seen : includeChain)
         if (seen == id) return inc_cycle;
     for (const auto& written : outputFiles)

@@ -56,6 +56,9 @@ struct KeptPosition {
 };
 enum KeptPlace { kp_symbolLead, kp_symbolBegin, kp_identifierBegin, kp_identifierEnd, keptPlaces };
 extern KeptPosition keptPositions[keptPlaces];
+// linePos when the scanner began the current symbol, before it passed
+// over blanks and comments: the dialogue's caret of a first error.
+extern int16_t symStart;
 extern bool keptInPiece;   // a position was taken in the piece being read
 
 inline void keepLookAhead(KeptPlace k) {
@@ -65,6 +68,19 @@ inline void keepLookAhead(KeptPlace k) {
 }
 // The whole position; its file is null when it was not taken.
 SourcePosition keptPosition(KeptPlace k);
+// Where the scan of the current symbol began: the character after the
+// symbol before it (no file before the first symbol).
+inline SourcePosition symbolLead() { return keptPosition(kp_symbolLead); }
+// The current symbol's first character.
+inline SourcePosition symbolBegin() { return keptPosition(kp_symbolBegin); }
+// The identifier scanned last, which is the name the tables enter and look
+// up: its first character, and its length.
+inline SourcePosition identifierBegin() { return keptPosition(kp_identifierBegin); }
+long identifierLength();
+
+// Characters from `begin` up to `end`, when both are on one line of one
+// file; else 1.
+long lengthBetween(const SourcePosition& begin, const SourcePosition& end);
 // The last character the source file gave (line 1, column 1 while it gave
 // none): where the end of input is reported.
 SourcePosition endOfInputPosition();
@@ -79,6 +95,9 @@ bool endOfInputReported();
 
 void resetReader();
 void setSourceName(const std::string& name);
+// The listing gives each line the value of this counter (the code address
+// the line's code begins at); it counts nothing until the run names one.
+void listAddressesOf(const uint16_t* counter);
 void nextChar();
 
 // The scanner's one way to move. advance() delivers the next character as
