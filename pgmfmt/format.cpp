@@ -616,6 +616,8 @@ public:
     // Where a line begins that nothing else asks for: a comment's, or that
     // of the symbol after it.
     int pendingIndent() const { return wantBreak ? breakIndent : lineIndent; }
+    // A comment read: an IF after it no longer shares the ELSE's line.
+    void commentRead() { elseHere = false; }
     bool breakPending() const { return wantBreak; }
     int currentIndent() const { return lineIndent; }
     void lineStarted(int indent) { lineIndent = indent; }
@@ -1090,9 +1092,16 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             break;
         }
         case el_comment: {
+            lay.commentRead();
             bool trailing = !e.first && e.newlines == 0 && (out.open || !held.empty());
             if (trailing && held.empty()) {
-                out.addTrailing(textOf(r, e), columnOf(e));
+                // one blank before it stays one; more keep its column
+                const std::string& t = *r.files[e.file].text;
+                bool spaced = e.begin >= 2 && isBlankChar(t[e.begin - 1]) && isBlankChar(t[e.begin - 2]);
+                if (spaced)
+                    out.addTrailing(textOf(r, e), columnOf(e));
+                else
+                    out.add(textOf(r, e), true, false);
                 break;
             }
             held.push_back({&e, lay.pendingIndent(), lay.currentIndent(), !trailing, columnOf(e)});

@@ -40,6 +40,9 @@ const Case cases[] = {
      "  X := { inside } 1\n  { before END }\nEND.\n",
      "{ head }\nPROGRAM P; { the name }\n\nVAR\n  X: INTEGER;     { a trailing one }\n  { own line }\nBEGIN\n"
      "  X := { inside } 1\n  { before END }\nEND.\n"},
+    {"a comment between ELSE and IF keeps the IF off the ELSE's line; one blank before a comment stays one",
+     "PROGRAM P;BEGIN IF TRUE THEN ELSE { c } IF FALSE THEN END.\n",
+     "PROGRAM P;\nBEGIN\n  IF TRUE THEN\n  ELSE { c }\n    IF FALSE THEN\nEND.\n"},
     {"a comment over several lines keeps its text",
      "PROGRAM P;\nBEGIN\n      { one\n   two }\nEND.\n", "PROGRAM P;\nBEGIN\n  { one\n   two }\nEND.\n"},
     {"an include directive's line, and the text after END., kept byte for byte",
