@@ -42,6 +42,18 @@ TEST(Formatting, TheWholeDocumentInTheLayout) {
         << failed.dump();
 }
 
+// An include file open in the editor is read from there, as the analysis
+// reads it: its BEGIN opens the statements that follow its directive.
+TEST(Formatting, IncludeFilesAsTheEditorHasThem) {
+    Session s;
+    s.start();
+    s.open("file:///work/B.INC", "BEGIN\n");
+    s.open(uri, "PROGRAM f;VAR x:INTEGER;\n{$I B.INC}\nx:=1\nEND.\n");
+    json r = formatting(s)["result"];
+    ASSERT_EQ(r.size(), 1u) << r.dump();
+    EXPECT_EQ(r[0]["newText"], "PROGRAM f;\nVAR\n  x: INTEGER;\n{$I B.INC}\n  x := 1\nEND.\n");
+}
+
 // neovim's own client formats the buffer through the server
 TEST(Formatting, Neovim) {
     if (std::system("command -v nvim >/dev/null 2>&1") != 0) GTEST_SKIP() << "neovim is not installed";
