@@ -325,8 +325,9 @@ uint32_t lineStartOf(const FileRead& f, uint32_t offset) {
 int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t file, uint32_t to,
            uint32_t& lineStart) {
     uint32_t p = fs.lastEnd;
-    int newlines = 0;
-    lineStart = Elem::noLineStart;
+    // kept text ends with its line end, which counts with the gap's
+    int newlines = p > 0 && t[p - 1] == '\n' ? 1 : 0;
+    lineStart = newlines ? p : Elem::noLineStart;
     while (p < to) {
         char c = t[p];
         if (isBlankChar(c)) {
@@ -437,6 +438,7 @@ public:
         open = true;
         line.clear();
         breaks.clear();
+        pads.clear();
     }
     void add(std::string_view text, bool space, bool breakable) {
         if (!line.empty() && space) {
@@ -446,17 +448,11 @@ public:
         line += text;
     }
     // A comment at the end of a line: at the column it had, when the line
-    // has not reached it and it fits there, else one blank after the code.
+    // is not broken and has room for it there, else one blank after the
+    // code (decided when the line is written).
     void addTrailing(std::string_view text, size_t column) {
-        size_t at = static_cast<size_t>(indent) * indentWidth + line.size();
-        size_t first = std::min(text.find('\n'), text.size());
-        if (line.empty() || line.find('\n') != std::string::npos || column <= at ||
-            column + first > static_cast<size_t>(maxLineLength)) {
-            add(text, true, false);
-            return;
-        }
-        line.append(column - at, ' ');
-        line += text;
+        add(text, true, false);
+        if (line.size() > text.size()) pads.push_back({line.size() - text.size(), column});
     }
     void finish() {
         if (!open) return;
@@ -509,8 +505,24 @@ private:
         open = false;
         std::string_view l = line;
         size_t levels = static_cast<size_t>(indent);
-        if (l.find('\n') != std::string_view::npos || levels * indentWidth + l.size() <= static_cast<size_t>(lineWidth) ||
-            breaks.empty()) {
+        bool multiline = l.find('\n') != std::string_view::npos;
+        if (multiline || levels * indentWidth + l.size() <= static_cast<size_t>(lineWidth) || breaks.empty()) {
+            if (!pads.empty() && !multiline) {
+                // each comment at its column while the line stays within the width
+                std::string padded;
+                size_t from = 0, ind = levels * indentWidth;
+                for (const auto& pad : pads) {
+                    padded.append(l.substr(from, pad.first - from));
+                    from = pad.first;
+                    size_t at = ind + padded.size();
+                    size_t rest = l.size() - from;
+                    if (pad.second > at && pad.second + rest <= static_cast<size_t>(lineWidth))
+                        padded.append(pad.second - at, ' ');
+                }
+                padded.append(l.substr(from));
+                physical(levels, padded, lineEnd);
+                return;
+            }
             physical(levels, l, lineEnd);
             return;
         }
@@ -533,6 +545,7 @@ private:
 
     std::string line;
     std::vector<size_t> breaks;
+    std::vector<std::pair<size_t, size_t>> pads;   // where a trailing comment begins, and the column it had
 };
 
 // ---------------------------------------------------------------------
@@ -605,7 +618,8 @@ public:
     Placement place(uint8_t s, std::string_view text) {
         Placement p = decide(s, text);
         if (!p.brk) p.space = spaced(s, text);
-        p.breakable = p.space && (isBinaryOperator(s) ? havePrev && endsOperand(prevSym) : prevSym == comma || prevSym == assignsy);
+        p.breakable = p.space && (isBinaryOperator(s) ? havePrev && endsOperand(prevSym) && inStatements()
+                                                      : prevSym == comma || prevSym == assignsy);
         unary = (s == plus || s == minus) && !(havePrev && endsOperand(prevSym));
         havePrev = true;
         prevSym = s;
@@ -1044,6 +1058,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     std::string prefix;   // skipped characters written against the symbol after them
     int prefixNewlines = 0;
     bool prefixFirst = false;
+    bool afterJunk = false;   // skipped characters were written on their own
     for (size_t i = 0; i < el.list.size(); ++i) {
         const Elem& e = el.list[i];
         if (only >= 0 && e.file != only) continue;
@@ -1072,8 +1087,10 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
                 out.add(s, false, false);
                 prefix.clear();
             } else {
-                out.add(s, p.space, p.breakable);
+                // skipped characters that stood apart from it stay apart
+                out.add(s, p.space || afterJunk, p.breakable);
             }
+            afterJunk = false;
             break;
         }
         case el_junk: {
@@ -1089,6 +1106,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             flush(&p, 0);
             if (!out.open) out.start(lay.pendingIndent(), false);
             out.add(textOf(r, e), true, false);
+            afterJunk = true;
             break;
         }
         case el_comment: {

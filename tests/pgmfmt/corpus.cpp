@@ -129,12 +129,27 @@ Reading readProgram(const std::string& source, const Includes& includes) {
     for (const auto& s : w.symbols) {
         std::string l = lineOf(s.file, s.line);
         size_t b = std::min(l.size(), static_cast<size_t>(s.column - 1));
-        std::string text = l.substr(b, static_cast<size_t>(std::max(0L, s.length)));
+        // the last symbol of a text without a final line end is reported
+        // without a length: it runs to the end
+        std::string text = s.length > 0 ? l.substr(b, static_cast<size_t>(s.length)) : l.substr(b);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
         std::string upper = text;
         for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
         // a reserved word is the same in any case; a name as it is written
         if (keywordSymbol(keptName(upper).c_str()) != ident) text = upper;
         r.symbols.push_back(s.file + "|" + text);
+    }
+    // the number of a range "1..5" is read with the first period, which
+    // then begins the ".." that the second one ends
+    for (size_t i = 0; i + 1 < r.symbols.size(); ++i) {
+        std::string& a = r.symbols[i];
+        std::string& b = r.symbols[i + 1];
+        size_t bar = a.find('|');
+        if (a.size() > bar + 2 && isdigit(static_cast<unsigned char>(a[bar + 1])) && a.back() == '.' &&
+            b.substr(b.find('|')) == "|.") {
+            a.pop_back();
+            b += '.';
+        }
     }
     for (const auto& c : w.comments) {
         auto it = texts.find(c.file);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -34,6 +36,7 @@ void checkGuarantees(const Program& p, int& formatted, int& left) {
     Reading before = readProgram(p.source, p.includes);
     if (!o.formatted) {
         ++left;
+        if (getenv("PGMFMT_LEFT")) fprintf(stderr, "LEFT %s: %s\n", p.name.c_str(), o.message.c_str());
         EXPECT_EQ(o.text, p.source);
         EXPECT_NE(o.message.find("left as it is"), std::string::npos) << o.message;
         // a program that compiles is always formatted
@@ -130,6 +133,49 @@ TEST(golden, demo) {
     fmt::Outcome again = fmt::formatSource({"DEMO.src", "", golden});
     EXPECT_FALSE(again.changed());
     EXPECT_EQ(readProgram(before).pgm, readProgram(golden).pgm);
+}
+
+} // namespace
+} // namespace pgmc::test
+
+namespace pgmc::test {
+namespace {
+
+// Programs of the project changed at random places (a character dropped,
+// a line end, a blank, a comment or a skipped character put in, a line
+// doubled), with a fixed seed: the guarantees hold for each, and a text
+// left as it is says why.
+TEST(guarantees, changedPrograms) {
+    std::vector<Program> all = projectPrograms();
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffff;
+    };
+    const char* const inserts[] = {"\n", " ", "{ c }", "\n{ own }\n", "#", ";", "\n\n\n", "BEGIN ", " END", "(", ")"};
+    int formatted = 0, left = 0;
+    for (const Program& p : all) {
+        if (p.source.size() > 20000) continue;
+        for (int round = 0; round < 20; ++round) {
+            Program q = p;
+            q.name += " changed " + std::to_string(round);
+            for (int k = 0; k < 3 && !q.source.empty(); ++k) {
+                size_t at = next() % q.source.size();
+                switch (next() % 3) {
+                case 0: q.source.erase(at, 1); break;
+                case 1: q.source.insert(at, inserts[next() % (sizeof inserts / sizeof inserts[0])]); break;
+                default: {
+                    size_t b = q.source.rfind('\n', at);
+                    b = b == std::string::npos ? 0 : b + 1;
+                    size_t e = q.source.find('\n', at);
+                    if (e != std::string::npos) q.source.insert(b, q.source.substr(b, e + 1 - b));
+                }
+                }
+            }
+            checkGuarantees(q, formatted, left);
+        }
+    }
+    EXPECT_GT(formatted, 5 * left) << formatted << " formatted, " << left << " left as they were";
 }
 
 } // namespace
