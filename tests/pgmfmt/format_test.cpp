@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -29,6 +27,9 @@ std::vector<std::string> overlongLines(const std::string& formatted, const std::
     return bad;
 }
 
+// Texts left as they were, with the reasons.
+std::vector<std::string> leftAs;
+
 void checkGuarantees(const Program& p, int& formatted, int& left) {
     SCOPED_TRACE(p.name);
     IncludeDir dir(p.includes);
@@ -36,7 +37,7 @@ void checkGuarantees(const Program& p, int& formatted, int& left) {
     Reading before = readProgram(p.source, p.includes);
     if (!o.formatted) {
         ++left;
-        if (getenv("PGMFMT_LEFT")) fprintf(stderr, "LEFT %s: %s\n", p.name.c_str(), o.message.c_str());
+        leftAs.push_back(o.message);
         EXPECT_EQ(o.text, p.source);
         EXPECT_NE(o.message.find("left as it is"), std::string::npos) << o.message;
         // a program that compiles is always formatted
@@ -67,7 +68,8 @@ TEST(guarantees, everyProgramOfTheProject) {
     ASSERT_GT(all.size(), 100u);
     for (const Program& p : all) checkGuarantees(p, formatted, left);
     // most texts with errors are formatted too
-    EXPECT_GT(formatted, 10 * left) << formatted << " formatted, " << left << " left as they were";
+    EXPECT_GT(formatted, 10 * left) << formatted << " formatted, " << left << " left as they were:\n"
+                                    << ::testing::PrintToString(leftAs);
 }
 
 // The include files of a program, each formatted alone as a fragment of
@@ -175,7 +177,8 @@ TEST(guarantees, changedPrograms) {
             checkGuarantees(q, formatted, left);
         }
     }
-    EXPECT_GT(formatted, 5 * left) << formatted << " formatted, " << left << " left as they were";
+    EXPECT_GT(formatted, 5 * left) << formatted << " formatted, " << left << " left as they were:\n"
+                                   << ::testing::PrintToString(leftAs);
 }
 
 } // namespace
