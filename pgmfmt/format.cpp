@@ -440,6 +440,14 @@ public:
         breaks.clear();
         pads.clear();
     }
+    // A line that holds one comment and nothing else, written at once.
+    void wholeLine(int levels, bool blank, std::string_view text) {
+        finish();
+        if (blank && !out.empty() && !(out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n'))
+            out += '\n';
+        indent = std::max(0, levels);
+        physical(static_cast<size_t>(indent), text, true);
+    }
     void add(std::string_view text, bool space, bool breakable) {
         if (!line.empty() && space) {
             line += ' ';
@@ -1040,7 +1048,8 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     auto flush = [&](const Placement* p, uint32_t nextColumn) {
         if (held.empty()) return;
         Writer& out = w[static_cast<size_t>(heldFile)];
-        for (const Held& h : held) {
+        for (size_t k = 0; k < held.size(); ++k) {
+            const Held& h = held[k];
             std::string_view t = textOf(r, *h.e);
             if (!h.ownLine) {
                 out.add(t, true, false);
@@ -1049,7 +1058,12 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             int indent = h.current;
             if (!p) indent = h.pending;
             else if (p->brk) indent = h.column <= nextColumn ? p->indent : std::max(h.pending, p->indent);
-            out.start(indent, h.e->newlines >= 2 && !h.e->first);
+            bool blank = h.e->newlines >= 2 && !h.e->first;
+            if (k + 1 == held.size() ? p && p->brk : held[k + 1].ownLine) {
+                out.wholeLine(indent, blank, t);   // nothing joins its line
+                continue;
+            }
+            out.start(indent, blank);
             out.add(t, false, false);
         }
         held.clear();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -101,6 +102,11 @@ bool rewrite(const std::string& name, const std::string& text, std::string& why)
 } // namespace
 
 int main(int argc, char** argv) {
+    // the texts, symbols and lines of a large program are held a few times
+    // over: taken from the heap, and kept there for the next file, rather
+    // than mapped and unmapped for each
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     bool write = false, check = false, diff = false;
     std::vector<std::string> files;
     bool options = true;
@@ -149,12 +155,14 @@ int main(int argc, char** argv) {
         } else {
             int fd = open(name.c_str(), O_RDONLY);
             struct stat st;
-            if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            bool statted = fd >= 0 && fstat(fd, &st) == 0;
+            if (statted && !S_ISREG(st.st_mode)) {
                 close(fd);
                 fd = -1;
                 errno = EISDIR;
             }
             if (fd >= 0) {
+                if (statted) src.text.reserve(static_cast<size_t>(st.st_size));
                 readable[i] = readAll(fd, src.text);
                 close(fd);
             }
