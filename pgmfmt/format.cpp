@@ -737,6 +737,15 @@ private:
     }
 
     Placement decide(uint8_t s, std::string_view text) {
+        // a name straight after a routine's heading (FORWARD, EXTERNAL) stands
+        // for its block: it goes on the heading's line, and its ";" ends the routine
+        if (top().kind == K::Block && top().state == 2) {
+            top().state = s == ident ? 1 : 0;
+            if (s == ident) {
+                wantBreak = false;
+                return Placement{};
+            }
+        }
         bool closer = s == endsy || s == untilsy || s == elsesy || s == semicolon;
         bool afterElse = elseHere;
         elseHere = false;
@@ -925,7 +934,7 @@ private:
         case K::Heading: {
             int h = top().indent;
             pop();
-            stack.push_back({K::Block, h});
+            stack.push_back({K::Block, h, 2});
             want(h);
             return Placement{};
         }

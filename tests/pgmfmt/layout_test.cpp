@@ -32,6 +32,9 @@ const Case cases[] = {
      "PROGRAM P;\nTYPE\n  R = RECORD\n    A, B: INTEGER;\n    C: ARRAY [1..3] OF CHAR\n  END;\n  S = STRING[9];\n"
      "PROCEDURE Q(VAR X: R; N: INTEGER);\nVAR\n  K: INTEGER;\n  PROCEDURE Z;\n  BEGIN\n  END;\nBEGIN\n  Z\nEND;\n"
      "BEGIN\nEND.\n"},
+    {"a name instead of a routine's block (as FORWARD in other dialects) ends the routine at its ;",
+     "PROGRAM T;PROCEDURE P;Forward;PROCEDURE Q;BEGIN END;BEGIN END.\n",
+     "PROGRAM T;\nPROCEDURE P; Forward;\nPROCEDURE Q;\nBEGIN\nEND;\nBEGIN\nEND.\n"},
     {"reserved words in capitals, names as written",
      "Program Mixed;Var myName:Integer;Begin myName:=myName mod 2 End.\n",
      "PROGRAM Mixed;\nVAR\n  myName: Integer;\nBEGIN\n  myName := myName MOD 2\nEND.\n"},
