@@ -1206,11 +1206,6 @@ long firstDifference(const Run& a, const Elements& ea, const Run& b, const Eleme
     return ea.list.size() == eb.list.size() ? -1 : static_cast<long>(n);
 }
 
-struct Attempt {
-    Run run;
-    Elements el;
-};
-
 } // namespace
 
 std::string canonicalPath(const std::string& path) {

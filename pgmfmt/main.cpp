@@ -77,7 +77,11 @@ bool rewrite(const std::string& name, const std::string& text, std::string& why)
         why = strerror(errno);
         return false;
     }
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".pgmfmt-XXXXXX")).string();
+    // appended piece by piece (g++ 12 warns falsely of overlap in a + b + c at -O3)
+    std::string temp = target.parent_path().string();
+    temp += "/.";
+    temp += target.filename().string();
+    temp += ".pgmfmt-XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     int fd = mkstemp(pattern.data());
