@@ -225,9 +225,13 @@ public:
         if (f < 0) return;
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
         uint32_t b = offset(f, begin.line, begin.column);
-        EventKind kind = t.compare(b, 3, "{$I") == 0 ? ev_directive : ev_comment;
+        EventKind kind = b + 2 < t.size() && t[b + 1] == '$' && t[b + 2] == 'I' ? ev_directive : ev_comment;
         if (kind == ev_comment && end.file == begin.file) {
-            uint32_t e = std::max(b, offset(f, end.line, end.column));
+            // most comments end on the line they begin on
+            uint32_t e = end.line == begin.line && end.column >= begin.column
+                             ? std::min<uint32_t>(b + static_cast<uint32_t>(end.column - begin.column),
+                                                  static_cast<uint32_t>(t.size()))
+                             : std::max(b, offset(f, end.line, end.column));
             r.events.push_back({b, e, static_cast<uint16_t>(f), 0, kind});
             return;
         }
