@@ -67,15 +67,17 @@ void conProgressDot() {
     if (current->progressDue()) conFlush();
 }
 
-// Every text formatted here (a source line with its number, a file name)
-// fits the buffer; a longer one would be cut.
-void conPrintf(const char* fmt, ...) {
+void formatTo(void (*write)(const char* text, size_t n), const char* fmt, va_list args) {
     char text[512];
+    int n = vsnprintf(text, sizeof text, fmt, args);
+    if (n > 0) write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+void conPrintf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    int n = vsnprintf(text, sizeof text, fmt, args);
+    formatTo(out, fmt, args);
     va_end(args);
-    if (n > 0) out(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
 // When both streams reach one place (a terminal, an editor's build window,

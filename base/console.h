@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdarg>
 #include <cstring>
 
 namespace pgmc {
@@ -30,6 +31,11 @@ void conWrite(const char* text, size_t n);
 inline void conWrite(const char* text) { conWrite(text, strlen(text)); }
 void conProgressDot();              // one "." of the progress line
 void conPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Formats as vprintf would and hands the text to `write`. Every text the
+// compiler formats (a source line with its number, a file name, a table
+// entry) fits the 512 bytes it is formatted in; a longer one would be cut.
+void formatTo(void (*write)(const char* text, size_t n), const char* fmt, va_list args)
+    __attribute__((format(printf, 2, 0)));
 void conError(const char* text);     // standard error
 void conFatal(const char* text);     // a fatal message: standard error in batch mode
 void conEndLine();                   // ends the line standard output left open, if any

@@ -13,7 +13,80 @@ namespace pgmc {
 int16_t errPos;
 long errorCount;
 
+constexpr ErrorRule errorRules[maxErrorNumber + 1] = {
+    {ErrorNumber{0}, nullptr, pl_symbol},
+    {errSimpleType, "Error in simple type", pl_symbol},
+    {errIdentExpected, "Identifier expected", pl_symbol},
+    {errProgramExpected, "PROGRAM expected", pl_symbol},
+    {errRparenExpected, ") expected", pl_before},
+    {errColonExpected, ": expected", pl_before},
+    {errIllegalSymbol, "Illegal symbol (may be missing ; in previous line)", pl_before},
+    {errParameterList, "Error in parameter list", pl_symbol},
+    {errOfExpected, "OF expected", pl_before},
+    {errLparenExpected, "( expected", pl_before},
+    {errType, "Error in type", pl_symbol},
+    {errLbrackExpected, "[ expected", pl_before},
+    {errRbrackExpected, "] expected", pl_before},
+    {errEndExpected, "END expected", pl_before},
+    {errSemicolonExpected, "; expected", pl_before},
+    {errIntegerExpected, "Integer expected", pl_symbol},
+    {errEqualExpected, "= expected", pl_before},
+    {errBeginExpected, "BEGIN expected", pl_before},
+    {errDeclarationPart, "Error in declaration part", pl_symbol},
+    {errCommaExpected, ", expected", pl_before},
+    {errPeriodExpected, ". expected", pl_before},
+    {errConstant, "Error in constant", pl_symbol},
+    {errBecomesExpected, ":= expected", pl_before},
+    {errThenExpected, "THEN expected", pl_before},
+    {errUntilExpected, "UNTIL expected", pl_before},
+    {errDoExpected, "DO expected", pl_before},
+    {errToExpected, "TO or DOWNTO expected", pl_before},
+    {errIfExpected, "IF expected", pl_before},
+    {errFileExpected, "FILE expected", pl_before},
+    {errFactor, "Error in factor (bad expression)", pl_symbol},
+    {errDeclaredTwice, "Identifier declared twice", pl_symbol},
+    {errBoundsReversed, "Low bound exceeds high bound", pl_before},
+    {errWrongClass, "Identifier is not of appropriate class", pl_symbol},
+    {errUndeclared, "Undeclared identifier", pl_identifier},
+    {errSignNotAllowed, "Sign not allowed", pl_symbol},
+    {errNumberExpected, "Number expected", pl_symbol},
+    {errSubrangeTypes, "Incompatible subrange types", pl_before},
+    {errRealType, "Type must not be real", pl_before},
+    {errRealIndex, "Index type must not be real", pl_before},
+    {errBaseType, "Base type must be scalar or subrange", pl_before},
+    {errResultType, "Function result must be scalar or subrange", pl_before},
+    {errStandardArgument, "Error in type of standard procedure parameter", pl_before},
+    {errArgumentCount, "Number of parameters does not agree with declaration", pl_before},
+    {errParameterSubstitution, "Illegal parameter substitution", pl_before},
+    {errOperandConflict, "Type conflict of operands", pl_before},
+    {errOperandType, "Illegal operand type", pl_before},
+    {errBooleanOperand, "Type of operand must be Boolean", pl_before},
+    {errNotArray, "Type of variable is not array", pl_before},
+    {errIndexType, "Index type is not compatible with declaration", pl_before},
+    {errNotRecord, "Type of variable is not record", pl_before},
+    {errLoopControl, "Illegal type of loop control", pl_before},
+    {errExpressionType, "Illegal type of expression", pl_before},
+    {errTypeConflict, "Type conflict", pl_before},
+    {errLabelType, "Label type incompatible with selecting expression", pl_before},
+    {errVariableArgument, "Actual parameter must be a variable", pl_before},
+    {errStringLine, "String constant must not exceed source line", pl_symbol},
+    {errIntegerRange, "Integer constant exceeds range [-32767..32767]", pl_symbol},
+    {errEndOfInput, "Unexpected end of input", pl_endOfInput},
+    {errRestriction, "Implementation restriction", pl_symbol},
+    {errIncludeNotFound, "Include file not found", pl_symbol},
+    {errRelationExpected, "Relational operator expected", pl_before},
+    {errExternString, "External strings should have a length less than 64", pl_before},
+};
+
 namespace {
+
+// Row n is error n's.
+constexpr bool rowsInOrder(const ErrorRule (&rules)[maxErrorNumber + 1]) {
+    for (int n = 0; n <= maxErrorNumber; ++n)
+        if (rules[n].number != n) return false;
+    return true;
+}
+static_assert(rowsInOrder(errorRules));
 
 // In batch mode "Buffer full" at the last byte of the buffer waits for what
 // comes next: the stop at the byte after it says it once, in its own form;
@@ -36,70 +109,6 @@ void batchFatal(const std::string& where, const char* message) {
     conFlush();
 }
 
-const char* const errorMessages[maxErrorNumber + 1] = {
-    nullptr,
-    "Error in simple type",
-    "Identifier expected",
-    "PROGRAM expected",
-    ") expected",
-    ": expected",
-    "Illegal symbol (may be missing ; in previous line)",
-    "Error in parameter list",
-    "OF expected",
-    "( expected",
-    "Error in type",
-    "[ expected",
-    "] expected",
-    "END expected",
-    "; expected",
-    "Integer expected",
-    "= expected",
-    "BEGIN expected",
-    "Error in declaration part",
-    ", expected",
-    ". expected",
-    "Error in constant",
-    ":= expected",
-    "THEN expected",
-    "UNTIL expected",
-    "DO expected",
-    "TO or DOWNTO expected",
-    "IF expected",
-    "FILE expected",
-    "Error in factor (bad expression)",
-    "Identifier declared twice",
-    "Low bound exceeds high bound",
-    "Identifier is not of appropriate class",
-    "Undeclared identifier",
-    "Sign not allowed",
-    "Number expected",
-    "Incompatible subrange types",
-    "Type must not be real",
-    "Index type must not be real",
-    "Base type must be scalar or subrange",
-    "Function result must be scalar or subrange",
-    "Error in type of standard procedure parameter",
-    "Number of parameters does not agree with declaration",
-    "Illegal parameter substitution",
-    "Type conflict of operands",
-    "Illegal operand type",
-    "Type of operand must be Boolean",
-    "Type of variable is not array",
-    "Index type is not compatible with declaration",
-    "Type of variable is not record",
-    "Illegal type of loop control",
-    "Illegal type of expression",
-    "Type conflict",
-    "Label type incompatible with selecting expression",
-    "Actual parameter must be a variable",
-    "String constant must not exceed source line",
-    "Integer constant exceeds range [-32767..32767]",
-    "Unexpected end of input",
-    "Implementation restriction",
-    "Include file not found",
-    "Relational operator expected",
-    "External strings should have a length less than 64",
-};
 
 const char* const tableNames[] = {
     nullptr, "Identifier", "Procedures", "Reals", "Arrays", "Levels", "Case label",
@@ -125,20 +134,6 @@ void reportBatchError(int n, const SourcePlace& at) {
     conError(line.c_str());
 }
 
-// Errors about the symbol at hand: a symbol of the wrong kind where it
-// stands, a name, a literal that breaks a rule. The others concern what
-// came before it: a symbol missing behind the one before, or a construct
-// found wrong once the parser had read past its end.
-bool concernsSymbolAtHand(int n) {
-    switch (n) {
-    case 1: case 2: case 3: case 7: case 10: case 15: case 18: case 21: case 29: case 30:
-    case 32: case 33: case 34: case 35: case 55: case 56: case 58: case 59:
-        return true;
-    default:
-        return false;
-    }
-}
-
 SourcePlace placeOf(const SourcePosition& at, long length) {
     return SourcePlace{at.file, at.line, at.column(), length};
 }
@@ -150,13 +145,13 @@ SourcePlace placeOf(const SourcePosition& at, long length) {
 // before. So an error about the symbol at hand is placed on that symbol,
 // one that concerns what came before on the character after the symbol
 // before it, on that symbol's own line, when the two lines differ.
-SourcePlace reportPlace(int n) {
-    if (n == 57) return placeOf(endOfInputPosition(), 1);
-    // the tables report an undeclared name when they look up idName, the
-    // identifier scanned last
-    if (n == 33) return placeOf(identifierBegin(), identifierLength());
+SourcePlace reportPlace(ErrorNumber n) {
+    // a number without a row (none is reported) as one about what came before
+    ErrorPlace place = n <= maxErrorNumber ? errorRules[n].place : pl_before;
+    if (place == pl_endOfInput) return placeOf(endOfInputPosition(), 1);
+    if (place == pl_identifier) return placeOf(identifierBegin(), identifierLength());
     SourcePosition lead = symbolLead(), begin = symbolBegin();
-    if (!concernsSymbolAtHand(n) && lead.file && !lead.sameLine(begin)) return placeOf(lead, 0);
+    if (place == pl_before && lead.file && !lead.sameLine(begin)) return placeOf(lead, 0);
     return placeOf(begin, lengthBetween(begin, lookAheadPosition()));
 }
 
@@ -201,13 +196,12 @@ void resetErrors() {
 }
 
 const char* errorText(int n) {
-    return n >= 1 && n <= maxErrorNumber ? errorMessages[n] : nullptr;
+    return n >= 1 && n <= maxErrorNumber ? errorRules[n].message : nullptr;
 }
 
-void reportError(int n) { report(n, reportPlace(n)); }
+void reportError(ErrorNumber n) { report(n, reportPlace(n)); }
 
-
-void reportErrorAt(int n, const SourcePosition& at, long length) {
+void reportErrorAt(ErrorNumber n, const SourcePosition& at, long length) {
     report(n, at.file ? placeOf(at, length) : reportPlace(n));
 }
 

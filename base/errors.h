@@ -13,7 +13,96 @@ struct FatalStop {
     int status;
 };
 
-const int maxErrorNumber = 61;
+// The numbered errors. The numbers and their messages are a contract with
+// the users (and the error index): a number is never given another meaning.
+enum ErrorNumber : uint8_t {
+    errSimpleType = 1,
+    errIdentExpected = 2,
+    errProgramExpected = 3,
+    errRparenExpected = 4,
+    errColonExpected = 5,
+    errIllegalSymbol = 6,
+    errParameterList = 7,
+    errOfExpected = 8,
+    errLparenExpected = 9,
+    errType = 10,
+    errLbrackExpected = 11,
+    errRbrackExpected = 12,
+    errEndExpected = 13,
+    errSemicolonExpected = 14,
+    errIntegerExpected = 15,
+    errEqualExpected = 16,
+    errBeginExpected = 17,
+    errDeclarationPart = 18,
+    errCommaExpected = 19,
+    errPeriodExpected = 20,
+    errConstant = 21,
+    errBecomesExpected = 22,
+    errThenExpected = 23,
+    errUntilExpected = 24,
+    errDoExpected = 25,
+    errToExpected = 26,
+    errIfExpected = 27,
+    errFileExpected = 28,
+    errFactor = 29,
+    errDeclaredTwice = 30,
+    errBoundsReversed = 31,
+    errWrongClass = 32,
+    errUndeclared = 33,
+    errSignNotAllowed = 34,
+    errNumberExpected = 35,
+    errSubrangeTypes = 36,
+    errRealType = 37,
+    errRealIndex = 38,
+    errBaseType = 39,
+    errResultType = 40,
+    errStandardArgument = 41,
+    errArgumentCount = 42,
+    errParameterSubstitution = 43,
+    errOperandConflict = 44,
+    errOperandType = 45,
+    errBooleanOperand = 46,
+    errNotArray = 47,
+    errIndexType = 48,
+    errNotRecord = 49,
+    errLoopControl = 50,
+    errExpressionType = 51,
+    errTypeConflict = 52,
+    errLabelType = 53,
+    errVariableArgument = 54,
+    errStringLine = 55,
+    errIntegerRange = 56,
+    errEndOfInput = 57,
+    errRestriction = 58,
+    errIncludeNotFound = 59,
+    errRelationExpected = 60,
+    errExternString = 61,
+};
+const int maxErrorNumber = errExternString;
+
+// Where batch mode and an observer are told a report stands (the dialogue's
+// caret is placed as it always is).
+enum ErrorPlace : uint8_t {
+    // the symbol at hand: a symbol of the wrong kind where it stands, a
+    // name, a literal that breaks a rule
+    pl_symbol,
+    // what came before it: a symbol missing behind the one before, or a
+    // construct found wrong once the parser had read past its end; placed
+    // on the character after the symbol before when that is on an earlier
+    // line, else on the symbol at hand
+    pl_before,
+    pl_identifier,   // the identifier scanned last, which the tables look up
+    pl_endOfInput,   // the source's last character
+};
+
+// One row per error: its number, its message and where its place is taken.
+struct ErrorRule {
+    ErrorNumber number;
+    const char* message;
+    ErrorPlace place;
+};
+// By number: row n is error n's; row 0 has no message.
+extern const ErrorRule errorRules[maxErrorNumber + 1];
 
 // Table numbers of fatalTableFull.
 enum TableName {
@@ -32,13 +121,11 @@ void resetErrors();
 const char* errorText(int n);            // null for a number without a message
 // Reports error n and returns only after ENTER. The dialogue's caret is
 // placed as it always is; batch mode and an observer are given the place
-// the caret stands for: the symbol at hand, or the end of the symbol before
-// it when that is on an earlier line and the error concerns what came
-// before (a symbol missing, a construct found wrong once it was complete).
-void reportError(int n);
+// the caret stands for, as error n's row says.
+void reportError(ErrorNumber n);
 // The same about the `length` characters at `at` (the name of an include
 // file).
-void reportErrorAt(int n, const SourcePosition& at, long length);
+void reportErrorAt(ErrorNumber n, const SourcePosition& at, long length);
 [[noreturn]] void fatalTableFull(int table);
 // message, then status 1; in batch mode as "FILE:LINE:COL: error: MESSAGE"
 // at the place reading had reached.

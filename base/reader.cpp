@@ -161,7 +161,7 @@ size_t readPiece(FilePlace*& from) {
     }
     if (lineLen == 0) {
         endReported = true;
-        reportError(57);
+        reportError(errEndOfInput);
     }
     lineBuf[0] = '\0';
     lineLen = 0;

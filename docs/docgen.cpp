@@ -9,9 +9,19 @@
 //
 // It reads the subset of Markdown the documents are written in: headings
 // (#, ##, ###), paragraphs, "- " lists (continued by indented lines),
-// fenced code blocks, tables with a heading row, and `code` and **strong**
-// inside text. Anything else is taken as text.
+// fenced code blocks, tables with a heading row, and `code`, **strong** and
+// [text](target) links inside text. Anything else is taken as text.
+//
+// A code block fenced as "pgmc" followed at once by one fenced as "pgmc
+// fixed" is a pair, a wrong program and the same program mended: shown side
+// by side in HTML and where they fit in a terminal, one after the other
+// under "Wrong:" and "Corrected:" otherwise. The HTML page gets a table of
+// contents, numbered sections (the entries of the error index keep their
+// own numbers), links from each "error N" to its entry, and its links.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,6 +36,7 @@ struct Block {
     BlockKind kind = bk_paragraph;
     int level = 0;                            // headings: 1 to 3
     std::string text;                         // heading and paragraph text, code
+    std::string info;                         // a code block's word after the fence
     std::string anchor;                       // a heading's explicit anchor, if any
     std::vector<std::string> items;           // list items
     std::vector<std::vector<std::string>> rows;   // table rows, the heading row first
@@ -75,6 +86,7 @@ std::vector<Block> parseMarkdown(const std::vector<std::string>& lines) {
         } else if (startsWith(line, "```")) {
             Block b;
             b.kind = bk_code;
+            b.info = trim(line.substr(3));
             for (++i; i < lines.size() && !startsWith(lines[i], "```"); ++i) b.text += lines[i] + "\n";
             ++i;
             blocks.push_back(b);
@@ -124,15 +136,16 @@ std::vector<Block> parseMarkdown(const std::vector<std::string>& lines) {
 
 // Text with its `code` and **strong** spans, each span given to a writer.
 struct Span {
-    enum { plain, code, strong } kind;
+    enum { plain, code, strong, link } kind;
     std::string text;
+    std::string target;   // a link's
 };
 
 std::vector<Span> spans(const std::string& s) {
     std::vector<Span> out;
     std::string plain;
     auto flush = [&] {
-        if (!plain.empty()) out.push_back({Span::plain, plain});
+        if (!plain.empty()) out.push_back({Span::plain, plain, ""});
         plain.clear();
     };
     for (size_t i = 0; i < s.size();) {
@@ -140,7 +153,7 @@ std::vector<Span> spans(const std::string& s) {
             size_t end = s.find('`', i + 1);
             if (end != std::string::npos) {
                 flush();
-                out.push_back({Span::code, s.substr(i + 1, end - i - 1)});
+                out.push_back({Span::code, s.substr(i + 1, end - i - 1), ""});
                 i = end + 1;
                 continue;
             }
@@ -149,9 +162,22 @@ std::vector<Span> spans(const std::string& s) {
             size_t end = s.find("**", i + 2);
             if (end != std::string::npos) {
                 flush();
-                out.push_back({Span::strong, s.substr(i + 2, end - i - 2)});
+                out.push_back({Span::strong, s.substr(i + 2, end - i - 2), ""});
                 i = end + 2;
                 continue;
+            }
+        }
+        if (s[i] == '[') {
+            size_t close = s.find(']', i + 1);
+            if (close != std::string::npos && s.compare(close, 2, "](") == 0) {
+                size_t end = s.find(')', close + 2);
+                std::string target = end == std::string::npos ? "" : s.substr(close + 2, end - close - 2);
+                if (!target.empty() && target.find(' ') == std::string::npos) {
+                    flush();
+                    out.push_back({Span::link, s.substr(i + 1, close - i - 1), target});
+                    i = end + 1;
+                    continue;
+                }
             }
         }
         plain += s[i++];
@@ -185,21 +211,65 @@ std::string wrap(const std::string& text, const std::string& first, const std::s
     return out + line + "\n";
 }
 
+bool isWrong(const Block& b) { return b.kind == bk_code && b.info == "pgmc"; }
+bool isFixed(const Block& b) { return b.kind == bk_code && b.info == "pgmc fixed"; }
+
+std::vector<std::string> codeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// A wrong program and the mended one side by side under their headings, or
+// "" when they do not fit beside each other in width columns (the manual
+// page's indentation and the terminal's leave room for 64).
+std::string sideBySide(const std::string& wrong, const std::string& fixed, size_t width = 64) {
+    std::vector<std::string> left = codeLines(wrong), right = codeLines(fixed);
+    size_t column = std::string("Wrong:").size();
+    for (const std::string& l : left) column = std::max(column, l.size());
+    column += 4;   // the gap
+    std::string out;
+    left.insert(left.begin(), "Wrong:");
+    right.insert(right.begin(), "Corrected:");
+    for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        std::string l = i < left.size() ? left[i] : "", r = i < right.size() ? right[i] : "";
+        std::string line = l;
+        if (!r.empty()) line += std::string(column - l.size(), ' ') + r;
+        if (line.size() > width) return "";
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string indentedCode(const std::string& text) {
+    std::string out;
+    for (const std::string& l : codeLines(text)) out += l.empty() ? "\n" : "    " + l + "\n";
+    return out;
+}
+
 std::string textOfBlocks(const std::vector<Block>& blocks) {
     std::string out;
-    for (const Block& b : blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
         if (!out.empty()) out += "\n";
+        if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) {
+            std::string both = sideBySide(b.text, blocks[i + 1].text);
+            if (!both.empty()) {
+                out += indentedCode(both);
+                ++i;
+                continue;
+            }
+        }
+        if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) out += "Wrong:\n";
+        if (isFixed(b)) out += "Corrected:\n";
         switch (b.kind) {
         case bk_heading: out += plainText(b.text) + "\n"; break;
         case bk_paragraph: out += wrap(plainText(b.text), "", ""); break;
         case bk_list:
             for (const std::string& item : b.items) out += wrap(plainText(item), "- ", "  ");
             break;
-        case bk_code: {
-            std::istringstream in(b.text);
-            for (std::string l; std::getline(in, l);) out += l.empty() ? "\n" : "    " + l + "\n";
-            break;
-        }
+        case bk_code: out += indentedCode(b.text); break;
         case bk_table:
             for (size_t r = 1; r < b.rows.size(); ++r) {
                 std::string row;
@@ -256,7 +326,7 @@ std::string roffLine(const std::string& s) {
 std::string roffInline(const std::string& s) {
     std::string out;
     for (const Span& sp : spans(s)) {
-        if (sp.kind == Span::plain)
+        if (sp.kind == Span::plain || sp.kind == Span::link)
             out += roffEscape(sp.text, false);
         else
             out += "\\fB" + roffEscape(sp.text, sp.kind == Span::code) + "\\fR";
@@ -290,7 +360,25 @@ std::string manPage(const std::vector<Block>& blocks, const std::string& name,
                     const std::string& version, const std::string& date) {
     std::string out = ".TH " + upper(name) + " 7 " + date + " \"" + version + "\" \"pgmc manual\"\n";
     bool body = false;   // the section has text: the next paragraph needs a .PP
-    for (const Block& b : blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) {
+            std::string both = sideBySide(b.text, blocks[i + 1].text);
+            if (!both.empty()) {
+                if (body) out += ".PP\n";
+                out += ".RS 4\n.nf\n";
+                for (const std::string& l : codeLines(both)) out += roffLine(roffEscape(l, true)) + "\n";
+                out += ".fi\n.RE\n";
+                body = true;
+                ++i;
+                continue;
+            }
+        }
+        if ((isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) || isFixed(b)) {
+            if (body) out += ".PP\n";
+            out += isFixed(b) ? "Corrected:\n" : "Wrong:\n";
+            body = false;
+        }
         switch (b.kind) {
         case bk_heading:
             if (b.level == 1) {
@@ -359,13 +447,62 @@ std::string htmlEscape(const std::string& s) {
     return out;
 }
 
+// Where "error N" links to: the entries of the error index, on its own
+// page or beside it.
+std::string errorPage;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain text with each number after "error" or "errors" (and those joined to
+// it by ",", "and", "or") linked to its entry.
+std::string htmlErrorLinks(const std::string& s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t at = s.find("error", i);
+        if (at == std::string::npos) break;
+        size_t n = at + 5;
+        if (n < s.size() && s[n] == 's') ++n;
+        bool word = at == 0 || !std::isalpha(static_cast<unsigned char>(s[at - 1]));
+        if (!word || n + 1 >= s.size() || s[n] != ' ' || !isDigit(s[n + 1])) {
+            out += htmlEscape(s.substr(i, n - i));
+            i = n;
+            continue;
+        }
+        out += htmlEscape(s.substr(i, n - i));
+        i = n;
+        // numbers, joined by ", ", " and ", " or "
+        for (;;) {
+            size_t sep = i;
+            for (const char* joint : {" ", ", ", " and ", " or ", ", or "})
+                if (s.compare(i, strlen(joint), joint) == 0 && i + strlen(joint) < s.size() &&
+                    isDigit(s[i + strlen(joint)]))
+                    sep = i + strlen(joint);
+            if (sep == i) break;
+            size_t end = sep;
+            while (end < s.size() && isDigit(s[end])) ++end;
+            if (end < s.size() && (std::isalpha(static_cast<unsigned char>(s[end])) || s[end] == '.')
+                && end + 1 < s.size() && isDigit(s[end + 1]))
+                break;   // not an error number: "2.5"
+            std::string number = s.substr(sep, end - sep);
+            out += htmlEscape(s.substr(i, sep - i)) + "<a href=\"" + errorPage + "#error-" + number + "\">" +
+                   number + "</a>";
+            i = end;
+        }
+    }
+    return out + htmlEscape(s.substr(i));
+}
+
 std::string htmlInline(const std::string& s) {
     std::string out;
     for (const Span& sp : spans(s)) {
         switch (sp.kind) {
-        case Span::plain: out += htmlEscape(sp.text); break;
+        case Span::plain: out += htmlErrorLinks(sp.text); break;
         case Span::code: out += "<code>" + htmlEscape(sp.text) + "</code>"; break;
         case Span::strong: out += "<strong>" + htmlEscape(sp.text) + "</strong>"; break;
+        case Span::link:
+            out += "<a href=\"" + htmlEscape(sp.target) + "\">" + htmlErrorLinks(sp.text) + "</a>";
+            break;
         }
     }
     return out;
@@ -393,6 +530,33 @@ std::string anchorOf(const Block& b) {
     return out;
 }
 
+// Headings of sections, numbered "2" and "2.3"; the entries of the error
+// index (an explicit anchor, or "N: message") keep their own names.
+bool isEntryHeading(const Block& b) {
+    if (!b.anchor.empty()) return true;
+    std::string t = plainText(b.text);
+    size_t digits = t.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string::npos && t[digits] == ':';
+}
+
+std::vector<std::string> sectionNumbers(const std::vector<Block>& blocks) {
+    std::vector<std::string> numbers(blocks.size());
+    int major = 0, minor = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (b.kind != bk_heading || isEntryHeading(b)) continue;
+        if (b.level == 2) {
+            numbers[i] = std::to_string(++major);
+            minor = 0;
+        } else if (b.level == 3 && major > 0) {
+            numbers[i] = std::to_string(major) + "." + std::to_string(++minor);
+        }
+    }
+    return numbers;
+}
+
+std::string htmlCode(const Block& b) { return "<pre><code>" + htmlEscape(b.text) + "</code></pre>\n"; }
+
 std::string htmlPage(const std::vector<Block>& blocks) {
     std::string title = "pgmc";
     for (const Block& b : blocks)
@@ -400,18 +564,51 @@ std::string htmlPage(const std::vector<Block>& blocks) {
             title = plainText(b.text);
             break;
         }
+    std::vector<std::string> numbers = sectionNumbers(blocks);
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                       htmlEscape(title) +
-                      "</title>\n<style>\nbody { max-width: 50em; margin: 2em auto; padding: 0 1em; "
+                      "</title>\n<style>\nbody { max-width: 56em; margin: 2em auto; padding: 0 1em; "
                       "font-family: sans-serif; line-height: 1.45; }\npre { background: #f4f4f4; "
                       "padding: 0.5em; overflow-x: auto; }\ntable { border-collapse: collapse; }\n"
                       "td, th { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: left; "
-                      "vertical-align: top; }\n</style>\n</head>\n<body>\n";
-    for (const Block& b : blocks) {
+                      "vertical-align: top; }\n.pair td, .pair th { border: none; padding: 0 0.5em 0 0; }\n"
+                      "nav li li { display: inline; margin-right: 0.6em; }\n</style>\n</head>\n<body>\n";
+    // the table of contents: the sections, and under each its subsections
+    // or entries
+    std::string toc = "<nav>\n<h2 id=\"contents\">Contents</h2>\n<ul>\n";
+    bool open = false, any = false;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (b.kind != bk_heading || b.level < 2) continue;
+        std::string number = numbers[i].empty() ? "" : numbers[i] + " ";
+        std::string link = "<a href=\"#" + anchorOf(b) + "\">" + number + htmlEscape(plainText(b.text)) + "</a>";
+        if (b.level == 2) {
+            if (open) toc += "</ul>";
+            if (any) toc += "</li>\n";
+            toc += "<li>" + link;
+            open = false;
+            any = true;
+        } else {
+            if (!open) toc += "\n<ul>";
+            toc += "<li>" + link + "</li>";
+            open = true;
+        }
+    }
+    if (open) toc += "</ul>";
+    if (any) toc += "</li>\n";
+    toc += "</ul>\n</nav>\n";
+    bool tocDone = false;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (b.kind == bk_heading && b.level == 2 && !tocDone) {
+            out += toc;
+            tocDone = true;
+        }
         switch (b.kind) {
         case bk_heading: {
             std::string h = std::to_string(b.level);
-            out += "<h" + h + " id=\"" + anchorOf(b) + "\">" + htmlInline(b.text) + "</h" + h + ">\n";
+            std::string number = numbers[i].empty() ? "" : numbers[i] + " ";
+            out += "<h" + h + " id=\"" + anchorOf(b) + "\">" + number + htmlInline(b.text) + "</h" + h + ">\n";
             break;
         }
         case bk_paragraph: out += "<p>" + htmlInline(b.text) + "</p>\n"; break;
@@ -420,7 +617,15 @@ std::string htmlPage(const std::vector<Block>& blocks) {
             for (const std::string& item : b.items) out += "<li>" + htmlInline(item) + "</li>\n";
             out += "</ul>\n";
             break;
-        case bk_code: out += "<pre><code>" + htmlEscape(b.text) + "</code></pre>\n"; break;
+        case bk_code:
+            if (isWrong(b) && i + 1 < blocks.size() && isFixed(blocks[i + 1])) {
+                out += "<table class=\"pair\">\n<tr><th>Wrong</th><th>Corrected</th></tr>\n<tr><td>" + htmlCode(b) +
+                       "</td><td>" + htmlCode(blocks[i + 1]) + "</td></tr>\n</table>\n";
+                ++i;
+            } else {
+                out += htmlCode(b);
+            }
+            break;
         case bk_table:
             out += "<table>\n";
             for (size_t r = 0; r < b.rows.size(); ++r) {
@@ -471,7 +676,10 @@ std::string explanationTable(const std::vector<Block>& blocks) {
                          : 0;
         std::string title = number ? trim(heading.substr(heading.find(':') + 1)) : heading;
         std::string text = (number ? "error " + heading : heading) + "\n\n" + textOfBlocks(entry);
-        out += "    {" + std::to_string(number) + ", " + cString(title) + ", " + cString(anchor) +
+        // the usual "error-N" is left to the reader of the table: a pointer
+        // less for the program to relocate at its start
+        bool usual = number && anchor == "error-" + std::to_string(number);
+        out += "    {" + std::to_string(number) + ", " + cString(title) + ", " + (usual ? "nullptr" : cString(anchor)) +
                ",\n    " + cString(text) + "},\n";
         ++count;
     }
@@ -516,8 +724,12 @@ int main(int argc, char** argv) {
     std::string out;
     if (args[0] == "man" && args.size() == 6)
         out = manPage(blocks, args[3], args[4], args[5]);
-    else if (args[0] == "html" && args.size() == 3)
+    else if (args[0] == "html" && args.size() == 3) {
+        // the error index links its own entries; the other pages the one beside them
+        std::string base = args[1].substr(args[1].find_last_of('/') + 1);
+        errorPage = base == "errors.md" ? "" : "errors.html";
         out = htmlPage(blocks);
+    }
     else if (args[0] == "explain" && args.size() == 3)
         out = explanationTable(blocks);
     else {

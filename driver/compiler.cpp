@@ -17,8 +17,6 @@
 
 namespace pgmc {
 
-const char* const pgmcVersion = "pgmc 1.0.0";
-
 char programName[pathSize];
 char objectPath[pathSize];
 
@@ -212,14 +210,14 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         if (sym == ident) {
             while (sym != semicolon && !atEndOfInput()) nextSymbol();
         } else {
-            reportError(2);
+            reportError(errIdentExpected);
         }
     } else {
-        reportError(3);
+        reportError(errProgramExpected);
     }
     emitWord(0);   // the entry address, set by the blocks
-    compileBlock(setUnion(declStarters, statementStarters), false, 1);
-    if (sym != period) reportError(20);
+    compileBlock(setUnion(declStarters, statementStarters), false, mainLevel);
+    if (sym != period) reportError(errPeriodExpected);
     emitOp(op_halt);
     endOfCode();
     conWrite(batchMode ? " (EOF)\n" : "\n (EOF)\n");
@@ -241,42 +239,6 @@ void compileNamedProgram(const std::vector<std::string>& args) {
         listFile.reset();
         if (!listed) fatalWriteError("lst", listPath, reason);
     }
-}
-
-// --explain [N]: the entry of error N (or of a fatal stop by its anchor, as
-// the list shows it), or without N the list of the index.
-int explain(const std::vector<std::string>& words) {
-    if (words.size() < 2) {
-        conWrite("The error index (pgmc --explain N for one entry, pgmc-errors(7) for all):\n");
-        for (int i = 0; i < errorIndexCount; ++i) {
-            const ErrorIndexEntry& e = errorIndexEntries[i];
-            if (e.number > 0) conPrintf("%4d  %s\n", e.number, e.title);
-        }
-        conWrite("Fatal stops (pgmc --explain NAME):\n");
-        for (int i = 0; i < errorIndexCount; ++i) {
-            const ErrorIndexEntry& e = errorIndexEntries[i];
-            if (e.number == 0) conPrintf("  %-22s %s\n", e.anchor, e.title);
-        }
-        conPrintf("In a browser: %s\n", errorIndexUrl(0).c_str());
-        return 0;
-    }
-    const std::string& what = words[1];
-    const ErrorIndexEntry* entry = nullptr;
-    if (!what.empty() && what.size() <= 4 && what.find_first_not_of("0123456789") == std::string::npos) {
-        entry = errorIndexEntry(std::stoi(what));
-    } else {
-        for (int i = 0; i < errorIndexCount && !entry; ++i)
-            if (errorIndexEntries[i].number == 0 && what == errorIndexEntries[i].anchor)
-                entry = &errorIndexEntries[i];
-    }
-    if (!entry) {
-        std::string text = "pgmc: the error index has no entry " + what.substr(0, 40) +
-                           "; pgmc --explain lists the numbers\n";
-        conError(text.c_str());
-        return 1;
-    }
-    conWrite(entry->text);
-    return 0;
 }
 
 void resetDriver() {
@@ -316,19 +278,20 @@ int runCompiler(const std::vector<std::string>& args, Console& con, FileSystem& 
     std::vector<std::string> words = args;
     batchMode = false;
     while (!words.empty() && words[0].size() > 1 && words[0][0] == '-') {
-        if (words[0] == "--help" || words[0] == "-h") {
-            conWrite(usageText);
-            return 0;
-        }
-        if (words[0] == "--explain") return explain(words);
-        if (words[0] == "--version") {
-            conPrintf("%s\n", pgmcVersion);
-            return 0;
-        }
+        // the option of every build first
         if (words[0] == "--batch" || words[0] == "-b") {
             batchMode = true;
             words.erase(words.begin());
             continue;
+        }
+        if (words[0] == "--help" || words[0] == "-h") {
+            conWrite(usageText);
+            return 0;
+        }
+        if (isExplainRequest(words[0])) return explainCommand(words);
+        if (words[0] == "--version") {
+            conPrintf("%s\n", pgmcVersion);
+            return 0;
         }
         break;   // anything else is taken as the program name
     }

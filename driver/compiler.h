@@ -8,7 +8,10 @@
 
 namespace pgmc {
 
-extern const char* const pgmcVersion;
+// the version, from project() in CMakeLists.txt (generated version.cpp):
+// "pgmc N.N.N" and "N.N.N"
+extern const char pgmcVersion[];
+extern const char pgmcVersionNumber[];
 
 const int programNameSize = 80;   // the name typed at the prompt: at most 79 characters
 // A name on the command line may be as long as the longest path the system

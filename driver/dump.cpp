@@ -1,10 +1,10 @@
 #include "driver/dump.h"
 
+#include "base/console.h"
 #include "base/reader.h"
 #include "symtab/tables.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace pgmc {
 
@@ -13,12 +13,10 @@ namespace {
 void listPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 void listPrintf(const char* fmt, ...) {
-    char line[160];
     va_list args;
     va_start(args, fmt);
-    int n = vsnprintf(line, sizeof line, fmt, args);
+    formatTo([](const char* text, size_t n) { listFile->write(text, n); }, fmt, args);
     va_end(args);
-    if (n > 0) listFile->write(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
 // 16-bit fields are shown signed
@@ -49,8 +47,8 @@ void dumpIdTable(int first, int last) {
     listPrintf("idtbl\n");
     for (int i = first; i <= last; ++i) {
         const IdEntry& e = idtbl[i];
-        listPrintf("%3d %-9.9s %3d %2d %3d %2d %d %d %5d\n", i, e.name, e.prev, e.kind, e.type,
-                   s16(e.typeRef), e.storage, e.level, s16(e.address));
+        listPrintf("%3d %-*.*s %3d %2d %3d %2d %d %d %5d\n", i, significantLength, significantLength, e.name,
+                   e.prev, e.kind, e.type, s16(e.typeRef), e.storage, e.level, s16(e.address));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "driver/explain.h"
 
+#include "base/console.h"
+
 #include <filesystem>
+#include <cstring>
 #include <system_error>
 
 #ifndef PGMC_ERROR_INDEX
@@ -28,26 +31,98 @@ const char* errorExplanation(int number) {
 
 namespace {
 
-// The index of the installation the running program belongs to: a package
-// installs below /usr whatever prefix the build was configured with, so the
-// index beside the program's own prefix wins over the configured path.
-std::string errorIndexPath() {
+// The HTML index that exists for the running program: the one of the
+// installation it belongs to (a package installs below /usr whatever prefix
+// the build was configured with), the one of the build tree it was built in
+// (docs/ beside the program, or beside its directory for the tools built in
+// a directory of their own), or the one of the configured prefix; "" when
+// there is none.
+std::string existingErrorIndex() {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        fs::path beside = self.parent_path().parent_path() / PGMC_ERROR_INDEX_IN_PREFIX;
-        if (fs::is_regular_file(beside, ec)) return beside.string();
+        fs::path dir = self.parent_path();
+        for (const fs::path& p : {dir.parent_path() / PGMC_ERROR_INDEX_IN_PREFIX, dir / "docs" / "errors.html",
+                                  dir.parent_path() / "docs" / "errors.html"})
+            if (fs::is_regular_file(p, ec)) return p.string();
     }
-    return installedErrorIndex;
+    if (fs::is_regular_file(installedErrorIndex, ec)) return installedErrorIndex;
+    return "";
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+const char explainUsage[] = "usage: pgmc --explain [N | NAME]\n";
+
+// The list of the index: the numbers with their messages, the fatal stops
+// by their names, and the HTML page when there is one.
+void listEntries() {
+    conWrite("The error index (pgmc --explain N for one entry, pgmc-errors(7) for all):\n");
+    for (int i = 0; i < errorIndexCount; ++i) {
+        const ErrorIndexEntry& e = errorIndexEntries[i];
+        if (e.number > 0) conPrintf("%4d  %s\n", e.number, e.title);
+    }
+    conWrite("Fatal stops (pgmc --explain NAME):\n");
+    for (int i = 0; i < errorIndexCount; ++i) {
+        const ErrorIndexEntry& e = errorIndexEntries[i];
+        if (e.number == 0 && e.anchor) conPrintf("  %-22s %s\n", e.anchor, e.title);
+    }
+    std::string page = errorIndexPage();
+    if (!page.empty()) conPrintf("In a browser: file://%s\n", page.c_str());
 }
 
 } // namespace
 
+std::string errorIndexPage() { return existingErrorIndex(); }
+
 std::string errorIndexUrl(int number) {
-    std::string url = "file://" + errorIndexPath();
-    if (const ErrorIndexEntry* e = errorIndexEntry(number)) url += std::string("#") + e->anchor;
+    std::string page = errorIndexPage();
+    std::string url = "file://" + (page.empty() ? std::string(installedErrorIndex) : page);
+    if (const ErrorIndexEntry* e = errorIndexEntry(number))
+        url += e->anchor ? std::string("#") + e->anchor : "#error-" + std::to_string(e->number);
     return url;
+}
+
+bool isExplainRequest(const std::string& word) {
+    return word == "--explain" || word.starts_with("--explain=");
+}
+
+int explainCommand(const std::vector<std::string>& words) {
+    // --explain N, --explain=N: one word names the entry, and no more follow
+    std::vector<std::string> what(words.begin() + 1, words.end());
+    if (words[0] != "--explain") what.insert(what.begin(), words[0].substr(strlen("--explain=")));
+    if (what.size() > 1) {
+        conError(("pgmc: --explain takes one number or name, not also " + what[1].substr(0, 40) + "\n").c_str());
+        conError(explainUsage);
+        return 1;
+    }
+    if (what.empty()) {
+        listEntries();
+        return 0;
+    }
+    const ErrorIndexEntry* entry = nullptr;
+    const std::string& name = what[0];
+    if (!name.empty() && name.size() <= 4 && name.find_first_not_of("0123456789") == std::string::npos) {
+        entry = errorIndexEntry(std::stoi(name));
+    } else {
+        std::string anchor = lowerCase(name);
+        for (int i = 0; i < errorIndexCount && !entry; ++i)
+            if (errorIndexEntries[i].number == 0 && errorIndexEntries[i].anchor &&
+                anchor == errorIndexEntries[i].anchor)
+                entry = &errorIndexEntries[i];
+    }
+    if (!entry) {
+        conError(("pgmc: the error index has no entry " + name.substr(0, 40) +
+                  "; pgmc --explain lists the numbers\n").c_str());
+        return 1;
+    }
+    conWrite(entry->text);
+    return 0;
 }
 
 } // namespace pgmc

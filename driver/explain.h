@@ -4,13 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pgmc {
 
 struct ErrorIndexEntry {
     int number;           // the error number; 0 for a fatal stop
     const char* title;    // the message as the compiler prints it
-    const char* anchor;   // the entry's anchor in the HTML index: "error-33"
+    const char* anchor;   // the entry's anchor in the HTML index; null for "error-N"
     const char* text;     // the entry as plain text, lines of at most 76 characters
 };
 
@@ -26,10 +27,22 @@ const char* errorExplanation(int number);
 
 // Where the HTML index is installed, as the build was configured.
 extern const char* const installedErrorIndex;
-// The file: URL of the entry of error number in the index: the one beside
-// the running program's installation when there is one (a package installs
-// below /usr whatever the configured prefix), else the configured one; for
-// a number without an entry the index itself.
+// The HTML index that exists for the running program, "" when there is
+// none: the one of its installation (a package installs below /usr whatever
+// the configured prefix), of the build tree it was built in, or of the
+// configured prefix.
+std::string errorIndexPage();
+// The file: URL of the entry of error number in the index: the page above,
+// or the configured one when none exists; for a number without an entry
+// the index itself.
 std::string errorIndexUrl(int number);
+
+// --explain, or --explain=N.
+bool isExplainRequest(const std::string& word);
+// `pgmc --explain [N | NAME]` with the words from the option on: the list of
+// the index, or the entry of error N or of a fatal stop by its name (in any
+// letter case); the exit status (1 for no such entry, or for more than one
+// word).
+int explainCommand(const std::vector<std::string>& words);
 
 } // namespace pgmc

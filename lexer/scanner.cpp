@@ -248,13 +248,13 @@ void scanString() {
         // reported, never kept, and a doubled quote there stands for nothing
         bool midLine = linePos != 1;
         if (!midLine) {
-            reportError(55);
+            reportError(errStringLine);
         } else if (curChar != '\'') {
             if (n < maxStringLength) {
                 strText[n++] = curChar;
             } else if (!tooLong) {
                 tooLong = true;
-                reportError(58);
+                reportError(errRestriction);
             }
         }
         if (curChar == '\'') {
@@ -266,7 +266,7 @@ void scanString() {
                     strText[n++] = '\'';
                 } else if (!tooLong) {
                     tooLong = true;
-                    reportError(58);
+                    reportError(errRestriction);
                 }
             }
         }
@@ -395,8 +395,8 @@ void scanComment() {
                                             : openInclude(std::string(name.text, static_cast<size_t>(name.length)));
         switch (opened) {
         case inc_opened: break;
-        case inc_missing: reportErrorAt(59, name.begin, name.columns); break;
-        case inc_cycle: reportErrorAt(58, name.begin, name.columns); break;
+        case inc_missing: reportErrorAt(errIncludeNotFound, name.begin, name.columns); break;
+        case inc_cycle: reportErrorAt(errRestriction, name.begin, name.columns); break;
         }
     }
     advance();
@@ -426,7 +426,7 @@ SpellingKey paddedKey(const char* padded) {
 }
 
 SpellingKey spellingKey(const char* text, size_t n) {
-    char padded[16] = {};
+    char padded[nameWidth] = {};
     memcpy(padded, text, n);
     return paddedKey(padded);
 }
@@ -476,7 +476,7 @@ Symbol paddedKeywordSymbol(const char* padded) {
 Symbol keywordSymbol(const char* spelling) {
     size_t n = strnlen(spelling, 10);
     if (n > 9) return ident;   // no keyword is longer
-    char padded[16] = {};
+    char padded[nameWidth] = {};
     memcpy(padded, spelling, n);
     return paddedKeywordSymbol(padded);
 }

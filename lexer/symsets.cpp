@@ -16,21 +16,21 @@ void initSymbolSets() {
     statementStarters = {beginsy, ifsy, casesy, repeatsy, whilesy, forsy};
 }
 
-void checkSymbol(Symbol s, int n) {
+void checkSymbol(Symbol s, ErrorNumber n) {
     if (sym == s)
         nextSymbol();
     else
         reportError(n);
 }
 
-void skipSymbols(const SymbolSet& s, int n) {
+void skipSymbols(const SymbolSet& s, ErrorNumber n) {
     reportError(n);
     startSkipping();
     while (!atEndOfInput() && !s.contains(sym)) nextSymbol();
     endSkipping();
 }
 
-void skipConstruct(const SymbolSet& s, int n) {
+void skipConstruct(const SymbolSet& s, ErrorNumber n) {
     reportError(n);
     startSkipping();
     int open = 0;   // brackets opened in the skipped text and not yet closed
@@ -45,7 +45,7 @@ void skipConstruct(const SymbolSet& s, int n) {
     endSkipping();
 }
 
-void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n) {
+void testSymbols(const SymbolSet& s1, const SymbolSet& s2, ErrorNumber n) {
     if (!s1.contains(sym)) skipSymbols(setUnion(s1, s2), n);
 }
 
@@ -53,10 +53,10 @@ void testSemicolon(const SymbolSet& fsys) {
     if (sym == semicolon) {
         nextSymbol();
     } else {
-        reportError(14);
+        reportError(errSemicolonExpected);
         if (sym == comma || sym == colon) nextSymbol();
     }
-    testSymbols(withMembers(declStarters, {ident}), fsys, 6);
+    testSymbols(withMembers(declStarters, {ident}), fsys, errIllegalSymbol);
 }
 
 } // namespace pgmc

@@ -1,6 +1,7 @@
 // Symbol sets and the recovery routines of the parser.
 #pragma once
 
+#include "base/errors.h"
 #include "lexer/symbols.h"
 
 #include <cstdint>
@@ -45,15 +46,15 @@ inline SymbolSet withMembers(const SymbolSet& a, std::initializer_list<Symbol> m
 extern SymbolSet constStarters, typeStarters, declStarters, factorStarters, statementStarters;
 
 void initSymbolSets();
-void skipSymbols(const SymbolSet& s, int n);
+void skipSymbols(const SymbolSet& s, ErrorNumber n);
 // Reports n, then passes over the construct that begins at the current
 // symbol: always at least that symbol, and on up to a member of s that is
 // outside every bracket, BEGIN, CASE and REPEAT opened in the skipped text.
-void skipConstruct(const SymbolSet& s, int n);
-void testSymbols(const SymbolSet& s1, const SymbolSet& s2, int n);
+void skipConstruct(const SymbolSet& s, ErrorNumber n);
+void testSymbols(const SymbolSet& s1, const SymbolSet& s2, ErrorNumber n);
 // The symbol s is read past where it stands; elsewhere it is reported
 // missing as error n and nothing is read.
-void checkSymbol(Symbol s, int n);
+void checkSymbol(Symbol s, ErrorNumber n);
 void testSemicolon(const SymbolSet& fsys);
 
 } // namespace pgmc

@@ -113,7 +113,7 @@ int Features::routineAround(const At& at) const {
 }
 
 std::vector<int> Features::scopeOf(int routine) const {
-    return blocksAround(routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : 1);
+    return blocksAround(routine >= 0 ? a.ids[static_cast<size_t>(routine)].typeRef : mainBlock);
 }
 
 std::vector<int> Features::blocksAround(int b) const {
@@ -121,7 +121,7 @@ std::vector<int> Features::blocksAround(int b) const {
     std::vector<int> chain;
     for (int guard = 0; guard < maxLevel + 2 && b > 0 && b < static_cast<int>(a.blocks.size()); ++guard) {
         chain.push_back(b);
-        if (b == 1) break;
+        if (b == mainBlock) break;
         int o = owner[static_cast<size_t>(b)];
         if (o < 0) break;
         b = a.entryBlock[static_cast<size_t>(o)];

@@ -214,11 +214,12 @@ std::string standardFunctionText(const std::string& name, const IdEntry& f) {
 }
 
 std::string standardProcedureText(const std::string& name, int number) {
-    switch (number) {
-    case 1: return "PROCEDURE READ([FILE,] variable, ...)";
-    case 2: return "PROCEDURE WRITE([FILE,] value[:width[:decimals]], ...)";
-    case 3: return "PROCEDURE READLN[([FILE,] variable, ...)]";
-    case 4: return "PROCEDURE WRITELN[([FILE,] value[:width[:decimals]], ...)]";
+    const StandardRoutine* p = standardProcedure(number);
+    switch (p ? p->routineClass : rc_pattern) {
+    case rc_read: return "PROCEDURE " + name + "([FILE,] variable, ...)";
+    case rc_write: return "PROCEDURE " + name + "([FILE,] value[:width[:decimals]], ...)";
+    case rc_readln: return "PROCEDURE " + name + "[([FILE,] variable, ...)]";
+    case rc_writeln: return "PROCEDURE " + name + "[([FILE,] value[:width[:decimals]], ...)]";
     default: break;
     }
     const char* pattern = argumentPattern(number);
@@ -240,7 +241,7 @@ std::string standardText(const Analysis& a, int e) {
 } // namespace
 
 bool isRecordBlock(const Analysis& a, int block) {
-    return block > 1 && block < static_cast<int>(a.blocks.size()) &&
+    return block > mainBlock && block < static_cast<int>(a.blocks.size()) &&
            isRecordBlock(a.blocks[static_cast<size_t>(block)]);
 }
 
@@ -257,7 +258,7 @@ NameKind kindOf(const Analysis& a, int e) {
     default: break;
     }
     if (isRecordBlock(a, b)) return NameKind::field;
-    if (b > 1 && b < static_cast<int>(a.blocks.size()) && e <= a.blocks[static_cast<size_t>(b)].lastParam)
+    if (b > mainBlock && b < static_cast<int>(a.blocks.size()) && e <= a.blocks[static_cast<size_t>(b)].lastParam)
         return NameKind::parameter;
     return NameKind::variable;
 }

@@ -2,6 +2,7 @@
 // the quick fixes for a missing ";" and an undeclared variable.
 #include "lsp/features.h"
 
+#include "base/errors.h"
 #include "lexer/scanner.h"
 #include "lexer/symbols.h"
 #include "lsp/describe.h"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace pgmc::lsp {
-
-namespace {
-
-const int semicolonExpected = 14;
-const int missingSemicolon = 6;   // "Illegal symbol (may be missing ; in previous line)"
-const int undeclared = 33;
-
-} // namespace
 
 namespace {
 
@@ -107,7 +100,7 @@ json Features::codeActions(int file, const json& params) const {
             act["isPreferred"] = true;
             actions.push_back(std::move(act));
         };
-        if (p.number == semicolonExpected || p.number == missingSemicolon) {
+        if (p.number == errSemicolonExpected || p.number == errIllegalSymbol) {
             // after the symbol before the one the report stands at, or
             // after the one whose end it stands on or behind
             int before = tokenBefore(here, offset + 1);
@@ -127,7 +120,7 @@ json Features::codeActions(int file, const json& params) const {
             size_t at = here[static_cast<size_t>(before)].end;
             json edit{{"range", range(file, at, at)}, {"newText", ";"}};
             action("Insert ';'", {{a.files[static_cast<size_t>(file)].uri, json::array({edit})}});
-        } else if (p.number == undeclared) {
+        } else if (p.number == errUndeclared) {
             json fix = declareVariable(all, file, offset);
             if (!fix.is_null()) action(fix["title"], fix["changes"]);
         }

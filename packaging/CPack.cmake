@@ -1,17 +1,11 @@
 # Packages from the install rules: a .deb and a .tar.gz, from the build
 # folder with `cpack -G "DEB;TGZ"` (or plain `cpack`; of several -G options
-# only the last counts). The version is the one pgmc --version shows; the
+# only the last counts). The version is project()'s, which pgmc --version shows; the
 # .deb's dependencies are those dpkg-shlibdeps finds in the binaries: none
 # when they are fully static.
-file(STRINGS ${PROJECT_SOURCE_DIR}/driver/compiler.cpp pgmc_version_line
-     REGEX "pgmcVersion = \"pgmc [0-9]+\\.[0-9]+\\.[0-9]+\"")
-string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PGMC_VERSION "${pgmc_version_line}")
-if(NOT PGMC_VERSION)
-  message(FATAL_ERROR "no version found in driver/compiler.cpp")
-endif()
 
 set(CPACK_PACKAGE_NAME pgmc)
-set(CPACK_PACKAGE_VERSION ${PGMC_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "pgmc developers")
 set(CPACK_PACKAGE_CONTACT "pgmc developers <pgmc@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -21,8 +15,8 @@ byte code to NAME.pgm, with an optional listing; pgmdis prints an object
 file as instructions and data; pgmfmt lays programs out in one layout,
 checked by the compiler; pgmc-lsp is a language server that shows an
 editor the compiler's errors, declarations and names. With their manual
-pages, an example program, bash completion, and files for Vim and for
-editors that read TextMate grammars.")
+pages, an example program, bash completion, files for Vim and neovim, an
+Emacs mode, and a grammar for editors that read TextMate grammars.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
@@ -47,6 +41,16 @@ endif()
 # linking); the same install rules make the .tar.gz.
 set(CPACK_PGMC_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PGMC_STATIC_LINK "${PGMC_STATIC_LINK}")
+# the time of the packages' files: the date of the changelog's newest entry
+# (its " -- NAME <MAIL>  DATE" line) in seconds since 1970
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog pgmc_changelog_date REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" pgmc_changelog_date "${pgmc_changelog_date}")
+execute_process(COMMAND date -u -d "${pgmc_changelog_date}" +%s
+                OUTPUT_VARIABLE CPACK_PGMC_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE pgmc_date_status ERROR_QUIET)
+if(NOT pgmc_date_status EQUAL 0 OR NOT CPACK_PGMC_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog: no date in its newest entry's last line")
+endif()
 # read by cpack before each package: its installs are not the user's, and
 # leave the record of the last install (installed_files.txt) alone
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake)

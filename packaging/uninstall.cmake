@@ -1,13 +1,42 @@
-# Removes what `cmake --install` put in place, as the build's record of the
-# last install lists it:
+# Removes what the last `cmake --install` of a build put in place, as its
+# record lists it (packaging/install_record.cmake writes it):
 #   cmake -DMANIFEST=build/installed_files.txt -P packaging/uninstall.cmake
-# (the uninstall target of the build runs it so). Only the listed files and
-# links go, then the folders of pgmc's own left empty (those below a folder
-# named pgmc, and that folder): bin/ and share/man/man1 stay.
+# (the uninstall target of the build runs it so). DESTDIR must be the one
+# of that install: an uninstall given another one (or none, after an
+# install with one) refuses, so that it never reaches into a tree the
+# install did not write. The files and links go, then the folders the
+# install made, those left empty; the record goes last.
+cmake_minimum_required(VERSION 3.20)
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "no ${MANIFEST}: nothing was installed from this build")
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${MANIFEST}" lines)
+set(destdir "")
+set(files "")
+set(folders "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^destdir (.*)$")
+    set(destdir "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^file (.+)$")
+    list(APPEND files "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^folder (.+)$")
+    list(APPEND folders "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT "$ENV{DESTDIR}" STREQUAL "${destdir}")
+  if(destdir STREQUAL "")
+    set(was "without DESTDIR")
+  else()
+    set(was "with DESTDIR=${destdir}")
+  endif()
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(now "without DESTDIR")
+  else()
+    set(now "with DESTDIR=$ENV{DESTDIR}")
+  endif()
+  message(FATAL_ERROR "the last install of this build was made ${was}, this uninstall is run ${now}: "
+                      "nothing removed (run it ${was})")
+endif()
 set(removed 0)
 foreach(file IN LISTS files)
   if(IS_SYMLINK "${file}" OR (EXISTS "${file}" AND NOT IS_DIRECTORY "${file}"))
@@ -17,17 +46,19 @@ foreach(file IN LISTS files)
       message(FATAL_ERROR "could not remove ${file}")
     endif()
     math(EXPR removed "${removed} + 1")
-  elseif(NOT file STREQUAL "")
+  else()
     message(STATUS "Not there: ${file}")
   endif()
-  get_filename_component(dir "${file}" DIRECTORY)
-  while(dir MATCHES "/pgmc(/|$)" AND IS_DIRECTORY "${dir}")
-    file(GLOB left LIST_DIRECTORIES true "${dir}/*" "${dir}/.*")
-    if(left)
-      break()
-    endif()
-    file(REMOVE_RECURSE "${dir}")
-    get_filename_component(dir "${dir}" DIRECTORY)
-  endwhile()
 endforeach()
-message(STATUS "${removed} files removed")
+set(folders_removed 0)
+foreach(dir IN LISTS folders)
+  if(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
+    file(GLOB left LIST_DIRECTORIES true "${dir}/*" "${dir}/.*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${dir}")   # an empty folder
+      math(EXPR folders_removed "${folders_removed} + 1")
+    endif()
+  endif()
+endforeach()
+file(REMOVE "${MANIFEST}")
+message(STATUS "${removed} files removed, ${folders_removed} folders")

@@ -25,7 +25,7 @@ float constantReal(const ConstantValue& c) {
 
 void setConstantReal(ConstantValue& c, float x) { memcpy(&c.value, &x, 4); }
 
-void reportStoragePassed() { reportError(58); }
+void reportStoragePassed() { reportError(errRestriction); }
 
 namespace {
 void emitExternName(int entry) { emitName(idtbl[entry].name); }
@@ -46,25 +46,25 @@ namespace {
 // FUNCTION heading: ": type identifier"
 void parseResultType(const SymbolSet& followSet, int self, int block, int level) {
     if (sym != colon) {
-        reportError(5);
+        reportError(errColonExpected);
         return;
     }
     nextSymbol();
     if (sym != ident) {
-        skipSymbols(withMembers(followSet, {semicolon}), 2);
+        skipSymbols(withMembers(followSet, {semicolon}), errIdentExpected);
         return;
     }
     int e = lookupId(idName, level);
     nextSymbol();
     if (e == 0) return;
     if (idtbl[e].kind != ik_type) {
-        reportError(10);
+        reportError(errType);
     } else if (simpleTypes.contains(idtbl[e].type)) {
         // an INTEGER function is a LONG function: its result travels in 4 bytes
         idtbl[self].type = idtbl[e].type == ty_integer ? uint8_t{ty_long} : idtbl[e].type;
         resultRef[block] = idtbl[e].typeRef;
     } else {
-        reportError(40);
+        reportError(errResultType);
     }
 }
 
@@ -77,12 +77,12 @@ void parseDeclarationPart(const SymbolSet& followSet, int block, int level) {
         if (sym == varsy) parseVarDeclarations(followSet, level);
         if (sym == externsy) {
             // EXTERN only opens the main program: here it is a VAR section
-            reportError(18);
+            reportError(errDeclarationPart);
             parseVarDeclarations(followSet, level);
         }
         btbl[block].varSize = static_cast<uint16_t>(varOffset - btbl[block].paramSize);
         while (sym == procsy || sym == functsy) parseProcedureDeclaration(followSet, level);
-        testSymbols(SymbolSet{beginsy}, starters, 17);
+        testSymbols(SymbolSet{beginsy}, starters, errBeginExpected);
         // at the end of input no later turn could consume the symbol
         if (atEndOfInput() && !declStarters.contains(sym)) break;
     } while (!statementStarters.contains(sym));
@@ -97,20 +97,20 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     varOffset = isFunction ? 4 : 0;   // a function's result lies at offset 0
     frameEnd = {varOffset};
     int self = idTop;
-    testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, 14);
+    testSymbols(SymbolSet{lparen, colon, semicolon}, followSet, errSemicolonExpected);
     enterBlock();
     int b = blockCount - 1;
     idtbl[self].type = ty_none;
     display[level] = static_cast<int16_t>(b);
     idtbl[self].typeRef = static_cast<uint16_t>(b);
-    if (sym == lparen && level > 1) parseParameterList(followSet, level);
+    if (sym == lparen && level > mainLevel) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);
     frameEnd.grow(frameReserve);
     btbl[b].paramSize = varOffset;
     if (isFunction) parseResultType(followSet, self, b, level);
-    checkSymbol(semicolon, 14);
-    if (sym == externsy && level == 1) {
+    checkSymbol(semicolon, errSemicolonExpected);
+    if (sym == externsy && level == mainLevel) {
         // every name the section enters goes to the object file's list of
         // external names as it is entered: the variables' and those their
         // types enter (enumeration constants, record fields); a duplicate is
@@ -137,9 +137,9 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     emitWord(btbl[b].paramSize);
     emitWord(btbl[b].varSize);
     parseStatementSequence(s, level);
-    checkSymbol(endsy, 13);
+    checkSymbol(endsy, errEndExpected);
     if (compilerObserver) compilerObserver->blockEnded(b);
-    testSymbols(withMembers(followSet, {period}), SymbolSet{}, 6);
+    testSymbols(withMembers(followSet, {period}), SymbolSet{}, errIllegalSymbol);
     varOffset = outerOffset;
     frameEnd = outerEnd;
     return self;

@@ -22,7 +22,7 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
     parseExpression(argFollow, x, level);
     if (x.type == p.type) {
         if (x.typeRef != p.typeRef) {
-            reportError(43);
+            reportError(errParameterSubstitution);
             return;
         }
         switch (x.type) {
@@ -39,7 +39,7 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
     } else if (x.type == ty_none || (x.type == ty_integer && p.type == ty_long)) {
         // nothing to convert
     } else {
-        reportError(43);
+        reportError(errParameterSubstitution);
     }
 }
 
@@ -47,7 +47,7 @@ void valueArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
 void referenceArgument(const SymbolSet& argFollow, const IdEntry& p, int level) {
     TypeItem x;
     if (parseVariableAddress(argFollow, x, level) && (x.type != p.type || x.typeRef != p.typeRef))
-        reportError(43);
+        reportError(errParameterSubstitution);
 }
 
 bool accepts(const StandardFunctionClass& f, uint8_t t) {
@@ -69,7 +69,7 @@ void parseCall(const SymbolSet& followSet, int entry, int level) {
         do {
             nextSymbol();
             if (p >= last) {
-                reportError(42);   // more arguments than parameters
+                reportError(errArgumentCount);   // more arguments than parameters
             } else {
                 ++p;
                 if (idtbl[p].storage != st_reference)
@@ -77,11 +77,11 @@ void parseCall(const SymbolSet& followSet, int entry, int level) {
                 else
                     referenceArgument(a, idtbl[p], level);
             }
-            testSymbols(t, followSet, 6);
+            testSymbols(t, followSet, errIllegalSymbol);
         } while (sym == comma);
-        checkSymbol(rparen, 4);
+        checkSymbol(rparen, errRparenExpected);
     }
-    if (p < last) reportError(42);   // fewer arguments than parameters
+    if (p < last) reportError(errArgumentCount);   // fewer arguments than parameters
     emitOp(op_call);
     if (idtbl[entry].address == 0) pendingCalls.emplace_back(codePos, entry);
     emitWord(idtbl[entry].address);
@@ -102,18 +102,14 @@ void resetCalls() { pendingCalls.clear(); }
 
 // ( argument ): a standard function and the variant its argument selects
 void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSet, int level) {
-    checkSymbol(lparen, 9);
+    checkSymbol(lparen, errLparenExpected);
     TypeItem x;
     parseExpression(withMembers(followSet, {rparen}), x, level);
     const StandardFunctionClass& f = standardFunctionClass(number);
     if (f.resultOfArgument) {
         item.type = x.type;
-        if (number == 7 || number == 9) {
-            item.typeRef = x.typeRef;   // SUCC and PRED stay in the enumeration
-            if (x.type == ty_char || x.type == ty_enum) ++number;
-        } else if (x.type == ty_real) {
-            ++number;
-        }
+        if (f.keepsTypeRef) item.typeRef = x.typeRef;   // SUCC and PRED stay in the enumeration
+        if (f.variantTypes.contains(x.type)) ++number;
     }
     if (f.convertInteger && isInteger(x.type)) {
         emitOp(op_flt);
@@ -123,11 +119,11 @@ void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSe
         emitOp(op_sfn);
         emitByte(static_cast<uint8_t>(number));
     } else {
-        reportError(41);
+        reportError(errStandardArgument);
         item.type = ty_none;
         item.typeRef = 0;   // a refused SUCC or PRED carries nothing of its argument
     }
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
 }
 
 } // namespace pgmc

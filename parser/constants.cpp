@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "codegen/code.h"
+#include "codegen/opcodes.h"
 #include "lexer/scanner.h"
 #include "parser/parser.h"
 
@@ -21,11 +22,11 @@ void constantValueOf(int e, ConstantValue& out, bool minusSign) {
     if (e == 0) return;
     const IdEntry& c = idtbl[e];
     if (c.kind != ik_constant && c.kind != ik_shortconst) {
-        reportError(21);
+        reportError(errConstant);
         return;
     }
     out.type = c.type;
-    if (c.type != ty_integer && minusSign) reportError(21);
+    if (c.type != ty_integer && minusSign) reportError(errConstant);
     switch (c.type) {
     case ty_integer: {
         int32_t v = c.kind == ik_shortconst ? c.address : static_cast<int16_t>(codeWord(c.address));
@@ -60,7 +61,7 @@ void constantOfIdentifier(ConstantValue& out, bool minusSign, int level) {
 // constant = char | [+|-] (identifier | number)
 void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
     out = ConstantValue{};
-    testSymbols(constStarters, followSet, 21);
+    testSymbols(constStarters, followSet, errConstant);
     if (!constStarters.contains(sym)) return;
     if (sym == charcon) {
         out.type = ty_char;
@@ -92,22 +93,16 @@ void parseConstant(const SymbolSet& followSet, ConstantValue& out, int level) {
             nextSymbol();
             break;
         default:
-            skipSymbols(followSet, 35);
+            skipSymbols(followSet, errNumberExpected);
             break;
         }
     }
-    testSymbols(followSet, SymbolSet{}, 6);
+    testSymbols(followSet, SymbolSet{}, errIllegalSymbol);
 }
 
 // CONST identifier = constant ; ...
 void parseConstDeclarations(const SymbolSet& followSet, int level) {
-    nextSymbol();
-    testSymbols(SymbolSet{ident}, declStarters, 2);
-    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
-    while (sym == ident) {
-        int e = enterId(idName, ik_constant, level);
-        nextSymbol();
-        checkSymbol(eql, 16);
+    parseDefinitions(followSet, ik_constant, level, [level](int e, const SymbolSet& s) {
         ConstantValue c;
         parseConstant(s, c, level);
         if (e != 0) {
@@ -120,7 +115,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitReal(constantReal(c));
             break;
         case ty_integer:
-            if (c.value >= 0 && c.value <= 255) {
+            if (isShortConstant(c.value)) {
                 // a small INTEGER lives in its entry
                 if (e != 0) {
                     idtbl[e].kind = ik_shortconst;
@@ -137,8 +132,7 @@ void parseConstDeclarations(const SymbolSet& followSet, int level) {
             emitByte(static_cast<uint8_t>(c.value));
             break;
         }
-        testSemicolon(followSet);
-    }
+    });
 }
 
 } // namespace pgmc

@@ -14,7 +14,7 @@ void enterVariableId(int level) {
         enterId(idName, ik_variable, level);
         nextSymbol();
     } else {
-        reportError(2);
+        reportError(errIdentExpected);
     }
 }
 
@@ -33,19 +33,8 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
     nextSymbol();
     while (sym == ident) {
-        int first = idTop;
-        parseNameGroup(level);
-        checkSymbol(colon, 5);
-        int last = idTop;
-        uint8_t t;
-        uint16_t r, size;
-        parseType(s, t, r, size, level);
-        for (int i = first + 1; i <= last; ++i) {
-            limitExternString(t, size);
-            IdEntry& v = idtbl[i];
-            v.type = t;
-            v.typeRef = r;
-            v.level = static_cast<uint8_t>(level);
+        parseTypedGroup(s, level, [](IdEntry& v, uint16_t& size) {
+            limitExternString(v.type, size);
             if (externMode) {
                 v.storage = st_external;
                 v.address = externCount++;
@@ -55,7 +44,7 @@ void parseVarDeclarations(const SymbolSet& followSet, int level) {
                 varOffset = static_cast<uint16_t>(varOffset + size);
                 frameEnd.grow(size);
             }
-        }
+        });
         testSemicolon(followSet);
     }
 }
@@ -66,7 +55,7 @@ void parseParameterList(const SymbolSet& followSet, int level) {
     uint8_t type = ty_none;   // carries over to a group whose type is missing
     uint16_t typeRef = 0, size = 0;
     SymbolSet groupStart = withMembers(followSet, {rparen});
-    testSymbols(SymbolSet{ident, varsy}, groupStart, 7);
+    testSymbols(SymbolSet{ident, varsy}, groupStart, errParameterList);
     while (sym == ident || sym == varsy) {
         bool byReference = sym == varsy;
         if (byReference) nextSymbol();
@@ -75,13 +64,13 @@ void parseParameterList(const SymbolSet& followSet, int level) {
         if (sym == colon) {
             nextSymbol();
             if (sym != ident) {
-                reportError(2);
+                reportError(errIdentExpected);
             } else {
                 int e = lookupId(idName, level);
                 nextSymbol();
                 if (e != 0) {
                     if (idtbl[e].kind != ik_type) {
-                        reportError(10);
+                        reportError(errType);
                     } else {
                         type = idtbl[e].type;
                         typeRef = idtbl[e].typeRef;
@@ -89,9 +78,9 @@ void parseParameterList(const SymbolSet& followSet, int level) {
                     }
                 }
             }
-            testSymbols(SymbolSet{semicolon, rparen}, withMembers(followSet, {comma, ident}), 14);
+            testSymbols(SymbolSet{semicolon, rparen}, withMembers(followSet, {comma, ident}), errSemicolonExpected);
         } else {
-            reportError(5);
+            reportError(errColonExpected);
         }
         for (int i = first + 1; i <= idTop; ++i) {
             IdEntry& p = idtbl[i];
@@ -104,15 +93,15 @@ void parseParameterList(const SymbolSet& followSet, int level) {
             frameEnd.grow(size);
         }
         if (sym != rparen) {
-            checkSymbol(semicolon, 14);
-            testSymbols(SymbolSet{ident, varsy}, groupStart, 6);
+            checkSymbol(semicolon, errSemicolonExpected);
+            testSymbols(SymbolSet{ident, varsy}, groupStart, errIllegalSymbol);
         }
     }
     if (sym == rparen) {
         nextSymbol();
-        testSymbols(SymbolSet{semicolon, colon}, followSet, 6);
+        testSymbols(SymbolSet{semicolon, colon}, followSet, errIllegalSymbol);
     } else {
-        reportError(4);
+        reportError(errRparenExpected);
     }
 }
 
@@ -122,19 +111,19 @@ void parseProcedureDeclaration(const SymbolSet& followSet, int level) {
     nextSymbol();
     const char* name = idName;
     if (sym != ident) {
-        reportError(2);
+        reportError(errIdentExpected);
         name = "";
     }
     int e = enterId(name, isFunction ? ik_function : ik_procedure, level);
     if (e != 0) idtbl[e].storage = st_direct;
-    // the level families of the instruction set end at level 3
-    if (level >= 3) reportError(58);
+    // the routine's block would be past the level families of the instruction set
+    if (level >= maxRoutineLevel) reportError(errRestriction);
     nextSymbol();
     int self = compileBlock(withMembers(followSet, {semicolon}), isFunction, level + 1);
-    checkSymbol(semicolon, 14);
+    checkSymbol(semicolon, errSemicolonExpected);
     emitOp(atLevel(op_ret, level + 1));   // the routine's block is one level in
     emitOp(static_cast<uint8_t>(sizeOfType(idtbl[self].type)));
-    emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - 8));
+    emitWord(static_cast<uint16_t>(btbl[display[level + 1]].paramSize - frameReserve));
 }
 
 } // namespace pgmc

@@ -73,7 +73,7 @@ void factorOfIdentifier(const SymbolSet& followSet, TypeItem& item, int level) {
         }
         break;
     default:
-        reportError(32);
+        reportError(errWrongClass);
         break;
     }
 }
@@ -94,7 +94,7 @@ void parseLiteral(TypeItem& item) {
     switch (sym) {
     case intcon:
         item.type = ty_integer;
-        if (intValue >= 0 && intValue <= 255) {
+        if (isShortConstant(intValue)) {
             emitOp(op_pshs);
             emitByte(static_cast<uint8_t>(intValue));
         } else {
@@ -128,7 +128,7 @@ void parseLiteral(TypeItem& item) {
 
 // Operands an operator does not take: error n, unless one of them is
 // already in error; the result has no type.
-void refuseOperands(TypeItem& item, bool anyNone, int n) {
+void refuseOperands(TypeItem& item, bool anyNone, ErrorNumber n) {
     if (!anyNone) reportError(n);
     item.type = ty_none;
 }
@@ -139,11 +139,11 @@ void refuseOperands(TypeItem& item, bool anyNone, int n) {
 void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
     item = TypeItem{};
     FactorNesting nesting;
-    testSymbols(factorStarters, followSet, 29);
+    testSymbols(factorStarters, followSet, errFactor);
     while (factorStarters.contains(sym)) {
         if (factorDepth > maxFactorDepth) {
             // nested deeper than the stack allows: passed over whole
-            skipConstruct(followSet, 58);
+            skipConstruct(followSet, errRestriction);
             break;
         }
         switch (sym) {
@@ -160,7 +160,7 @@ void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
         case lparen:
             nextSymbol();
             parseExpression(withMembers(followSet, {rparen}), item, level);
-            checkSymbol(rparen, 4);
+            checkSymbol(rparen, errRparenExpected);
             break;
         default:   // notsy
             nextSymbol();
@@ -168,10 +168,10 @@ void parseFactor(const SymbolSet& followSet, TypeItem& item, int level) {
             if (item.type == ty_boolean)
                 emitOp(op_not);
             else if (item.type != ty_none)
-                reportError(46);
+                reportError(errBooleanOperand);
             break;
         }
-        testSymbols(followSet, factorStarters, 6);
+        testSymbols(followSet, factorStarters, errIllegalSymbol);
     }
 }
 
@@ -210,20 +210,20 @@ void parseTerm(const SymbolSet& followSet, TypeItem& item, int level) {
             if (item.type == ty_real && y.type == ty_real)
                 emitOp(op_divf);
             else
-                refuseOperands(item, anyNone, 45);
+                refuseOperands(item, anyNone, errOperandType);
             break;
         case idiv:
         case imod:
             if (isInteger(item.type) && isInteger(y.type))
                 emitOp(op == idiv ? op_divi : op_modi);
             else
-                refuseOperands(item, anyNone, 45);
+                refuseOperands(item, anyNone, errOperandType);
             break;
         default:   // andsy
             if (item.type == ty_boolean && y.type == ty_boolean)
                 emitOp(op_and);
             else
-                refuseOperands(item, anyNone, 46);
+                refuseOperands(item, anyNone, errBooleanOperand);
             break;
         }
     }
@@ -232,7 +232,7 @@ void parseTerm(const SymbolSet& followSet, TypeItem& item, int level) {
 // The type of *, + and - on two operands, with the conversions it needs.
 uint8_t resultType(uint8_t left, uint8_t right) {
     if (!isNumeric(left) || !isNumeric(right)) {
-        reportError(45);
+        reportError(errOperandType);
         return ty_none;
     }
     if (left == right) return left;
@@ -250,7 +250,7 @@ void parseSimpleExpression(const SymbolSet& followSet, TypeItem& item, int level
         nextSymbol();
         parseTerm(s, item, level);
         if (!isNumeric(item.type))
-            reportError(45);
+            reportError(errOperandType);
         else if (sign == minus)
             emitOp(isInteger(item.type) ? op_negi : op_negf);
         s.add(orsy);
@@ -267,7 +267,7 @@ void parseSimpleExpression(const SymbolSet& followSet, TypeItem& item, int level
             if (item.type == ty_boolean && y.type == ty_boolean)
                 emitOp(op_or);
             else
-                refuseOperands(item, item.type == ty_none || y.type == ty_none, 46);
+                refuseOperands(item, item.type == ty_none || y.type == ty_none, errBooleanOperand);
         } else {
             item.type = resultType(item.type, y.type);
             if (isInteger(item.type))
@@ -338,17 +338,17 @@ void parseExpression(const SymbolSet& followSet, TypeItem& item, int level) {
             r = ty_real;
         }
         cls = l == ty_real && r == ty_real ? oc_real : oc_none;
-        if (cls == oc_none) reportError(44);
+        if (cls == oc_none) reportError(errOperandConflict);
     }
     if (cls != oc_none) {
         if (op == assignsy) {
-            reportError(cls == oc_string || cls == oc_strlit ? 44 : 60);
+            reportError(cls == oc_string || cls == oc_strlit ? errOperandConflict : errRelationExpected);
         } else {
             uint8_t code = relationOps[cls][relationIndex(op)];
             if (code != 0)
                 emitOp(code);
             else
-                reportError(44);
+                reportError(errOperandConflict);
         }
     }
     item.type = ty_boolean;

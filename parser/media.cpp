@@ -13,7 +13,7 @@ namespace {
 // The comma that follows an argument while more arguments are due.
 void argumentComma(const SymbolSet& followSet) {
     if (!followSet.contains(comma)) return;
-    checkSymbol(comma, 19);
+    checkSymbol(comma, errCommaExpected);
 }
 
 } // namespace
@@ -32,7 +32,7 @@ void parsePatternProcedure(int number, const SymbolSet& followSet, int level) {
             else
                 parseValueArgument(static_cast<uint8_t>(arg.type), s, level);
         }
-        checkSymbol(rparen, 4);
+        checkSymbol(rparen, errRparenExpected);
     }
     emitOp(op_sproc);
     emitByte(static_cast<uint8_t>(number));
@@ -45,7 +45,7 @@ void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level)
         if (expected == ty_real && isInteger(x.type))
             emitOp(op_flt);
         else if (!(isInteger(expected) && isInteger(x.type)))
-            reportError(7);
+            reportError(errParameterList);
     }
     argumentComma(followSet);
 }
@@ -53,7 +53,7 @@ void parseValueArgument(uint8_t expected, const SymbolSet& followSet, int level)
 void parseVariableArgument(int expected, const SymbolSet& followSet, int level) {
     TypeItem item;
     if (parseVariableAddress(followSet, item, level) && expected != -1 && item.type != expected)
-        reportError(32);
+        reportError(errWrongClass);
     argumentComma(followSet);
 }
 

@@ -1,6 +1,7 @@
 // The parse routines of the recursive descent, shared by the parser files.
 #pragma once
 
+#include "lexer/scanner.h"
 #include "lexer/symsets.h"
 #include "symtab/tables.h"
 #include "symtab/types.h"
@@ -80,6 +81,45 @@ void parseParameterList(const SymbolSet& followSet, int level);
 void parseProcedureDeclaration(const SymbolSet& followSet, int level);
 // identifier {, identifier}: the variables, parameters or fields of one group
 void parseNameGroup(int level);
+
+// identifier {, identifier} : type, the group of a VAR (or EXTERN) section
+// or of a record's fields: the names entered at `level`, each given the
+// type, and then, in the order of entry, placed by place(entry, size) (its
+// storage and address; `size` is the type's, which the placing may cut).
+template <class Place>
+void parseTypedGroup(const SymbolSet& typeFollow, int level, Place place) {
+    int first = idTop;
+    parseNameGroup(level);
+    checkSymbol(colon, errColonExpected);
+    int last = idTop;
+    uint8_t type;
+    uint16_t typeRef, size;
+    parseType(typeFollow, type, typeRef, size, level);
+    for (int i = first + 1; i <= last; ++i) {
+        IdEntry& e = idtbl[i];
+        e.type = type;
+        e.typeRef = typeRef;
+        place(e, size);
+    }
+}
+
+// The definitions of a CONST or TYPE section, from its keyword on:
+// identifier = ... ; {identifier = ... ;}, each name entered as `kind` and
+// then defined by define(entry, follow), where entry is 0 for a name
+// declared twice.
+template <class Define>
+void parseDefinitions(const SymbolSet& followSet, uint8_t kind, int level, Define define) {
+    nextSymbol();
+    testSymbols(SymbolSet{ident}, declStarters, errIdentExpected);
+    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
+    while (sym == ident) {
+        int e = enterId(idName, kind, level);
+        nextSymbol();
+        checkSymbol(eql, errEqualExpected);
+        define(e, s);
+        testSemicolon(followSet);
+    }
+}
 
 // variables.cpp
 bool isSelectorStart(Symbol s);

@@ -21,7 +21,7 @@ struct CaseTable {
 };
 
 void checkCondition(const TypeItem& x) {
-    if (x.type != ty_boolean && x.type != ty_none) reportError(46);
+    if (x.type != ty_boolean && x.type != ty_none) reportError(errBooleanOperand);
 }
 
 bool isOrdinalSelector(uint8_t t) {
@@ -34,7 +34,7 @@ void parseCaseLabel(const TypeItem& selector, CaseTable& table, const SymbolSet&
     ConstantValue c;
     parseConstant(withMembers(followSet, {comma, colon}), c, level);
     if (c.type != selector.type) {
-        reportError(53);
+        reportError(errLabelType);
         return;
     }
     if (table.labelCount == maxCaseLabels) fatalTableFull(tb_caselabels);
@@ -42,7 +42,7 @@ void parseCaseLabel(const TypeItem& selector, CaseTable& table, const SymbolSet&
     table.labels[table.labelCount++] = CaseLabel{value, codePos};
     int first = 0;
     while (table.labels[first].value != value) ++first;
-    if (first != table.labelCount - 1) reportError(30);   // the duplicate stays
+    if (first != table.labelCount - 1) reportError(errDeclaredTwice);   // the duplicate stays
 }
 
 // case element = label {, label} : statement
@@ -54,7 +54,7 @@ void parseCaseElement(const TypeItem& selector, CaseTable& table, const SymbolSe
         nextSymbol();
         parseCaseLabel(selector, table, followSet, level);
     }
-    checkSymbol(colon, 5);
+    checkSymbol(colon, errColonExpected);
     parseStatement(withMembers(followSet, {semicolon, endsy}), level);
     emitOp(op_endcase);
 }
@@ -78,7 +78,7 @@ void parseStatement(const SymbolSet& followSet, int level) {
         // follower that cannot begin another statement
         SymbolSet s = followSet;
         for (Symbol t : {beginsy, ifsy, casesy, repeatsy, whilesy, forsy}) s.remove(t);
-        skipConstruct(s, 58);
+        skipConstruct(s, errRestriction);
         return;
     }
     switch (sym) {
@@ -102,10 +102,10 @@ void parseStatement(const SymbolSet& followSet, int level) {
             if (id.typeRef == display[level])
                 parseAssignment(true, e, followSet, level);
             else
-                reportError(32);
+                reportError(errWrongClass);
             break;
         default:
-            reportError(32);
+            reportError(errWrongClass);
             break;
         }
         break;
@@ -118,14 +118,14 @@ void parseStatement(const SymbolSet& followSet, int level) {
     case forsy: parseFor(followSet, level); break;
     default: break;   // the empty statement
     }
-    testSymbols(followSet, SymbolSet{}, 14);
+    testSymbols(followSet, SymbolSet{}, errSemicolonExpected);
 }
 
 // a statement keyword where ";" was due is taken as if the ";" were there
 void parseStatementSequence(const SymbolSet& s, int level) {
     parseStatement(s, level);
     while (sym == semicolon || statementStarters.contains(sym)) {
-        checkSymbol(semicolon, 14);
+        checkSymbol(semicolon, errSemicolonExpected);
         parseStatement(s, level);
     }
 }
@@ -145,7 +145,7 @@ void parseAssignment(bool functionResult, int entry, const SymbolSet& followSet,
         emitVariableAddress(entry);
     }
     if (isSelectorStart(sym)) parseSelector(withMembers(followSet, {assignsy, eql}), v, level);
-    checkSymbol(assignsy, 22);
+    checkSymbol(assignsy, errBecomesExpected);
     TypeItem x;
     parseExpression(followSet, x, level);
     if (v.type == ty_real && isInteger(x.type)) {
@@ -160,14 +160,14 @@ void parseAssignment(bool functionResult, int entry, const SymbolSet& followSet,
         if (simpleTypes.contains(v.type)) {
             storeValue(v.type);
         } else if (v.typeRef != x.typeRef) {
-            reportError(44);
+            reportError(errOperandConflict);
         } else if (v.type == ty_array) {
             emitOpWord(op_copy, arrayTable[v.typeRef].totalSize);
         } else if (v.type == ty_record) {
             emitOpWord(op_copy, btbl[v.typeRef].varSize);
         }
     } else if (v.type != ty_none && x.type != ty_none) {
-        reportError(44);
+        reportError(errOperandConflict);
     }
 }
 
@@ -176,7 +176,7 @@ void parseCompound(const SymbolSet& followSet, int level) {
     SymbolSet s = withMembers(followSet, {semicolon, endsy});
     nextSymbol();
     parseStatementSequence(s, level);
-    checkSymbol(endsy, 13);
+    checkSymbol(endsy, errEndExpected);
 }
 
 // IF expression THEN statement [ELSE statement]
@@ -189,7 +189,7 @@ void parseIf(const SymbolSet& followSet, int level) {
     if (sym == thensy) {
         nextSymbol();
     } else {
-        reportError(23);
+        reportError(errThenExpected);
         if (sym == dosy) nextSymbol();
     }
     parseStatement(withMembers(followSet, {elsesy}), level);
@@ -210,9 +210,9 @@ void parseCase(const SymbolSet& followSet, int level) {
     CaseTable table;
     TypeItem selector;
     parseExpression(withMembers(followSet, {ofsy, comma, colon}), selector, level);
-    if (!isOrdinalSelector(selector.type)) reportError(51);
+    if (!isOrdinalSelector(selector.type)) reportError(errExpressionType);
     uint16_t tableAddress = emitJump(selector.type == ty_integer ? op_casei : op_caseb);
-    checkSymbol(ofsy, 8);
+    checkSymbol(ofsy, errOfExpected);
     parseCaseElement(selector, table, followSet, level);
     while (sym == semicolon) {
         nextSymbol();
@@ -224,7 +224,7 @@ void parseCase(const SymbolSet& followSet, int level) {
         emitWord(table.labels[i].value);
         emitWord(table.labels[i].address);
     }
-    checkSymbol(endsy, 13);
+    checkSymbol(endsy, errEndExpected);
 }
 
 // REPEAT statement {; statement} UNTIL expression
@@ -239,7 +239,7 @@ void parseRepeat(const SymbolSet& followSet, int level) {
         checkCondition(x);
         emitOpWord(op_jpf, top);
     } else {
-        reportError(24);
+        reportError(errUntilExpected);
     }
 }
 
@@ -251,7 +251,7 @@ void parseWhile(const SymbolSet& followSet, int level) {
     parseExpression(withMembers(followSet, {dosy}), x, level);
     checkCondition(x);
     uint16_t exit = emitJump(op_jpf);
-    checkSymbol(dosy, 25);
+    checkSymbol(dosy, errDoExpected);
     parseStatement(followSet, level);
     emitOpWord(op_jmp, top);
     patchWord(exit, codePos);
@@ -272,13 +272,13 @@ void parseFor(const SymbolSet& followSet, int level) {
                 controlRef = idtbl[e].typeRef;
                 emitVariableAddress(e);
                 ordinalControl = isOrdinalSelector(controlType) && controlType != ty_none;
-                if (!isOrdinalSelector(controlType)) reportError(50);
+                if (!isOrdinalSelector(controlType)) reportError(errLoopControl);
             } else {
-                reportError(54);
+                reportError(errVariableArgument);
             }
         }
     } else {
-        skipSymbols(withMembers(followSet, {assignsy, tosy, downtosy, dosy}), 2);
+        skipSymbols(withMembers(followSet, {assignsy, tosy, downtosy, dosy}), errIdentExpected);
     }
     // A bound is refused when it differs from the control variable in type
     // and typeRef; as every simple type has typeRef 0, a bound of no ordinal
@@ -288,7 +288,7 @@ void parseFor(const SymbolSet& followSet, int level) {
     auto checkBound = [&](const TypeItem& x) {
         bool ordinalBound = isOrdinalSelector(x.type) || x.type == ty_long;
         if ((x.type != controlType && x.typeRef != controlRef) || (ordinalControl && !ordinalBound))
-            reportError(52);
+            reportError(errTypeConflict);
     };
     if (sym == assignsy) {
         nextSymbol();
@@ -296,7 +296,7 @@ void parseFor(const SymbolSet& followSet, int level) {
         parseExpression(withMembers(followSet, {tosy, downtosy, dosy}), start, level);
         checkBound(start);
     } else {
-        skipSymbols(SymbolSet{tosy, downtosy, dosy}, 22);
+        skipSymbols(SymbolSet{tosy, downtosy, dosy}, errBecomesExpected);
     }
     uint8_t direction = op_forup;
     if (sym == tosy || sym == downtosy) {
@@ -306,10 +306,10 @@ void parseFor(const SymbolSet& followSet, int level) {
         parseExpression(withMembers(followSet, {dosy}), end, level);
         checkBound(end);
     } else {
-        skipSymbols(withMembers(followSet, {dosy}), 26);
+        skipSymbols(withMembers(followSet, {dosy}), errToExpected);
     }
     uint16_t exit = emitJump(direction);
-    checkSymbol(dosy, 25);
+    checkSymbol(dosy, errDoExpected);
     uint16_t body = codePos;
     parseStatement(followSet, level);
     emitOpWord(forLoopEnd(direction), body);

@@ -8,8 +8,6 @@ namespace pgmc {
 
 namespace {
 
-const int procRead = 1, procWrite = 2, procReadln = 3, procWriteln = 4;
-
 // ( [file ,]: transfers use a FILE variable named first, else the console
 void parseFileHead(int level) {
     nextSymbol();
@@ -47,12 +45,12 @@ void parseRead(const SymbolSet& followSet, int level) {
                 emitOp(op_rd);
                 emitByte(item.type);
             } else {
-                reportError(41);
+                reportError(errStandardArgument);
             }
         }
-        testSymbols(SymbolSet{comma, rparen}, followSet, 6);
+        testSymbols(SymbolSet{comma, rparen}, followSet, errIllegalSymbol);
     } while (sym == comma);
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
 }
 
 // WRITE [( [file ,] value [: width [: decimals]] {, ...} )]
@@ -63,19 +61,19 @@ void parseWrite(const SymbolSet& followSet, int level) {
         SymbolSet s = withMembers(followSet, {comma, colon, rparen});
         TypeItem x;
         parseExpression(s, x, level);
-        if (!isWritable(x.type)) reportError(41);
+        if (!isWritable(x.type)) reportError(errStandardArgument);
         if (sym == colon) {
             nextSymbol();
             TypeItem width;
             parseExpression(s, width, level);
-            if (width.type != ty_integer) reportError(19);
+            if (width.type != ty_integer) reportError(errCommaExpected);
             if (sym == colon) {
-                if (x.type != ty_real) reportError(4);
+                if (x.type != ty_real) reportError(errRparenExpected);
                 nextSymbol();
                 s.remove(colon);
                 TypeItem decimals;
                 parseExpression(s, decimals, level);
-                if (decimals.type != ty_integer) reportError(19);
+                if (decimals.type != ty_integer) reportError(errCommaExpected);
                 emitOp(op_wrwp);
             } else {
                 emitOp(op_wrw);
@@ -85,22 +83,24 @@ void parseWrite(const SymbolSet& followSet, int level) {
         }
         emitByte(x.type);
     } while (sym == comma);
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
 }
 
 } // namespace
 
 void parseStandardProcedure(int number, const SymbolSet& followSet, int level) {
-    switch (number) {
-    case procRead:
-    case procReadln:
+    const StandardRoutine* p = standardProcedure(number);
+    RoutineClass c = p ? p->routineClass : rc_pattern;
+    switch (c) {
+    case rc_read:
+    case rc_readln:
         if (sym == lparen) parseRead(followSet, level);
-        if (number == procReadln) emitOp(op_rdln);
+        if (c == rc_readln) emitOp(op_rdln);
         break;
-    case procWrite:
-    case procWriteln:
+    case rc_write:
+    case rc_writeln:
         if (sym == lparen) parseWrite(followSet, level);
-        if (number == procWriteln) emitOp(op_wrln);
+        if (c == rc_writeln) emitOp(op_wrln);
         break;
     default:
         parsePatternProcedure(number, followSet, level);

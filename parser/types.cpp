@@ -22,10 +22,10 @@ void parseEnumeration(uint16_t& typeRef, int level) {
             ++n;
             nextSymbol();
         } else {
-            reportError(2);
+            reportError(errIdentExpected);
         }
     } while (sym == comma);
-    checkSymbol(rparen, 4);
+    checkSymbol(rparen, errRparenExpected);
     for (int i = first + 1; i <= idTop; ++i) idtbl[i].typeRef = static_cast<uint16_t>(idTop);
     typeRef = static_cast<uint16_t>(idTop);
 }
@@ -46,34 +46,25 @@ void parseRecord(const SymbolSet& followSet, uint16_t& typeRef, uint16_t& size, 
     SymbolSet fieldFollow = withMembers(followSet, {semicolon, endsy, comma, ident});
     while (sym != endsy) {
         if (sym == ident) {
-            int first = idTop;
-            parseNameGroup(fieldLevel);
-            checkSymbol(colon, 5);
-            int last = idTop;
-            uint8_t ft;
-            uint16_t fr, fs;
-            parseType(fieldFollow, ft, fr, fs, fieldLevel);
-            for (int i = first + 1; i <= last; ++i) {
-                idtbl[i].type = ft;
-                idtbl[i].typeRef = fr;
-                idtbl[i].storage = st_direct;
-                idtbl[i].address = offset;
-                offset = static_cast<uint16_t>(offset + fs);
-                end.grow(fs);
-            }
+            parseTypedGroup(fieldFollow, fieldLevel, [&offset, &end](IdEntry& f, uint16_t& fieldSize) {
+                f.storage = st_direct;
+                f.address = offset;
+                offset = static_cast<uint16_t>(offset + fieldSize);
+                end.grow(fieldSize);
+            });
         }
         if (sym != endsy) {
             if (sym == semicolon) {
                 nextSymbol();
             } else {
-                reportError(14);
+                reportError(errSemicolonExpected);
                 if (sym == comma) nextSymbol();
             }
-            testSymbols(SymbolSet{ident, endsy, semicolon}, followSet, 6);
+            testSymbols(SymbolSet{ident, endsy, semicolon}, followSet, errIllegalSymbol);
         }
         // a field list that stops elsewhere ends here, unclosed
         if (sym != ident && sym != semicolon && sym != endsy) {
-            reportError(13);
+            reportError(errEndExpected);
             closed = false;
             break;
         }
@@ -93,7 +84,7 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
     type = ty_none;
     typeRef = 0;
     size = 0;
-    testSymbols(typeStarters, followSet, 10);
+    testSymbols(typeStarters, followSet, errType);
     if (!typeStarters.contains(sym)) return;
     switch (sym) {
     case ident: {
@@ -103,9 +94,9 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
                 type = idtbl[e].type;
                 typeRef = idtbl[e].typeRef;
                 size = idtbl[e].address;
-                if (type == ty_none) reportError(10);   // its own definition failed or is open
+                if (type == ty_none) reportError(errType);   // its own definition failed or is open
             } else {
-                reportError(10);
+                reportError(errType);
             }
         }
         nextSymbol();
@@ -115,7 +106,7 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
     case stringsy:
         type = sym == arraysy ? ty_array : ty_string;
         nextSymbol();
-        checkSymbol(lbrack, 11);
+        checkSymbol(lbrack, errLbrackExpected);
         parseArrayOrStringType(typeRef, size, followSet, type, level);
         break;
     case lparen:
@@ -128,13 +119,13 @@ void parseType(const SymbolSet& followSet, uint8_t& type, uint16_t& typeRef, uin
         parseRecord(followSet, typeRef, size, level);
         break;
     }
-    testSymbols(followSet, SymbolSet{}, 6);
+    testSymbols(followSet, SymbolSet{}, errIllegalSymbol);
 }
 
 void limitExternString(uint8_t type, uint16_t& size) {
     if (type == ty_string && static_cast<int16_t>(size) > 64 && externMode) {   // sizes are signed
         size = 64;
-        reportError(61);
+        reportError(errExternString);
     }
 }
 
@@ -154,23 +145,23 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         if (kind == ty_array) {
             parseConstant(withMembers(followSet, {colon, rbrack, ofsy}), low, level);
             if (low.type == ty_real) {
-                reportError(38);
+                reportError(errRealIndex);
                 low.type = ty_integer;
                 low.value = 0;
             }
-            checkSymbol(colon, 5);
+            checkSymbol(colon, errColonExpected);
         } else {
             low.type = ty_integer;
             low.value = 0;
         }
         parseConstant(withMembers(followSet, {rbrack, comma, ofsy}), high, level);
         if (high.type != low.type) {
-            reportError(38);
+            reportError(errRealIndex);
             high.value = low.value;
         }
         // the table keeps bounds in 16 bits: a LONG bound beyond them would wrap
         if (low.type == ty_long && high.type == ty_long && (!fitsInteger(low.value) || !fitsInteger(high.value)))
-            reportError(58);
+            reportError(errRestriction);
     }
     int16_t lowValue = static_cast<int16_t>(low.value);
     int16_t highValue = static_cast<int16_t>(high.value);
@@ -185,9 +176,9 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
         parseArrayOrStringType(er, es, followSet, kind, level);
         et = ty_array;
     } else {
-        checkSymbol(rbrack, 12);
+        checkSymbol(rbrack, errRbrackExpected);
         if (kind == ty_array) {
-            checkSymbol(ofsy, 8);
+            checkSymbol(ofsy, errOfExpected);
             parseType(followSet, et, er, es, level);
             limitExternString(et, es);
         }
@@ -201,7 +192,7 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
     // 32767 would read as the negative size of an erroneous range
     int32_t count = static_cast<int32_t>(a.high) - a.low + 1;
     int32_t total = count * static_cast<int16_t>(es);
-    if (count >= 1 && total > maxTypeSize) reportError(58);
+    if (count >= 1 && total > maxTypeSize) reportError(errRestriction);
     size = static_cast<uint16_t>(total);   // the same 16 bits as count x es unsigned
     a.totalSize = size;
     a.elType = et;
@@ -211,13 +202,7 @@ void parseArrayOrStringType(uint16_t& typeRef, uint16_t& size, const SymbolSet& 
 
 // TYPE identifier = type ; ...
 void parseTypeDeclarations(const SymbolSet& followSet, int level) {
-    nextSymbol();
-    testSymbols(SymbolSet{ident}, declStarters, 2);
-    SymbolSet s = withMembers(followSet, {semicolon, comma, ident});
-    while (sym == ident) {
-        int e = enterId(idName, ik_type, level);
-        nextSymbol();
-        checkSymbol(eql, 16);
+    parseDefinitions(followSet, ik_type, level, [level](int e, const SymbolSet& s) {
         uint8_t t;
         uint16_t r, size;
         parseType(s, t, r, size, level);
@@ -226,8 +211,7 @@ void parseTypeDeclarations(const SymbolSet& followSet, int level) {
             idtbl[e].typeRef = r;
             idtbl[e].address = size;
         }
-        testSemicolon(followSet);
-    }
+    });
 }
 
 } // namespace pgmc

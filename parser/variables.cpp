@@ -53,7 +53,7 @@ void loadVariable(int entry) {
     }
     const ValueAccess& a = accessOf(v.type);
     if (a.direct == 0) {
-        reportError(32);
+        reportError(errWrongClass);
         return;
     }
     switch (v.storage) {
@@ -79,7 +79,7 @@ void emitVariableAddress(int entry) {
 // [ index {, index} ] {[ ... ]}: moves the address to the selected element
 void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
     SymbolSet s = withMembers(followSet, {comma, rbrack});
-    if (sym != lbrack) reportError(11);   // "(" or "." is read as the bracket
+    if (sym != lbrack) reportError(errLbrackExpected);   // "(" or "." is read as the bracket
     do {
         do {
             nextSymbol();
@@ -92,7 +92,7 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
                     emitWord(static_cast<uint16_t>(a.low));
                     emitWord(a.elSize);
                 } else {
-                    reportError(48);
+                    reportError(errIndexType);
                 }
                 item.type = a.elType;
                 item.typeRef = a.elRef;
@@ -105,28 +105,28 @@ void parseSelector(const SymbolSet& followSet, TypeItem& item, int level) {
                     emitWord(0);
                     emitWord(1);
                 } else {
-                    reportError(48);
+                    reportError(errIndexType);
                 }
                 item.type = ty_char;
                 item.typeRef = 0;
             } else {
-                reportError(47);
+                reportError(errNotArray);
             }
         } while (sym == comma);
-        checkSymbol(rbrack, 12);
+        checkSymbol(rbrack, errRbrackExpected);
     } while (sym == lbrack);
-    testSymbols(followSet, SymbolSet{}, 6);
+    testSymbols(followSet, SymbolSet{}, errIllegalSymbol);
 }
 
 bool parseVariableAddress(const SymbolSet& followSet, TypeItem& item, int level) {
     if (sym != ident) {
-        reportError(2);
+        reportError(errIdentExpected);
         return false;
     }
     int e = lookupId(idName, level);
     nextSymbol();
     if (e == 0) return false;
-    if (idtbl[e].kind != ik_variable) reportError(54);   // compiled on with the entry
+    if (idtbl[e].kind != ik_variable) reportError(errVariableArgument);   // compiled on with the entry
     item.type = idtbl[e].type;
     item.typeRef = idtbl[e].typeRef;
     emitVariableAddress(e);

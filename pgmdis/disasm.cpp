@@ -313,7 +313,8 @@ void Tracer::nameList() {
         it.kind = ItemKind::name;
         it.mnemonic = "name";
         it.operands = quoted(&c()[p], end - p);
-        if (end - p > 9) notes.push_back(address(p) + ": external name of more than 9 characters");
+        if (end - p > significantLength)
+            notes.push_back(address(p) + ": external name of more than " + number(significantLength) + " characters");
         add(std::move(it));
         p = end + 1;
     }
@@ -484,14 +485,14 @@ void Tracer::constant(uint32_t where, OperandKind kind, uint32_t at, const std::
 }
 
 // A routine that no call reaches still begins with its enter instruction
-// (level 2 or 3, at least the 8 reserved bytes in its frame) and all its
+// (above the main level, at least the reserved bytes in its frame) and all its
 // paths end in ret within bytes that nothing else claims.
 void Tracer::findUncalledRoutines() {
     for (uint32_t p = 0; p + 5 <= size; ++p) {
         if (owner[p] >= 0) continue;
         uint8_t op = c()[p];
-        if (op != op_enter + 2 && op != op_enter + 3) continue;
-        if (wordAt(c(), p + 1) < 8) continue;
+        if (op <= atLevel(op_enter, mainLevel) || op > atLevel(op_enter, maxRoutineLevel)) continue;
+        if (wordAt(c(), p + 1) < frameReserve) continue;
         // a trial only adds items, errors and routines: undone by cutting back
         std::map<uint32_t, Routine> routinesBefore = routines;
         size_t itemsBefore = items.size(), errorsBefore = errors.size();
@@ -517,10 +518,10 @@ void Tracer::checkRoutines() {
         const InstructionInfo* info = instructionInfo(c()[entry]);
         bool isEnter = info->mnemonic == std::string("enter");
         if (isEnter) r.level = info->level;
-        if (r.main && r.level != 1)
+        if (r.main && r.level != mainLevel)
             notes.push_back(address(entry) + ": the entry address holds " + items[o].mnemonic +
                             ", not enter.1");
-        if (r.called && (!isEnter || r.level == 1))
+        if (r.called && (!isEnter || r.level == mainLevel))
             notes.push_back(address(entry) + ": a call reaches " + items[o].mnemonic +
                             ", not the enter of a routine");
     }

@@ -1,12 +1,11 @@
 #include "pgmdis/tool.h"
 
 #include "pgmdis/disasm.h"
+#include "driver/compiler.h"
 
 #include <cstdio>
 
 namespace pgmc::dis {
-
-const char* const pgmdisVersion = "pgmdis 1.0.0";
 
 namespace {
 
@@ -64,7 +63,7 @@ int runPgmdis(const std::vector<std::string>& args, std::string& out, std::strin
                 out += usageText;
                 return 0;
             } else if (a == "--version") {
-                out += std::string(pgmdisVersion) + "\n";
+                out += std::string("pgmdis ") + pgmcVersionNumber + "\n";
                 return 0;
             } else if (a == "--raw") {
                 raw = true;

@@ -6,8 +6,6 @@
 
 namespace pgmc::dis {
 
-extern const char* const pgmdisVersion;
-
 // args are the command-line words after the program's own name. The listing
 // goes to `out`, messages to `err`. Returns the exit status: 0 for a listing,
 // 1 when the file cannot be read or is no well-formed object file, 2 for a

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             writeAll(1, usageText);
             return 0;
         } else if (options && a == "--version") {
-            writeAll(1, std::string("pgmfmt ") + (pgmc::pgmcVersion + 5) + "\n");
+            writeAll(1, std::string("pgmfmt ") + pgmc::pgmcVersionNumber + "\n");
             return 0;
         } else if (options && a.size() > 1 && a[0] == '-') {
             say("pgmfmt: unknown option " + a);

@@ -2,12 +2,21 @@
 
 #include "base/errors.h"
 #include "base/observer.h"
+#include "lexer/scanner.h"
 
 #include <cstring>
 
 namespace pgmc {
 
 const uint16_t typeSize[typeCodeCount] = {0, 2, 4, 1, 1, 0, 0, 0, 0, 1, 4, 4};
+
+const char* typeCodeName(uint8_t type) {
+#define PGMC_TYPE_CODE(name, number) #name,
+    static const char* const names[] = {PGMC_TYPE_CODES(PGMC_TYPE_CODE)};
+#undef PGMC_TYPE_CODE
+    static_assert(sizeof names / sizeof names[0] == typeCodeCount && ty_long == typeCodeCount - 1);
+    return type < typeCodeCount ? names[type] : nullptr;
+}
 
 IdEntry idtbl[maxIds];
 BlockEntry btbl[maxBlocks];
@@ -94,14 +103,14 @@ void resetTables() {
     memset(stringTable, 0, sizeof stringTable);
     memset(display, 0, sizeof display);
     idTop = -1;
-    blockCount = 1;
+    blockCount = mainBlock;   // the next block entered is the main block
     arrayCount = 0;
     stringCount = 0;
     entryMade = nullptr;
 }
 
 int enterArray(uint8_t indexType, int16_t low, int16_t high) {
-    if (low > high) reportError(31);
+    if (low > high) reportError(errBoundsReversed);
     if (arrayCount == maxArrays) fatalTableFull(tb_arrays);
     ArrayEntry& a = arrayTable[arrayCount];
     a.indexType = indexType;
@@ -111,7 +120,7 @@ int enterArray(uint8_t indexType, int16_t low, int16_t high) {
 }
 
 int enterString(uint8_t indexType, int16_t length) {
-    if (length < 1 || length > 255) reportError(31);
+    if (length < 1 || length > maxStringLength) reportError(errBoundsReversed);
     if (stringCount == maxStrings) fatalTableFull(tb_arrays);
     StringEntry& s = stringTable[stringCount];
     s.indexType = indexType;
@@ -133,7 +142,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     int b = display[level];
     int h = btbl[b].lastId;
     if (searchBlock(b, wanted) != 0) {
-        reportError(30);
+        reportError(errDeclaredTwice);
         return 0;
     }
     ++idTop;
@@ -161,7 +170,7 @@ int lookupId(const char* name, int level) {
             return i;
         }
     }
-    reportError(33);
+    reportError(errUndeclared);
     if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
     return 0;
 }

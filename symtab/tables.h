@@ -14,6 +14,9 @@ const int maxBlocks = 200;
 const int maxArrays = 100;
 const int maxStrings = 100;
 const int maxLevel = 7;      // display levels 0 .. 7
+// btbl's block 0 holds the standard names, the block after it the main
+// program's.
+const int mainBlock = 1;
 
 struct IdEntry {
     // At most significantLength characters, NUL-terminated and padded
@@ -108,13 +111,40 @@ void enterStandardIds();
 std::string standardFunctionName(int number);
 std::string standardProcedureName(int number);
 
-struct StandardProcedure {
+// How a call of a standard routine is compiled: a function by the class
+// of argument it takes (standardFunctionClass describes each), a procedure
+// by the syntax of its arguments.
+enum RoutineClass : uint8_t {
+    rc_numeric,     // ABS, SQR
+    rc_integer,     // ODD, CHR
+    rc_ordinal,     // ORD
+    rc_successor,   // SUCC, PRED
+    rc_real,        // ROUND, TRUNC, SIN .. SQRT
+    rc_random,      // RANDOM
+    rc_file,        // EOF
+    rc_string,      // PKIMG, UPIMG
+    functionClassCount,
+    // READ, READLN, WRITE, WRITELN: arguments of a syntax of their own
+    rc_read = functionClassCount,
+    rc_readln,
+    rc_write,
+    rc_writeln,
+    rc_pattern,     // arguments as an argument pattern says
+};
+
+// One row per standard routine, in the order of their idtbl entries.
+struct StandardRoutine {
     const char* name;
-    uint16_t number;
-    // One letter an argument (patternArgument reads them): i r c a value
-    // of type INTEGER, REAL, CHAR; I L C S A F a variable of type INTEGER,
-    // LONG, CHAR, STRING, ARRAY, FILE; * a variable of any type.
+    uint16_t number;     // the number the code calls it by (the operand of sfn, sproc)
+    uint8_t result;      // a function's result type as entered; ty_none for a procedure
+    RoutineClass routineClass;
+    // A pattern procedure's arguments, one letter each (patternArgument
+    // reads them): i r c a value of type INTEGER, REAL, CHAR; I L C S A F
+    // a variable of type INTEGER, LONG, CHAR, STRING, ARRAY, FILE; * a
+    // variable of any type. Null for the other routines.
     const char* pattern;
+
+    constexpr bool isFunction() const { return routineClass < functionClassCount; }
 };
 
 // What one letter of an argument pattern asks for.
@@ -124,20 +154,23 @@ struct PatternArgument {
 };
 PatternArgument patternArgument(char letter);
 
-// The argument classes of the standard functions, by function number.
+// The argument class of a standard function.
 struct StandardFunctionClass {
     uint8_t accepts[4];      // type codes accepted, ty_none ending the list early
     bool resultOfArgument;   // the result has the argument's type
     bool convertInteger;     // an INTEGER or LONG argument is converted to REAL
-    // The name of the variant a REAL (or CHAR or enumeration) argument
-    // selects, at the next function number; null when there is none.
+    bool keepsTypeRef;       // the result stays in the argument's enumeration
+    TypeSet variantTypes;    // argument types that select the variant
+    // The name of the variant, at the next function number; null when
+    // there is none.
     const char* variant;
 };
 const StandardFunctionClass& standardFunctionClass(int number);
-// The standard procedure with that number, or null.
-const StandardProcedure* standardProcedure(int number);
-// Its argument pattern; null for READ, WRITE, READLN, WRITELN and numbers
-// no procedure has.
+// The standard function or procedure with that number, or null.
+const StandardRoutine* standardFunction(int number);
+const StandardRoutine* standardProcedure(int number);
+// A procedure's argument pattern; null for READ, WRITE, READLN, WRITELN
+// and numbers no procedure has.
 const char* argumentPattern(int number);
 
 } // namespace pgmc

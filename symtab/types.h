@@ -6,11 +6,21 @@
 
 namespace pgmc {
 
-enum TypeCode : uint8_t {
-    ty_none = 0, ty_integer = 1, ty_real = 2, ty_boolean = 3, ty_char = 4, ty_string = 5,
-    ty_strlit = 6, ty_array = 7, ty_record = 8, ty_enum = 9, ty_file = 10, ty_long = 11
-};
-const int typeCodeCount = 12;
+// The type codes, one row each: the name the object code's listing gives
+// it and its number (the numbers are the contract: rd and wr carry them).
+#define PGMC_TYPE_CODES(X) \
+    X(none, 0) X(integer, 1) X(real, 2) X(boolean, 3) X(char, 4) X(string, 5) X(strlit, 6) \
+    X(array, 7) X(record, 8) X(enum, 9) X(file, 10) X(long, 11)
+
+#define PGMC_TYPE_CODE(name, number) ty_##name = number,
+enum TypeCode : uint8_t { PGMC_TYPE_CODES(PGMC_TYPE_CODE) };
+#undef PGMC_TYPE_CODE
+#define PGMC_TYPE_CODE(name, number) +1
+const int typeCodeCount = 0 PGMC_TYPE_CODES(PGMC_TYPE_CODE);
+#undef PGMC_TYPE_CODE
+
+// Name of a TypeCode ("integer", "char" ...), or null for other values.
+const char* typeCodeName(uint8_t type);
 
 enum IdKind : uint8_t {
     ik_constant = 0, ik_shortconst = 1, ik_variable = 2, ik_type = 3, ik_procedure = 4,

@@ -1,4 +1,5 @@
 // Batch mode: no pauses, errors as FILE:LINE:COL lines, a truthful exit status.
+#include "tests/contract.h"
 #include "tests/harness.h"
 
 #include "base/errors.h"
@@ -354,7 +355,7 @@ TEST(places, batchMode) {
         std::vector<std::string> expected;
         for (const PlacedReport& r : c.reports)
             expected.push_back(r.file + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) +
-                               ": error " + std::to_string(r.number) + ": " + errorText(r.number));
+                               ": error " + std::to_string(r.number) + ": " + test::errorMessages[r.number]);
         EXPECT_EQ(lines(con.stderrText), expected);
     }
 }

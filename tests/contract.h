@@ -1,7 +1,8 @@
-// The standard identifiers as the language defines them, written out once
-// for the tests: entries 0 to 106 of idtbl in order, with each standard
-// procedure's argument pattern. The tables, the listing's dump, the
-// disassembler's names and the procedure calls are all checked against it.
+// The standard identifiers and the error messages as the language defines
+// them, written out once for the tests. The standard identifiers: entries
+// 0 to 106 of idtbl in order, with each standard procedure's argument
+// pattern. The tables, the listing's dump, the disassembler's names and the
+// procedure calls are all checked against it.
 #pragma once
 
 #include "symtab/tables.h"
@@ -30,5 +31,10 @@ extern const StandardName standardNames[standardEntryCount];
 
 // The procedures compiled against an argument pattern: numbers 5 to 81.
 const std::vector<StandardName>& patternProcedures();
+
+// The messages of errors 1 to 61 as the users read them, written out once
+// for the tests (entry 0 is empty): the compiler's table, the dialogue and
+// the batch lines are checked against them.
+extern const char* const errorMessages[62];
 
 } // namespace pgmc::test

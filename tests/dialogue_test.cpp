@@ -1,4 +1,5 @@
 // The error dialogue on the console, byte for byte, and the ENTER/ESC pause.
+#include "tests/contract.h"
 #include "tests/harness.h"
 
 #include "base/console.h"
@@ -188,14 +189,14 @@ TEST(dialogue, reportErrorFormat) {
     lineNo = 12;
     linePos = 10;
     symStart = 9;
-    reportError(29);
+    reportError(errFactor);
     EXPECT_EQ(con.stdoutText, "\n   12 : X := Y + ;\n"
                               "*******          ^Error in factor (bad expression)\n" + prompt);
     EXPECT_EQ(errPos, 10);
 
     // nothing read since: no caret; an unknown number has a message of its own
     con.stdoutText.clear();
-    reportError(99);
+    reportError(ErrorNumber{99});
     EXPECT_EQ(con.stdoutText, "\n\tUnknown error 99\n" + prompt);
     EXPECT_EQ(errPos, 10);
 
@@ -203,90 +204,30 @@ TEST(dialogue, reportErrorFormat) {
     con.stdoutText.clear();
     linePos = 11;
     symStart = 10;
-    reportError(0);
+    reportError(ErrorNumber{0});
     EXPECT_EQ(con.stdoutText, "\n\t" + blanks(10) + "^Unknown error 0\n" + prompt);
     EXPECT_EQ(errPos, 11);
     EXPECT_EQ(con.keyReads, 3);
     closeCompiler();
 }
 
+// Every message as the users read it, and a number without one.
 TEST(dialogue, everyMessage) {
-    const char* const expected[] = {
-        "Error in simple type",
-        "Identifier expected",
-        "PROGRAM expected",
-        ") expected",
-        ": expected",
-        "Illegal symbol (may be missing ; in previous line)",
-        "Error in parameter list",
-        "OF expected",
-        "( expected",
-        "Error in type",
-        "[ expected",
-        "] expected",
-        "END expected",
-        "; expected",
-        "Integer expected",
-        "= expected",
-        "BEGIN expected",
-        "Error in declaration part",
-        ", expected",
-        ". expected",
-        "Error in constant",
-        ":= expected",
-        "THEN expected",
-        "UNTIL expected",
-        "DO expected",
-        "TO or DOWNTO expected",
-        "IF expected",
-        "FILE expected",
-        "Error in factor (bad expression)",
-        "Identifier declared twice",
-        "Low bound exceeds high bound",
-        "Identifier is not of appropriate class",
-        "Undeclared identifier",
-        "Sign not allowed",
-        "Number expected",
-        "Incompatible subrange types",
-        "Type must not be real",
-        "Index type must not be real",
-        "Base type must be scalar or subrange",
-        "Function result must be scalar or subrange",
-        "Error in type of standard procedure parameter",
-        "Number of parameters does not agree with declaration",
-        "Illegal parameter substitution",
-        "Type conflict of operands",
-        "Illegal operand type",
-        "Type of operand must be Boolean",
-        "Type of variable is not array",
-        "Index type is not compatible with declaration",
-        "Type of variable is not record",
-        "Illegal type of loop control",
-        "Illegal type of expression",
-        "Type conflict",
-        "Label type incompatible with selecting expression",
-        "Actual parameter must be a variable",
-        "String constant must not exceed source line",
-        "Integer constant exceeds range [-32767..32767]",
-        "Unexpected end of input",
-        "Implementation restriction",
-        "Include file not found",
-        "Relational operator expected",
-        "External strings should have a length less than 64",
-    };
     MemFiles fs;
     ScriptConsole con(std::string(70, '\r'));
     bindPlatform(&con, &fs);
     initCompiler();
     for (int n = 1; n <= 61; ++n) {
         con.stdoutText.clear();
-        reportError(n);
+        EXPECT_EQ(errorRules[n].number, n);
+        reportError(static_cast<ErrorNumber>(n));
         // no line read and no caret, so each report is the first of its line
-        EXPECT_EQ(con.stdoutText, "\n    0 : ******* " + std::string(expected[n - 1]) + "\n" + prompt)
+        EXPECT_EQ(con.stdoutText, "\n    0 : ******* " + std::string(test::errorMessages[n]) + "\n" + prompt)
             << n;
     }
+    EXPECT_EQ(maxErrorNumber, 61);
     con.stdoutText.clear();
-    reportError(62);
+    reportError(ErrorNumber{62});
     EXPECT_EQ(con.stdoutText, "\n    0 : ******* Unknown error 62\n" + prompt);
     closeCompiler();
 }

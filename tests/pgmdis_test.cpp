@@ -1151,7 +1151,7 @@ TEST(pgmdisTool, options) {
     EXPECT_EQ(tool({"-h"}).out, r.out);
     r = tool({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "pgmdis 1.0.0\n");
+    EXPECT_EQ(r.out, "pgmdis " PGMC_PROJECT_VERSION "\n");
     r = tool({});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("pgmdis: no object file given\n", 0), 0u);
@@ -1250,6 +1250,6 @@ TEST(pgmdisTool, theBinary) {
     EXPECT_NE(r.err.find("0x0003: jmp target 0x0009 lies outside the file"), std::string::npos) << r.err;
     r = run("--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "pgmdis 1.0.0\n");
+    EXPECT_EQ(r.out, "pgmdis " PGMC_PROJECT_VERSION "\n");
     EXPECT_EQ(run("--nope").status, 2);
 }

@@ -622,28 +622,28 @@ const std::string pausePrompt = "Press ENTER to continue, ESC to quit";
 
 TEST(recovery, skipSymbols) {
     // the symbol is in the set already: reported, nothing skipped
-    Recovered r = recover("A B ;\n", [] { skipSymbols(SymbolSet{ident}, 14); });
+    Recovered r = recover("A B ;\n", [] { skipSymbols(SymbolSet{ident}, errSemicolonExpected); });
     EXPECT_EQ(r.sym, ident);
     EXPECT_EQ(r.out, "\n     1  .\n    1 : A B ;\n******* ^; expected\n" + pausePrompt);
 
     // skipped on the line: the passed characters are marked with dashes
-    r = recover("A B C ; D\n", [] { skipSymbols(SymbolSet{semicolon}, 14); });
+    r = recover("A B C ; D\n", [] { skipSymbols(SymbolSet{semicolon}, errSemicolonExpected); });
     EXPECT_EQ(r.sym, semicolon);
     EXPECT_EQ(r.out, "\n     1  .\n    1 : A B C ; D\n******* ^; expected\n" + pausePrompt + "------");
 
     // the end of input ends every skip
-    r = recover("A B C\n", [] { skipSymbols(SymbolSet{semicolon}, 14); });
+    r = recover("A B C\n", [] { skipSymbols(SymbolSet{semicolon}, errSemicolonExpected); });
     EXPECT_EQ(r.sym, invalid);
     EXPECT_EQ(r.curChar, '\0');
     EXPECT_EQ(r.out, "\n     1  .\n    1 : A B C\n******* ^; expected\n" + pausePrompt + "----\n.");
 }
 
 TEST(recovery, testSymbols) {
-    Recovered r = recover("A ;\n", [] { testSymbols(SymbolSet{ident}, SymbolSet{}, 6); });
+    Recovered r = recover("A ;\n", [] { testSymbols(SymbolSet{ident}, SymbolSet{}, errIllegalSymbol); });
     EXPECT_EQ(r.sym, ident);
     EXPECT_EQ(r.out, "\n     1  .");   // nothing reported
     // the skip stops at a member of either set
-    r = recover("A B ] C ;\n", [] { testSymbols(SymbolSet{semicolon}, SymbolSet{rbrack}, 6); });
+    r = recover("A B ] C ;\n", [] { testSymbols(SymbolSet{semicolon}, SymbolSet{rbrack}, errIllegalSymbol); });
     EXPECT_EQ(r.sym, rbrack);
     EXPECT_EQ(r.errors, (std::vector<int>{6}));
 }
@@ -652,12 +652,12 @@ TEST(recovery, testSymbols) {
 // inside them does not end the skip; a closer before any opener closes
 // nothing.
 TEST(recovery, skipConstruct) {
-    Recovered r = recover("A ) ( , ) ; X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
+    Recovered r = recover("A ) ( , ) ; X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, errRestriction); });
     EXPECT_EQ(r.sym, semicolon);
     // the passed characters marked with dashes, as by skipSymbols
     EXPECT_EQ(r.out, "\n     1  .\n    1 : A ) ( , ) ; X\n******* ^Implementation restriction\n" +
                          pausePrompt + "----------");
-    r = recover("BEGIN A ; END , X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, 58); });
+    r = recover("BEGIN A ; END , X\n", [] { skipConstruct(SymbolSet{comma, semicolon}, errRestriction); });
     EXPECT_EQ(r.sym, comma);
 }
 

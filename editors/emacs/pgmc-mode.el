@@ -29,9 +29,17 @@
 ;; pgmc looks for its include files.  In an include file that is the
 ;; program of `pgmc-program' (a file or directory local variable; a report
 ;; that leads to an include file sets it there, and the mode), else the
-;; program compiled last.  pgmc counts a tab as one column, and so do the
-;; compilation buffers of pgmc's runs (`compilation-error-screen-columns'
-;; nil there).
+;; program in its directory that names it in an include directive, else
+;; the program compiled last.  pgmc counts a tab as one column, and so do
+;; the compilation buffers of pgmc's runs (`compilation-error-screen-columns'
+;; nil there); it counts the bytes of a line, and the mode turns its column
+;; into the character column of the line as Emacs reads it.  Every line of
+;; the batch mode is a report `next-error' goes to, the fatal stops too.
+;;
+;; A *.inc file is put in this mode only when it belongs to a program: a
+;; program in its directory names it in an include directive, or a
+;; `pgmc-program' in its -*- line or a .dir-locals.el says so.  Other
+;; *.inc files get the mode Emacs chooses for them.
 
 ;;; Code:
 
@@ -236,6 +244,8 @@ The compilations of pgmc are known by them.")
                     ((and buffer-file-name
                           (string-match-p "\\.[sS][rR][cC]\\'" buffer-file-name))
                      buffer-file-name)
+                    ((and buffer-file-name (file-exists-p buffer-file-name)
+                          (pgmc-including-program buffer-file-name)))
                     (t pgmc--last-program))))
     (when name
       (if (string-match-p "\\.[sS][rR][cC]\\'" name) (file-name-sans-extension name) name))))
@@ -260,16 +270,69 @@ file is found."
 
 (defun pgmc--compilation-start (_process)
   "Read pgmc's reports in the compilation buffer of a pgmc run.
-Its two forms of report alone (each once), and a tab is one column."
+Its reports alone, and a tab is one column."
   (when (assoc (car compilation-arguments) pgmc--commands)
     (setq pgmc--compiled (cdr (assoc (car compilation-arguments) pgmc--commands)))
-    (setq-local compilation-error-regexp-alist '(pgmc pgmc-file))
+    (setq-local compilation-error-regexp-alist '(pgmc))
     (setq-local compilation-error-screen-columns nil)))
 
+(defun pgmc--report-file ()
+  "The file of the report matched at hand, as a full file name.
+Relative to the directory the compilation was in at the report."
+  (let ((file (match-string-no-properties 1))
+        (dir (or (and (fboundp 'compilation--previous-directory)
+                      (let ((pos (compilation--previous-directory (match-beginning 0))))
+                        (when pos
+                          (car (or (get-text-property (max (point-min) (1- pos)) 'compilation-directory)
+                                   (get-text-property pos 'compilation-directory))))))
+                 (and pgmc--compiled (file-name-directory pgmc--compiled))
+                 default-directory)))
+    (expand-file-name file dir)))
+
+(defun pgmc--character-column ()
+  "The column of the report matched at hand, counted in characters.
+pgmc counts the bytes of the line (it reads bytes), Emacs characters:
+the line of the file is read (from its buffer when it is visited) and
+the characters whose bytes come before the column are counted.  Nil
+without a column; the byte column when the file cannot be read."
+  (when (match-beginning 3)
+    (let ((bytes (1- (string-to-number (match-string-no-properties 3))))
+          (line (string-to-number (match-string-no-properties 2)))
+          (file (save-match-data (pgmc--report-file))))
+      (save-match-data
+        (or (ignore-errors (pgmc--bytes-to-characters file line bytes))
+            (1+ bytes))))))
+
+(defun pgmc--bytes-to-characters (file line bytes)
+  "The 1-based character column of BYTES bytes into LINE of FILE."
+  (let ((buffer (find-buffer-visiting file)))
+    (with-temp-buffer
+      (let ((coding
+             (if buffer
+                 (progn (insert-buffer-substring buffer)
+                        (buffer-local-value 'buffer-file-coding-system buffer))
+               (insert-file-contents file)
+               last-coding-system-used)))
+        (when (memq (coding-system-base coding) '(undecided nil))
+          (setq coding 'utf-8))
+        (goto-char (point-min))
+        (when (zerop (forward-line (1- line)))
+          (let ((count 0))
+            (while (and (> bytes 0) (not (eolp)))
+              (setq bytes (- bytes (length (encode-coding-string
+                                            (char-to-string (char-after)) coding t))))
+              (setq count (1+ count))
+              (forward-char))
+            (1+ count)))))))
+
+;; Every line of pgmc's batch mode: FILE:LINE:COL: error N: MESSAGE (an
+;; error), FILE:LINE:COL: error: MESSAGE (a fatal stop where reading
+;; stood), FILE:LINE: error: MESSAGE (a fatal stop about a file as a whole,
+;; a reason after it), FILE:LINE: warning: MESSAGE and FILE: warning:
+;; MESSAGE (a listing that cannot be written).
 (add-to-list 'compilation-error-regexp-alist-alist
-             '(pgmc "^\\(.+?\\):\\([0-9]+\\):\\([0-9]+\\): error [0-9]+: " 1 2 3 2))
-(add-to-list 'compilation-error-regexp-alist-alist
-             '(pgmc-file "^\\(.+?\\):\\([0-9]+\\): warning: " 1 2 nil 1))
+             '(pgmc "^\\(.+?\\)\\(?::\\([0-9]+\\)\\(?::\\([0-9]+\\)\\)?\\)?: \\(?:error\\|\\(warning\\)\\)\\(?: [0-9]+\\)?: "
+               1 2 pgmc--character-column (4 . nil)))
 (add-hook 'compilation-start-hook #'pgmc--compilation-start)
 
 (defun pgmc--visited-report ()
@@ -336,7 +399,71 @@ comments with { }; \\[pgmc-format-buffer] lays the buffer out with pgmfmt."
 (define-key pgmc-mode-map (kbd "C-c C-f") #'pgmc-format-buffer)
 
 ;;;###autoload
-(add-to-list 'auto-mode-alist '("\\.\\(?:[sS][rR][cC]\\|[iI][nN][cC]\\)\\'" . pgmc-mode))
+(add-to-list 'auto-mode-alist '("\\.[sS][rR][cC]\\'" . pgmc-mode))
+
+;;; Include files
+
+(defun pgmc--source-program-p (file)
+  "Non-nil when FILE is a program: PROGRAM is its first word.
+After comments and blank lines, in any letter case."
+  (with-temp-buffer
+    (insert-file-contents file nil 0 200000)
+    (goto-char (point-min))
+    (let ((case-fold-search t))
+      (while (looking-at "[ \t\r\n]*{[^}]*}") (goto-char (match-end 0)))
+      (looking-at "[ \t\r\n]*program\\_>"))))
+
+(defun pgmc-including-program (file)
+  "The program in FILE's directory that names FILE in an include directive.
+The directive {$I NAME}, the blanks of NAME dropped as the compiler drops
+them.  Its .src file, or nil; of the directory's .src files (at most
+200) the first 200000 characters are read."
+  (let* ((file (expand-file-name file))
+         (dir (file-name-directory file))
+         (sources (seq-take (directory-files dir t "\\.[sS][rR][cC]\\'" t) 200)))
+    (seq-find
+     (lambda (source)
+       (and (file-regular-p source) (file-readable-p source)
+            (with-temp-buffer
+              (insert-file-contents source nil 0 200000)
+              (goto-char (point-min))
+              (let ((case-fold-search nil) found)
+                (while (and (not found) (re-search-forward "{\\$I\\([^}]*\\)}" nil t))
+                  (let ((name (replace-regexp-in-string " " "" (match-string 1))))
+                    (setq found (and (not (equal name ""))
+                                     (equal (expand-file-name name dir) file)))))
+                found))
+            (pgmc--source-program-p source)))
+     sources)))
+
+(defun pgmc--said-program-p ()
+  "Non-nil when the user said which program the buffer's file belongs to.
+A `pgmc-program' in the file's -*- line or in a .dir-locals.el of its
+directories."
+  (or (assq 'pgmc-program (ignore-errors (hack-local-variables-prop-line)))
+      (ignore-errors
+        (let* ((found (dir-locals-find-file buffer-file-name))
+               (class (cond ((stringp found)
+                             (dir-locals-read-from-dir (file-name-directory found)))
+                            ((consp found) (nth 1 found)))))
+          (seq-some (lambda (entry) (and (listp (cdr entry)) (assq 'pgmc-program (cdr entry))))
+                    (and class (dir-locals-get-class-variables class)))))))
+
+;;;###autoload
+(defun pgmc-include-file-p ()
+  "Non-nil when the buffer's *.inc file is an include file of a pgmc program.
+A program in its directory names it in an include directive, or a
+`pgmc-program' says which program it belongs to.  Other *.inc files are
+left to the modes Emacs chooses for them."
+  (and buffer-file-name
+       (string-match-p "\\.[iI][nN][cC]\\'" buffer-file-name)
+       (or (pgmc--said-program-p)
+           (and (file-exists-p buffer-file-name)
+                (pgmc-including-program buffer-file-name)))
+       t))
+
+;;;###autoload
+(add-to-list 'magic-mode-alist '(pgmc-include-file-p . pgmc-mode))
 
 (defun pgmc--lsp-contact (&optional _interactive)
   "The command line of the language server, for eglot."

@@ -16,8 +16,9 @@ mkdir -p "$stage"
 exec 9>"$stage/.lock"
 flock 9
 
-mkdir -p "$stage/src" "$stage/syntaxes"
+mkdir -p "$stage/src" "$stage/syntaxes" "$stage/snippets"
 for f in package.json package-lock.json language-configuration.json .vscodeignore README.md LICENSE \
+         snippets/pgmc.json \
          src/extension.js; do
   cmp -s "$ext/$f" "$stage/$f" || cp "$ext/$f" "$stage/$f"
 done

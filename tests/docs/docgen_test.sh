@@ -48,6 +48,18 @@ grep -q '<td>x &lt; y &amp; &quot;z&quot;</td>' "$work/f.html" || fail "HTML not
 grep -q '<h3 id="seven">7: A &quot;quoted&quot; message</h3>' "$work/f.html" || fail "explicit anchor"
 grep -q '<h3 id="other-entry">' "$work/f.html" || fail "anchor of a heading"
 grep -q '<pre><code>.PP' "$work/f.html" || fail "code block"
+# the contents, the numbered sections (not the entries), the links
+grep -q '<nav>' "$work/f.html" || fail "no table of contents"
+grep -q '<li><a href="#section-one">1 Section one</a>' "$work/f.html" || fail "the contents' section"
+grep -q '<h2 id="section-one">1 Section one</h2>' "$work/f.html" || fail "section number"
+grep -q '<h3 id="subsection">1.1 Subsection</h3>' "$work/f.html" || fail "subsection number"
+grep -q 'error <a href="errors.html#error-7">7</a> and errors <a href="errors.html#error-8">8</a> and <a href="errors.html#error-9">9</a>' "$work/f.html" ||
+  fail "error numbers not linked"
+grep -q '<a href="#seven">a link</a>' "$work/f.html" || fail "a link"
+# a wrong and a mended program: side by side in HTML, text and page
+grep -q '<table class="pair">' "$work/f.html" || fail "the pair in HTML"
+grep -q '^Wrong:     Corrected:$' "$work/f.7" || fail "the pair in the page"
+grep -q 'WRONG A    MENDED A' "$work/f.cpp" || fail "the pair in the explanation"
 
 cat >"$work/main.cpp" <<'CPP'
 #include "driver/explain.h"
@@ -55,9 +67,10 @@ cat >"$work/main.cpp" <<'CPP'
 #include <cstring>
 int main() {
     using namespace pgmc;
-    if (errorIndexCount != 2) return 1;
-    const ErrorIndexEntry& a = errorIndexEntries[0];
-    const ErrorIndexEntry& b = errorIndexEntries[1];
+    // every ### heading is an entry: the subsection's, then the two
+    if (errorIndexCount != 3) return 1;
+    const ErrorIndexEntry& a = errorIndexEntries[1];
+    const ErrorIndexEntry& b = errorIndexEntries[2];
     if (a.number != 7 || strcmp(a.title, "A \"quoted\" message") || strcmp(a.anchor, "seven")) return 2;
     if (strcmp(a.text, "error 7: A \"quoted\" message\n\nText of seven.\n")) return 3;
     if (b.number != 0 || strcmp(b.anchor, "other-entry")) return 4;

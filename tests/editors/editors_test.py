@@ -5,8 +5,8 @@ The Vim syntax file and the TextMate grammar list exactly the compiler's
 keywords and standard identifiers, taken from its sources; the grammar is
 valid JSON, has a scope for every token class of the Vim syntax file, and
 gives each token of tokens.src its class (run by a small tokenizer with the
-grammar's own rules); the VS Code extension's problem matchers read both
-forms of pgmc's batch reports, its language configuration has the brace
+grammar's own rules); the VS Code extension's problem matchers are named
+(vscode/matchers_test.js runs them), its language configuration has the brace
 comment, brackets and quotes, and the README's task names the matcher.
 
 usage: editors_test.py SOURCE_DIR
@@ -37,12 +37,14 @@ scanner = (src / "lexer/scanner.cpp").read_text()
 standard = (src / "symtab/standard.cpp").read_text()
 keywords = set(re.findall(r'\{"([A-Z][A-Z0-9]*)",', block(scanner, "keywordTable")))
 ids = re.findall(r'\{"([A-Z][A-Z0-9]*)", ik_(\w+),', block(standard, "standardIds"))
+routines = re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+, ty_\w+, rc_(\w+),', block(standard, "standardRoutines"))
+procedure_classes = {"read", "readln", "write", "writeln", "pattern"}
 classes = {
     "Keyword": keywords,
     "Type": {n for n, k in ids if k == "type"},
     "Constant": {n for n, k in ids if k == "constant"},
-    "Function": {n for n, k in ids if k == "function"},
-    "Procedure": set(re.findall(r'\{"([A-Z][A-Z0-9]*)", \d+,', block(standard, "standardProcs"))),
+    "Function": {n for n, c in routines if c not in procedure_classes},
+    "Procedure": {n for n, c in routines if c in procedure_classes},
 }
 check({"PROGRAM", "BEGIN", "END", "DIV"} <= keywords, f"keywords read: {sorted(keywords)}")
 check({"LONG", "INTEGER"} <= classes["Type"], "types read")
@@ -215,35 +217,8 @@ ext = json.loads((src / "editors/vscode/package.json").read_text())
 matchers = ext["contributes"]["problemMatchers"]
 check([m["name"] for m in matchers] == ["pgmc", "pgmc-file"], "problem matcher names")
 
-
-def problems(line):
-    found = []
-    for mt in matchers:
-        p = mt["pattern"]
-        m = re.match(p["regexp"], line)
-        if m:
-            fields = {k: m.group(v) for k, v in p.items() if isinstance(v, int)}
-            fields["kind"] = p.get("kind", "location")
-            fields["matcher"] = mt["name"]
-            found.append(fields)
-    return found
-
-
-cases = [
-    ("T.src:4:8: error 33: Undeclared identifier",
-     [{"file": "T.src", "line": "4", "column": "8", "severity": "error", "code": "33",
-       "message": "Undeclared identifier", "kind": "location", "matcher": "pgmc"}]),
-    ("sub/SHAPES.INC:120:31: error 2: Identifier expected",
-     [{"file": "sub/SHAPES.INC", "line": "120", "column": "31", "severity": "error", "code": "2",
-       "message": "Identifier expected", "kind": "location", "matcher": "pgmc"}]),
-    ("DEMO.lst:1: warning: could not open list file: Permission denied",
-     [{"file": "DEMO.lst", "line": "1", "severity": "warning",
-       "message": "could not open list file: Permission denied", "kind": "file", "matcher": "pgmc-file"}]),
-    ("Compiling DEMO.src", []),
-    ("File DEMO.src not found", []),
-]
-for line, expected in cases:
-    check(problems(line) == expected, f"{line!r}: {problems(line)}")
+# (the matchers on every form of batch line: vscode/matchers_test.js, with
+# node's regular expressions, as the editor reads them)
 
 # the VS Code extension: the grammar where its build puts it, the brace
 # comment, brackets and quotes
@@ -263,6 +238,13 @@ check({"open": "'", "close": "'", "notIn": ["string", "comment"]} in conf["autoC
       "quotes close themselves")
 settings = ext["contributes"]["configuration"]["properties"]
 check(settings["pgmc.server.path"]["default"] == "pgmc-lsp", "server path setting")
+check(settings.get("pgmc.compiler.path", {}).get("default") == "pgmc", "compiler path setting")
+# the client library reads CLIENT_ID.trace.server: declared, so that Settings shows it
+check(settings.get("pgmc.trace.server", {}).get("enum") == ["off", "messages", "verbose"],
+      "pgmc.trace.server declared")
+ext_js = (src / "editors/vscode/src/extension.js").read_text()
+check("new LanguageClient(\n    'pgmc'," in ext_js, "the client's id is pgmc, as the trace setting's name")
+check("extensions" not in ext["contributes"]["languages"][0], "no file name claims every .inc")
 check(ext["license"] == "MIT" and ext["main"] == "./dist/extension.js", "licence, main")
 
 # the README's build task takes the reports with the matcher's name alone
@@ -274,11 +256,30 @@ except json.JSONDecodeError as e:
     task = {}
     check(False, f"README.md: the task is not JSON: {e}")
 check(task.get("tasks", [{}])[0].get("problemMatcher") == "$pgmc" and
-      task["tasks"][0]["args"] == ["--batch", "${fileBasenameNoExtension}"],
+      task["tasks"][0].get("type") == "pgmc" and
+      task["tasks"][0].get("type") in [d["type"] for d in ext["contributes"]["taskDefinitions"]],
       f"README.md: the task {task}")
 check('"problemMatcher": "$pgmc"' in readme and "pgmc_vsix" in readme and
       "code --install-extension build/editors/vscode/pgmc-" + ext["version"] + ".vsix" in readme,
       "README.md: the task with $pgmc, the .vsix target and its installation")
+
+# the README's neovim and Helix recipes name the file patterns of the other
+# editors: .src, and include files in both letter cases
+m = re.search(r"pattern = \{ ([^}]*) \}", readme)
+check(m and sorted(re.findall(r"'([^']*)'", m.group(1))) == ["*.INC", "*.inc", "*.src"],
+      f"README.md: the neovim recipe's patterns {m and m.group(1)}")
+m = re.search(r"file-types = (\[[^]]*\])", readme)
+check(m and sorted(json.loads(m.group(1))) == ["INC", "inc", "src"],
+      f"README.md: the Helix recipe's file types {m and m.group(1)}")
+
+# every batch line the README shows is a row of the editors' table of forms
+batch = readme[readme.find("## Batch mode"):readme.find("## The language reference")]
+shown = re.findall(r"^    (\S+?(?::\d+)*: (?:error|warning)\b.*)$", batch, re.M)
+forms = [line.split("\t")[0] for line in (src / "tests/editors/batch_forms.txt").read_text().splitlines()
+         if line and not line.startswith("#")]
+check(len(shown) >= 8, f"README.md: the batch lines {shown}")
+for line in shown:
+    check(line in forms, f"tests/editors/batch_forms.txt lacks the README's {line!r}")
 
 for f in failures:
     print("FAIL:", f, file=sys.stderr)

@@ -86,6 +86,42 @@ the column counted as pgmc counts it (a tab is one)."
     (should (eq major-mode 'pgmc-mode))
     (should (equal (pgmc-test-reports (pgmc-test-compile)) '(("parts.txt" 1 8))))))
 
+(ert-deftest pgmc-include-files-only ()
+  ;; a *.inc file is a pgmc file when a program beside it names it, or a
+  ;; pgmc-program in its -*- line or in a .dir-locals.el says so; a PHP
+  ;; include, or one that only a file that is no program names, gets the
+  ;; mode Emacs gives it without pgmc-mode
+  (let* ((dir (expand-file-name "inc/" default-directory))
+         (web (expand-file-name "web/" dir))
+         (said (expand-file-name "said/" dir)))
+    (make-directory web t)
+    (make-directory said t)
+    (with-temp-file (expand-file-name "GAME.src" dir)
+      (insert "{ the game }\n\nPROGRAM GAME;\nBEGIN\n{$I SHAPES.INC}\n{$I part s.inc}\nEND.\n"))
+    (with-temp-file (expand-file-name "SHAPES.INC" dir) (insert "  X := 1;\n"))
+    (with-temp-file (expand-file-name "parts.inc" dir) (insert "  X := 2;\n"))
+    (with-temp-file (expand-file-name "other.inc" dir) (insert "  X := 3;\n"))
+    (with-temp-file (expand-file-name "page.inc" web) (insert "<?php echo 'page'; ?>\n"))
+    (with-temp-file (expand-file-name "notes.src" web) (insert "{$I page.inc} is no program\n"))
+    (with-temp-file (expand-file-name "line.inc" web)
+      (insert "{ -*- pgmc-program: \"../GAME.src\" -*- }\n"))
+    (with-temp-file (expand-file-name "lone.inc" said) (insert "  X := 4;\n"))
+    (with-temp-file (expand-file-name ".dir-locals.el" said)
+      (insert "((nil . ((pgmc-program . \"../GAME.src\"))))\n"))
+    (let ((others (let ((magic-mode-alist (remove '(pgmc-include-file-p . pgmc-mode) magic-mode-alist)))
+                    (with-current-buffer (find-file-noselect (expand-file-name "page.inc" web))
+                      (prog1 major-mode (kill-buffer))))))
+      (should-not (eq others 'pgmc-mode))
+      (dolist (case `(("SHAPES.INC" . pgmc-mode) ("parts.inc" . pgmc-mode) ("other.inc" . ,others)
+                      ("web/page.inc" . ,others) ("web/line.inc" . pgmc-mode) ("said/lone.inc" . pgmc-mode)))
+        (with-current-buffer (find-file-noselect (expand-file-name (car case) dir))
+          (should (equal (cons (car case) major-mode) case))
+          (kill-buffer))))
+    ;; compile in an include file that a program names compiles that program
+    (with-current-buffer (find-file-noselect (expand-file-name "parts.inc" dir))
+      (should (equal (pgmc--program) (expand-file-name "GAME" dir)))
+      (kill-buffer))))
+
 (ert-deftest pgmc-eglot-diagnostics ()
   (skip-unless (not (equal (getenv "PGMC_LSP") "")))
   (package-initialize)

@@ -31,10 +31,12 @@ let s:three = [
       \ [s:dir . 'SUB.INC', 1, 8, 'e', 33, 'Undeclared identifier'],
       \ [s:dir . 'T.src', 6, 8, 'e', 33, 'Undeclared identifier']]
 
-" an include file before any program was made has none to compile
+" an include file that no program names, made a pgmc buffer by hand, has
+" none to compile before any program was made
 call writefile(['  X := 1;'], 'LONE.inc')
 edit LONE.inc
-call assert_equal('pgmc', &filetype)
+call assert_notequal('pgmc', &filetype)
+set filetype=pgmc
 silent make!
 call assert_equal([[0, 'pgmc: no program for LONE.inc: make the program first, or set b:pgmc_program']],
       \ map(getqflist(), {_, e -> [e.valid, e.text]}))
@@ -114,20 +116,30 @@ call assert_equal([['NONE.src', 1], ['DIR.src', 1], ['FULL.src', 103], ['BIG.src
       \ map(filter(getqflist(), {_, e -> e.valid}), {_, e -> [bufname(e.bufnr), e.lnum]}))
 call assert_equal([], filter(getqflist(), {_, e -> !e.valid && e.text !~# '^Compiling '}))
 
-" another include file, by its name: the program last made; then the one
-" of g:pgmc_program, then the one of b:pgmc_program
+" an include file that no program names, a pgmc buffer by hand: the program
+" last made; another, by its name: the program beside it that names it;
+" then the one of g:pgmc_program, then the one of b:pgmc_program
 call writefile(['PROGRAM Q;', 'VAR X: INTEGER;', 'BEGIN', '{$I OTHER.INC}', 'END.'], 'Q.src')
 call writefile(['  X := V'], 'OTHER.INC')
+call writefile(['  X := V'], 'LOOSE.INC')
 call writefile(['PROGRAM R;', 'VAR X: INTEGER;', 'BEGIN', '  X := U', 'END.'], 'R.src')
+edit LOOSE.INC
+call assert_notequal('pgmc', &filetype)
+set filetype=pgmc
+silent make!
+call assert_equal(s:three, s:Errors())
 edit OTHER.INC
 call assert_equal('pgmc', &filetype)
 silent make!
-call assert_equal(s:three, s:Errors())
-let g:pgmc_program = 'Q.src'
-compiler pgmc
-silent make!
 call assert_equal([[fnamemodify('OTHER.INC', ':p'), 1, 8, 'e', 33, 'Undeclared identifier']],
       \ s:Errors())
+let g:pgmc_program = 'R.src'
+compiler pgmc
+silent make!
+call assert_equal([[fnamemodify('R.src', ':p'), 4, 8, 'e', 33, 'Undeclared identifier']],
+      \ s:Errors())
+let g:pgmc_program = 'Q.src'
+compiler pgmc
 let b:pgmc_program = fnamemodify('R.src', ':p')
 compiler pgmc
 silent make!

@@ -26,6 +26,24 @@ install=$(readme 'cmake .*sudo cmake --install build')
 uninstall=$(readme 'sudo cmake --build build --target uninstall$')
 for c in first package install uninstall; do [[ -n ${!c} ]] || fail "the README has no $c command"; done
 
+# The first command builds the commands alone: in a build with GoogleTest
+# (when this machine has it), the targets its target depends on, as
+# CMake's graph of them gives them, are no test's
+if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
+   ! grep -q 'GoogleTest not found' "$work/configure-tests.log"; then
+  target=$(grep -oE -- '--target [a-z_-]+' <<<"$first" | cut -d' ' -f2)
+  [[ -n $target ]] || fail "the first command names no target: $first"
+  echo 'set(GRAPHVIZ_CUSTOM_TARGETS TRUE)' >build-tests/CMakeGraphVizOptions.cmake
+  (cd build-tests && cmake --graphviz=graph/targets.dot . >/dev/null) || fail "cmake --graphviz"
+  [[ -f build-tests/graph/targets.dot.pgmc_tests ]] || fail "no test target in the graph"
+  graph=build-tests/graph/targets.dot.$target
+  for command in pgmc pgmdis; do
+    grep -q "label = \"$command\"" "$graph" || fail "the first command does not build $command"
+  done
+  ! grep -E 'label = "[^"]*(_tests|testsupport|GTest|gtest)' "$graph" || fail "the first command builds tests"
+  rm -rf build-tests
+fi
+
 # what the machine lacks; Release, as the package and install commands
 # configure it, so that the build is made once
 # (file and dpkg-shlibdeps, which cpack would use for the .deb's
@@ -62,5 +80,5 @@ if command -v dpkg-deb >/dev/null; then
 fi
 bash -c "${uninstall/sudo /}" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "the README's uninstall command"; }
-[[ -z $(cd "$prefix" && find . ! -type d) ]] || fail "files left after the uninstall"
+[[ ! -e $prefix ]] || fail "left after the uninstall: $(cd "$prefix" && find . | head)"
 echo "fresh clone: all checks passed"

@@ -37,12 +37,54 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 diff <(expected) <(files "$prefix") ||
   fail "installed files differ from tests/install/files.txt"
+# the installed README links to files installed beside it, and names no
+# Markdown source of a document that is installed as HTML
+doc=$prefix/share/doc/pgmc
+while read -r target; do
+  [[ $target == *://* || -e $doc/$target ]] || fail "the installed README links to $target, which is not installed"
+done < <(grep -oE '\]\([^)]+\)' "$doc/README.md" | sed 's/^](//; s/)$//; s/#.*//')
+[[ -n $(grep -oE '\]\([^)]+\)' "$doc/README.md") ]] || fail "no links in the installed README"
+! grep -nE 'docs/(language|errors|speed)\.(md|svg)' "$doc/README.md" || fail "the installed README names the tree's documents"
+# the record of the install: no DESTDIR, the files where they are
+recorded() { sed -n "s/^$1 //p" "$manifest" | LC_ALL=C sort; }
+[[ $(grep -c '^destdir $' "$manifest") == 1 ]] || fail "the record's DESTDIR: $(grep '^destdir' "$manifest")"
+diff <(expected | sed "s|^|$prefix/|") <(recorded file) || fail "the install's record"
 
-# DESTDIR puts the whole prefix below it, and nothing anywhere else
-DESTDIR=$work/stage cmake --install "$build" --prefix /opt/pgmc >/dev/null
-[[ $(cd "$work/stage" && ls) == opt ]] || fail "DESTDIR install wrote outside opt/"
-diff <(expected) <(files "$work/stage/opt/pgmc") ||
-  fail "DESTDIR install differs"
+# DESTDIR puts the whole prefix below it, and nothing anywhere else; the
+# record holds the staged paths, and an uninstall without that DESTDIR (or
+# with another) refuses and removes nothing; with it, it removes every file
+# and folder the install made below DESTDIR and leaves the real prefix
+# alone
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+diff <(expected | sed "s|^|${prefix#/}/|") <(files "$stage") || fail "DESTDIR install differs"
+diff <(expected | sed "s|^|$stage$prefix/|") <(recorded file) || fail "the DESTDIR install's record"
+for wrong in "" "$work/other"; do
+  if DESTDIR=$wrong cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1; then
+    fail "an uninstall with DESTDIR='$wrong' after an install with DESTDIR=$stage went ahead"
+  fi
+  tr -s ' \n' '  ' <"$work/uninstall.log" | grep -q "the last install of this build was made with DESTDIR=$stage" ||
+    fail "no message of the refused uninstall: $(cat "$work/uninstall.log")"
+  diff <(expected) <(files "$stage$prefix") || fail "a refused uninstall removed files"
+done
+DESTDIR=$stage cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
+  fail "uninstall with DESTDIR: $(cat "$work/uninstall.log")"
+[[ -z $(cd "$stage" && find . -mindepth 1) ]] || fail "left in the stage: $(cd "$stage" && find . -mindepth 1 | head)"
+diff <(expected) <(files "$prefix") || fail "the uninstall under DESTDIR touched the real prefix"
+[[ ! -e $manifest ]] || fail "the record stays after the uninstall"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# neovim finds the installed files by itself, in the site folder of a data
+# folder of its own ($XDG_DATA_DIRS, /usr/local/share and /usr/share on
+# Debian): a program gets the file type and the colours
+if command -v nvim >/dev/null; then
+  mkdir -p "$work/nvim"
+  printf '{ a game }\nPROGRAM GAME;\nBEGIN END.\n' >"$work/nvim/GAME.src"
+  got=$(cd "$work/nvim" && HOME=$work/nvim XDG_DATA_DIRS=$prefix/share XDG_CONFIG_HOME=$work/nvim/config \
+        timeout 60 nvim --headless -i NONE GAME.src \
+        +'lua io.stdout:write(vim.bo.filetype .. " " .. (vim.b.current_syntax or "none") .. "\n")' +'qall!' 2>&1 </dev/null)
+  [[ $got == *"pgmc pgmc"* ]] || fail "neovim with the installed files: '$got'"
+fi
 
 # the installed compiler on the installed example, from another directory
 mkdir "$work/run"
@@ -166,20 +208,26 @@ changes=$(gzip -dc "$prefix/share/doc/pgmc/changelog.gz" | head -n 1)
 version=$("$prefix/bin/pgmc" --version)
 [[ $changes == "pgmc (${version#pgmc }) "* ]] || fail "changelog begins '$changes', not with $version"
 
-# the uninstall of a source install: the recorded files and pgmc's own
-# folders go, the prefix's common folders stay (the install again, so that
-# the record is this prefix's; the listing the example's run wrote removed)
+# the uninstall of a source install: the recorded files go, and every folder
+# the install made (the prefix was made by it), but a folder that was there
+# before stays, and one that holds a file of another stays too
 rm -f "$example/DEMO.lst"
-cmake --install "$build" --prefix "$prefix" >/dev/null
-diff <(expected | sed "s|^|$prefix/|") <(LC_ALL=C sort "$manifest") || fail "the install's record"
-cmake -DMANIFEST="$manifest" -P "$src/packaging/uninstall.cmake" >"$work/uninstall.log" ||
+mkdir -p "$work/prefix2/share/man/man1"
+touch "$work/prefix2/share/man/man1/other.1" "$work/prefix2/keep"
+cmake --install "$build" --prefix "$work/prefix2" >/dev/null
+touch "$work/prefix2/share/doc/pgmc/examples/DEMO.pgm"
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
   fail "uninstall: $(cat "$work/uninstall.log")"
-left=$(cd "$prefix" && find . ! -type d | tr '\n' ' ')
-[[ -z $left ]] || fail "files left after uninstall: $left"
-left=$(cd "$prefix" && find . -type d -path '*/pgmc*' | tr '\n' ' ')
-[[ -z $left ]] || fail "pgmc's folders left after uninstall: $left"
-[[ -d $prefix/bin && -d $prefix/share/man/man1 ]] || fail "uninstall took the prefix's common folders"
-grep -q "^-- $(wc -l <"$manifest") files removed" "$work/uninstall.log" || fail "uninstall log: $(tail -n 1 "$work/uninstall.log")"
+grep -q "^-- $(expected | wc -l) files removed" "$work/uninstall.log" || fail "uninstall log: $(tail -n 1 "$work/uninstall.log")"
+[[ $(cd "$work/prefix2" && find . | LC_ALL=C sort | tr '\n' ' ') == \
+   ". ./keep ./share ./share/doc ./share/doc/pgmc ./share/doc/pgmc/examples ./share/doc/pgmc/examples/DEMO.pgm ./share/man ./share/man/man1 ./share/man/man1/other.1 " ]] ||
+  fail "after the uninstall over a prefix in use: $(cd "$work/prefix2" && find . | LC_ALL=C sort | tr '\n' ' ')"
+# an install over an earlier one made no folders: its uninstall takes the
+# files alone (the record is that of the first prefix again)
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
+  fail "uninstall: $(cat "$work/uninstall.log")"
+[[ -z $(cd "$prefix" && find . ! -type d) ]] || fail "left after the uninstall: $(cd "$prefix" && find . ! -type d)"
 
 if ((linted == 0)); then
   echo "neither mandoc nor groff found: the manual pages were not linted (skipped)"

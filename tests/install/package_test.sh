@@ -32,8 +32,20 @@ description=$(dpkg-deb -f "$deb" Description)
 for cmd in pgmc pgmdis pgmc-lsp; do
   grep -qw -- "$cmd" <<<"$description" || fail "the description does not name $cmd"
 done
-[[ $(grep -c 'License: MIT' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pgmc/copyright)) == 2 ]] ||
-  fail "the copyright file does not give the MIT licence"
+grep -qw Emacs <<<"$description" || fail "the description does not name the Emacs mode"
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pgmc/copyright)
+[[ $(grep -c 'License: MIT' <<<"$copyright") == 2 ]] || fail "the copyright file does not give the MIT licence"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pgmc/changelog.gz | gzip -dc | sed -n '3,/^ -- /p' |
+  grep -qw Emacs || fail "the changelog's newest entry does not name the Emacs mode"
+
+# the same source gives the same packages, byte for byte: made again into
+# another folder a second later, the .deb and the .tar.gz are the same
+sleep 1
+cpack --config "$build/CPackConfig.cmake" -G "DEB;TGZ" -B "$work/again" >"$work/cpack2.log" 2>&1 ||
+  { cat "$work/cpack2.log"; fail "cpack, the second time"; }
+cmp "$deb" "$work/again/$(basename "$deb")" || fail "two .deb of the same build differ"
+cmp "$tgz" "$work/again/$(basename "$tgz")" || fail "two .tar.gz of the same build differ"
+rm -rf "$work/again"
 # every shared library the binaries load comes from a package named in
 # Depends (only libc's with -static-libstdc++ -static-libgcc; fully static
 # binaries load none and depend on nothing)
@@ -68,6 +80,24 @@ expected() {
     sed "s|^|$1|" | LC_ALL=C sort
 }
 ((static)) && [[ -z $depends ]] || ((!static)) || fail "fully static, yet Depends: $depends"
+# statically linked: the copyright file names the libraries in the binaries
+# and their licences
+if ((static)); then
+  for text in 'GNU C Library' 'LGPL-2.1+' libstdc++ libgcc 'GCC Runtime Library Exception' 'GPL-3+'; do
+    grep -qF -- "$text" <<<"$copyright" || fail "the copyright file of the static commands lacks '$text'"
+  done
+fi
+# the README's sizes of the statically linked binaries ("each binary is A
+# to B MB") are those of the stripped files in the .deb (of a build
+# without sanitizers: a hardened static one, as the README's commands make)
+range=$(grep -oE 'each binary is [0-9.]+ to [0-9.]+ MB' "$src/README.md") || fail "no binary sizes in the README"
+read -r low high <<<"$(grep -oE '[0-9.]+' <<<"$range" | tr '\n' ' ')"
+if ((static)); then
+  while read -r size name; do
+    awk -v s="$size" -v l="$low" -v h="$high" 'BEGIN { m = s / 1e6; exit !(m >= l - 0.05 && m < h + 0.05) }' ||
+      fail "$name holds $size bytes in the .deb, the README says $range"
+  done < <(dpkg-deb --contents "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ { print $3, $6 }')
+fi
 diff <({ expected usr/; ((!static)) || echo usr/share/lintian/overrides/pgmc; } | LC_ALL=C sort) \
   <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort) ||
   fail ".deb contents differ from the installed files"
@@ -89,6 +119,7 @@ if command -v lintian >/dev/null; then
   lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
     { cat "$work/lintian.txt"; fail "lintian"; }
   if grep -E '^[EW]: ' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
+  if grep -E 'unused-override|mismatched-override' "$work/lintian.txt"; then fail "an override of the .deb matches nothing"; fi
   cat "$work/lintian.txt"
 else
   echo "lintian not found: the .deb was not checked with it"

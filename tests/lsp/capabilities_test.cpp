@@ -72,7 +72,7 @@ TEST_F(Capabilities, InitializeAdvertisesWhatTheServerAnswers) {
         EXPECT_EQ(r["capabilities"][p], true) << p;
     EXPECT_TRUE(r["capabilities"]["completionProvider"].is_object());
     EXPECT_EQ(r["serverInfo"]["name"], "pgmc-lsp");
-    EXPECT_EQ(r["serverInfo"]["version"], "1.0.0");   // pgmc's version number
+    EXPECT_EQ(r["serverInfo"]["version"], PGMC_PROJECT_VERSION);   // pgmc's version number
 }
 
 TEST_F(Capabilities, ACleanProgramPublishesNoDiagnostics) {

@@ -4,10 +4,47 @@
 let s:cpo_save = &cpo
 set cpo&vim
 
+" Whether TEXT is a program: its first word, after comments and blank
+" lines, is PROGRAM (in any letter case).
+function! pgmc#IsProgram(text) abort
+  return substitute(a:text, '{\_[^}]*}', ' ', 'g') =~? '^\_s*program\>'
+endfunction
+
+" The program in the directory of the file PATH that names it in an
+" include directive ({$I NAME}, the blanks of NAME dropped as the compiler
+" drops them), as a full path to its .src file, or ''. Of the directory's
+" .src files (at most 200) the first 5000 lines are read.
+function! pgmc#IncludingProgram(path) abort
+  let path = fnamemodify(a:path, ':p')
+  let dir = fnamemodify(path, ':h')
+  let sources = globpath(dir, '*', 0, 1)
+  call filter(sources, {_, f -> fnamemodify(f, ':e') =~? '^src$' && filereadable(f)})
+  for source in sources[:199]
+    let text = join(readfile(source, '', 5000), "\n")
+    if !pgmc#IsProgram(text)
+      continue
+    endif
+    let at = 0
+    while 1
+      let found = matchstrpos(text, '{\$I\zs[^}]*\ze}', at)
+      if found[1] < 0
+        break
+      endif
+      let at = found[2]
+      let name = substitute(found[0], ' ', '', 'g')
+      if name !=# '' && simplify(fnamemodify(name[0] ==# '/' ? name : dir . '/' . name, ':p')) ==# path
+        return source
+      endif
+    endwhile
+  endfor
+  return ''
+endfunction
+
 " The program of the current buffer, as a full path without .src, or ''
 " when an include file has none: b:pgmc_program, the buffer itself when it
 " is a .src file, g:pgmc_program, the program whose make listed this
-" include file, the program last made.
+" include file, the program in its directory that includes it, the program
+" last made.
 function! pgmc#Program() abort
   let name = get(b:, 'pgmc_program', '')
   if name ==# '' && expand('%:e') ==? 'src'
@@ -18,6 +55,9 @@ function! pgmc#Program() abort
   endif
   if name ==# ''
     let name = get(get(g:, 'pgmc_includes', {}), expand('%:p'), '')
+  endif
+  if name ==# '' && expand('%') !=# ''
+    let name = pgmc#IncludingProgram(expand('%:p'))
   endif
   if name ==# ''
     let name = get(g:, 'pgmc_last_program', '')

@@ -4,7 +4,8 @@
 " files:
 "   FILE:LINE:COL: error N: MESSAGE
 "   FILE:LINE:COL: error: MESSAGE     (a fatal stop where reading stood)
-"   FILE:1: error: MESSAGE            (a fatal stop for a file as a whole)
+"   FILE:1: error: MESSAGE[: REASON]  (a fatal stop for a file as a whole)
+"   FILE:1: warning: MESSAGE[: REASON] (the listing that cannot be written)
 "   FILE: warning: MESSAGE
 " In an include file, `:make` compiles the program it belongs to (see
 " :help pgmc-include).

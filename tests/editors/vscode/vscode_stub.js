@@ -38,6 +38,24 @@ class EventEmitter {
 
 const event = () => new Disposable(() => {});
 const settings = JSON.parse(process.env.PGMC_TEST_SETTINGS || '{}');
+// the open documents (PGMC_TEST_DOCUMENTS: JSON [[PATH, LANGUAGE]], the
+// text read from the file) and the active one (PGMC_TEST_ACTIVE: PATH)
+const fileUri = (p) => ({ toString: () => 'file://' + p, fsPath: p, scheme: 'file', path: p });
+const documentOf = ([p, languageId]) => ({
+  uri: fileUri(p), languageId, fileName: p, getText: () => require('fs').readFileSync(p, 'latin1'),
+});
+const documents = JSON.parse(process.env.PGMC_TEST_DOCUMENTS || '[]').map(documentOf);
+const active = process.env.PGMC_TEST_ACTIVE ? documentOf([process.env.PGMC_TEST_ACTIVE, 'plaintext']) : null;
+const languageSet = [];
+const taskProviders = {};
+class Task {
+  constructor(definition, scope, name, source, execution, problemMatchers) {
+    Object.assign(this, { definition, scope, name, source, execution, problemMatchers });
+  }
+}
+class ProcessExecution {
+  constructor(process_, args, options) { Object.assign(this, { process: process_, args, options }); }
+}
 const shown = [];
 const configurationChanged = new EventEmitter();
 const commands = {};
@@ -58,7 +76,7 @@ const stub = {
       };
     },
     workspaceFolders: undefined,
-    textDocuments: [],
+    textDocuments: documents,
     onDidOpenTextDocument: event,
     onDidChangeTextDocument: event,
     onDidCloseTextDocument: event,
@@ -87,15 +105,25 @@ const stub = {
     showErrorMessage: async (m) => { shown.push(m); return undefined; },
     showWarningMessage: async (m) => { shown.push(m); return undefined; },
     showInformationMessage: async () => undefined,
-    activeTextEditor: undefined,
+    activeTextEditor: active ? { document: active } : undefined,
     visibleTextEditors: [],
     onDidChangeActiveTextEditor: event,
     onDidChangeVisibleTextEditors: event,
     tabGroups: { all: [], onDidChangeTabs: event, onDidChangeTabGroups: event },
   },
+  tasks: {
+    registerTaskProvider: (type, provider) => { taskProviders[type] = provider; return new Disposable(() => {}); },
+  },
+  Task,
+  ProcessExecution,
+  TaskGroup: { Build: { id: 'build' } },
+  TaskScope: { Global: 1, Workspace: 2 },
   languages: new Proxy({}, {
     get(target, prop) {
       if (prop === 'match') return () => 0;
+      if (prop === 'setTextDocumentLanguage') {
+        return async (document, id) => { languageSet.push([document.uri.fsPath, id]); return document; };
+      }
       if (prop === 'onDidChangeDiagnostics') return event;
       if (prop === 'createDiagnosticCollection') {
         return (name) => ({ name, set() {}, delete() {}, clear() {}, forEach() {}, get() { return []; }, has() { return false; }, dispose() {} });
@@ -116,6 +144,8 @@ const stub = {
   // for the test: the messages shown, and a change of the settings as
   // the editor announces it (the handlers' promises, to wait for)
   pgmcTestShown: shown,
+  pgmcTestLanguageSet: languageSet,
+  pgmcTestTaskProviders: taskProviders,
   pgmcTestChangeSettings(changed) {
     Object.assign(settings, changed);
     const keys = Object.keys(changed);
