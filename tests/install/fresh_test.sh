@@ -37,7 +37,7 @@ if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
   (cd build-tests && cmake --graphviz=graph/targets.dot . >/dev/null) || fail "cmake --graphviz"
   [[ -f build-tests/graph/targets.dot.pgmc_tests ]] || fail "no test target in the graph"
   graph=build-tests/graph/targets.dot.$target
-  for command in pgmc pgmdis; do
+  for command in pgmc pgmdis pgmfmt; do
     grep -q "label = \"$command\"" "$graph" || fail "the first command does not build $command"
   done
   ! grep -E 'label = "[^"]*(_tests|testsupport|GTest|gtest)' "$graph" || fail "the first command builds tests"
