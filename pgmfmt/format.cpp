@@ -1272,6 +1272,20 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
     Elements ea = elementsOf(a);
     Laid laid = layOut(a, ea, only, statements);
     if (laid.tooLong[static_cast<size_t>(target)]) return fail(0, "a line would be longer than 239 characters");
+    // a text written with CR LF line ends keeps them
+    for (size_t i = 0; i < laid.texts.size(); ++i) {
+        const std::string& t = *a.files[i].text;
+        size_t nl = t.find('\n');
+        if (nl == std::string::npos || nl == 0 || t[nl - 1] != '\r') continue;
+        std::string& l = laid.texts[i];
+        std::string crlf;
+        crlf.reserve(l.size() + l.size() / 16);
+        for (size_t k = 0; k < l.size(); ++k) {
+            if (l[k] == '\n' && (k == 0 || l[k - 1] != '\r')) crlf += '\r';
+            crlf += l[k];
+        }
+        l = std::move(crlf);
+    }
     // an include file's last line without a line end runs on into the
     // line after the directive: it stays without one
     std::string& laidText = laid.texts[static_cast<size_t>(target)];

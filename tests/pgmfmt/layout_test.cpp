@@ -63,6 +63,8 @@ const Case cases[] = {
     {"a program with errors: its error numbers stay", "PROGRAM P;BEGIN X:=1 Y:=2 END.\n",
      "PROGRAM P;\nBEGIN\n  X := 1 Y := 2\nEND.\n"},
     {"an empty text", "", ""},
+    {"CR LF line ends stay CR LF", "PROGRAM P;\r\nBEGIN X:=1; { two\r\nlines }\r\nEND.\r\n",
+     "PROGRAM P;\r\nBEGIN\r\n  X := 1; { two\r\nlines }\r\nEND.\r\n"},
     {"a text without a final line end", "PROGRAM P;BEGIN END.", "PROGRAM P;\nBEGIN\nEND.\n"},
     {"an include file's last line runs on into the program's next line: it keeps having no line end",
      "x:=1;y:=x", "x := 1;\ny := x"},
