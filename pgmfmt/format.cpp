@@ -1210,6 +1210,30 @@ long firstDifference(const Run& a, const Elements& ea, const Run& b, const Eleme
     return ea.list.size() == eb.list.size() ? -1 : static_cast<long>(n);
 }
 
+// The line ends each file had: CR LF where it was written with them, and
+// none after the last line of an include file that had none there (that
+// line runs on into the line after its directive).
+void keepLineEnds(Laid& laid, const Run& r) {
+    for (size_t i = 0; i < laid.texts.size(); ++i) {
+        const std::string& t = *r.files[i].text;
+        std::string& l = laid.texts[i];
+        size_t nl = t.find('\n');
+        if (nl != std::string::npos && nl > 0 && t[nl - 1] == '\r') {
+            std::string crlf;
+            crlf.reserve(l.size() + l.size() / 16);
+            for (size_t k = 0; k < l.size(); ++k) {
+                if (l[k] == '\n' && (k == 0 || l[k - 1] != '\r')) crlf += '\r';
+                crlf += l[k];
+            }
+            l = std::move(crlf);
+        }
+        if (i > 0 && !t.empty() && t.back() != '\n' && !l.empty() && l.back() == '\n') {
+            l.pop_back();
+            if (!l.empty() && l.back() == '\r' && t.back() != '\r') l.pop_back();
+        }
+    }
+}
+
 } // namespace
 
 std::string canonicalPath(const std::string& path) {
@@ -1272,26 +1296,7 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
     Elements ea = elementsOf(a);
     Laid laid = layOut(a, ea, only, statements);
     if (laid.tooLong[static_cast<size_t>(target)]) return fail(0, "a line would be longer than 239 characters");
-    // a text written with CR LF line ends keeps them
-    for (size_t i = 0; i < laid.texts.size(); ++i) {
-        const std::string& t = *a.files[i].text;
-        size_t nl = t.find('\n');
-        if (nl == std::string::npos || nl == 0 || t[nl - 1] != '\r') continue;
-        std::string& l = laid.texts[i];
-        std::string crlf;
-        crlf.reserve(l.size() + l.size() / 16);
-        for (size_t k = 0; k < l.size(); ++k) {
-            if (l[k] == '\n' && (k == 0 || l[k - 1] != '\r')) crlf += '\r';
-            crlf += l[k];
-        }
-        l = std::move(crlf);
-    }
-    // an include file's last line without a line end runs on into the
-    // line after the directive: it stays without one
-    std::string& laidText = laid.texts[static_cast<size_t>(target)];
-    if (only >= 0 && !source.text.empty() && source.text.back() != '\n' && !laidText.empty() &&
-        laidText.back() == '\n')
-        laidText.pop_back();
+    keepLineEnds(laid, a);
     // the include files being formatted with the program, laid out in its
     // context (as first read) and compiled with it
     Overrides inContext = none;
@@ -1305,8 +1310,7 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
                 std::find(companions.begin(), companions.end(), f.path) == companions.end())
                 continue;
             taken.insert(f.path);
-            std::string& t = laid.texts[i];
-            if (!f.text->empty() && f.text->back() != '\n' && !t.empty() && t.back() == '\n') t.pop_back();
+            const std::string& t = laid.texts[i];
             includesChange = includesChange || t != *f.text;
             inContext[f.path] = std::make_shared<const std::string>(t);
             contextFiles.push_back(i);
@@ -1348,6 +1352,11 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
         return report(fail(here ? at : 0, "the formatted text reads as other symbols or comments"));
     }
     if (b.unplaced) return report(fail(0, "a string of the formatted text runs past its line"));
+    // and the new text is laid out as itself (a text that already was needs
+    // no such check)
+    Laid again = layOut(b, eb, only, statements);
+    keepLineEnds(again, b);
+    if (again.texts[static_cast<size_t>(target)] != *formatted) return report(fail(0, "the layout of the formatted text is not the same"));
     o.formatted = true;
     o.changedText = *formatted != source.text;
     o.text = *formatted;
