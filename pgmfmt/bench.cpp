@@ -38,11 +38,13 @@ void compare(const char* name, const std::string& text, int runs) {
     pgmc::NullConsole con;
     double compile = medianMs(runs, [&] { pgmc::runCompiler({"--batch", "B"}, con, files); });
     pgmc::fmt::Outcome o = pgmc::fmt::formatSource({"B.src", "", text});
+    // the text as generated, which the layout changes (compiled twice), and
     // the formatted text, as a program kept formatted is formatted again
+    double first = medianMs(runs, [&] { pgmc::fmt::formatSource({"B.src", "", text}); });
     std::string formatted = o.text;
     double format = medianMs(runs, [&] { pgmc::fmt::formatSource({"B.src", "", formatted}); });
-    printf("%-8s %7d lines  compile %8.2f ms  format %8.2f ms  ratio %.2f%s\n", name,
-           pgmc::bench::countLines(text), compile, format, format / compile,
+    printf("%-8s %7d lines  compile %7.2f ms  format: changed %7.2f ms (%.2f), formatted %7.2f ms (%.2f)%s\n",
+           name, pgmc::bench::countLines(text), compile, first, first / compile, format, format / compile,
            o.formatted ? "" : "  (left as it is)");
 }
 
