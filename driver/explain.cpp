@@ -80,11 +80,15 @@ void listEntries() {
 
 std::string errorIndexPage() { return existingErrorIndex(); }
 
+std::string errorIndexAnchor(const ErrorIndexEntry& e) {
+    return e.anchor ? std::string(e.anchor) : "error-" + std::to_string(e.number);
+}
+
 std::string errorIndexUrl(int number) {
     std::string page = errorIndexPage();
     std::string url = "file://" + (page.empty() ? std::string(installedErrorIndex) : page);
     if (const ErrorIndexEntry* e = errorIndexEntry(number))
-        url += e->anchor ? std::string("#") + e->anchor : "#error-" + std::to_string(e->number);
+        url += "#" + errorIndexAnchor(*e);
     return url;
 }
 

@@ -24,6 +24,9 @@ extern const int errorIndexCount;
 const ErrorIndexEntry* errorIndexEntry(int number);
 // Its plain text, or null.
 const char* errorExplanation(int number);
+// The entry's anchor in the HTML index ("error-N" for a numbered entry
+// whose table row leaves it out).
+std::string errorIndexAnchor(const ErrorIndexEntry& e);
 
 // Where the HTML index is installed, as the build was configured.
 extern const char* const installedErrorIndex;

@@ -1,6 +1,7 @@
 // The dialect's colours, from the project's TextMate grammar: its keyword,
 // type, constant and routine lists, with comments, directives, strings and
-// numbers as the grammar delimits them.
+// numbers as the grammar delimits them; the indentation of blocks, so that
+// END and UNTIL go back to the column of what they close as they are typed.
 import { StreamLanguage, HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 import grammar from '../../editors/textmate/pgmc.tmLanguage.json';
@@ -50,28 +51,50 @@ function token(stream, state) {
     return 'string';
   }
   for (const n of numbers) if (stream.match(n)) return 'number';
-  for (const [style, rule] of words) if (stream.match(rule)) return style;
+  for (const [style, rule] of words) {
+    const m = stream.match(rule);
+    if (!m) continue;
+    if (style === 'keyword') {
+      const word = m[0].toUpperCase();
+      if (opens.has(word)) state.depth += 1;
+      else if (closes.has(word)) state.depth = Math.max(0, state.depth - 1);
+    }
+    return style;
+  }
   if (stream.match(/^[A-Za-z][A-Za-z0-9_]*/)) return 'variableName';
   stream.next();
   return null;
 }
 
+// The words that open a block of statements or fields and those that close
+// one: a line goes one step in inside, and END or UNTIL at its start one
+// step back out.
+const opens = new Set(['BEGIN', 'CASE', 'RECORD', 'REPEAT']);
+const closes = new Set(['END', 'UNTIL']);
+
 const parser = {
   name: 'pgmc',
-  startState: () => ({ inComment: false, directive: false }),
+  startState: () => ({ inComment: false, directive: false, depth: 0 }),
   token,
+  indent(state, textAfter, context) {
+    if (state.inComment) return null;
+    const back = /^\s*(END|UNTIL)\b/i.test(textAfter) ? 1 : 0;
+    return Math.max(0, state.depth - back) * context.unit;
+  },
+  languageData: { indentOnInput: /^\s*(END|UNTIL)$/i, commentTokens: { block: { open: '{', close: '}' } } },
   tokenTable: { procedure: tags.function(tags.variableName), function: tags.function(tags.variableName) },
 };
 
 export const pgmcLanguage = StreamLanguage.define(parser);
 
+// The colours are the page's (style.css), light or dark as the system is set.
 export const pgmcHighlight = syntaxHighlighting(HighlightStyle.define([
-  { tag: tags.keyword, color: '#7a3e9d', fontWeight: 'bold' },
-  { tag: tags.typeName, color: '#00627a' },
-  { tag: tags.atom, color: '#a05a00' },
-  { tag: tags.function(tags.variableName), color: '#1750eb' },
-  { tag: tags.comment, color: '#6a737d', fontStyle: 'italic' },
-  { tag: tags.meta, color: '#b35900' },
-  { tag: tags.string, color: '#067d17' },
-  { tag: tags.number, color: '#1750eb' },
+  { tag: tags.keyword, color: 'var(--keyword)', fontWeight: 'bold' },
+  { tag: tags.typeName, color: 'var(--type)' },
+  { tag: tags.atom, color: 'var(--constant)' },
+  { tag: tags.function(tags.variableName), color: 'var(--routine)' },
+  { tag: tags.comment, color: 'var(--comment)', fontStyle: 'italic' },
+  { tag: tags.meta, color: 'var(--directive)' },
+  { tag: tags.string, color: 'var(--string)' },
+  { tag: tags.number, color: 'var(--number)' },
 ]));

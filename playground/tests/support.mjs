@@ -7,14 +7,15 @@ import { inflateSync } from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.json': 'application/json',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.svg': 'image/svg+xml',
 };
 
 // Serves the files below `root` on a free port of 127.0.0.1; resolves
-// when it listens.
+// when it listens. server.requests lists the paths asked for, in order.
 export function serve(root) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    server.requests.push(path);
     if (path.endsWith('/')) path += 'index.html';
     const file = normalize(join(root, path));
     if (!file.startsWith(normalize(root + '/'))) {
@@ -28,6 +29,7 @@ export function serve(root) {
       response.writeHead(404).end();
     }
   });
+  server.requests = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

@@ -16,9 +16,11 @@
 #include "pgmfmt/format.h"
 #include "platform/memory.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,18 +50,25 @@ struct LineRead {
     uint16_t codeAt;    // the code address when the line was read
 };
 
+// A report, its texts by their index in the run's tables: a program with
+// an error on every line gives hundreds of thousands of them, every one
+// listed.
 struct Problem {
     int number;         // 0 for a fatal stop or a warning
-    std::string kind;   // "error", "fatal", "warning"
-    std::string message;
-    std::string file;
-    long line, column;
+    int kind;           // kindError, kindWarning, kindFatal
+    int message;        // index into Run::messages
+    int file;           // index into Run::problemFiles
+    long line, column;  // column: the byte of the line, as batch mode counts
 };
+
+enum { kindError, kindWarning, kindFatal };
 
 struct Run {
     std::vector<std::string> files;   // names in the order first opened
     std::vector<LineRead> reads;
     std::vector<Problem> problems;
+    std::vector<std::string> messages, problemFiles;
+    std::map<std::string, int> messageIndex, problemFileIndex;
     std::string stdoutText, stderrText, consoleText;
     int status = 0;
     double milliseconds = 0;
@@ -155,59 +164,92 @@ class PageObserver : public CompilerObserver {
 public:
     void errorReported(int number, const SourcePlace& at) override {
         const char* text = errorText(number);
-        add(number, "error", text ? text : "Unknown error " + std::to_string(number), at);
+        add(number, kindError, text ? text : "Unknown error " + std::to_string(number), at);
     }
     void fatalStopped(const std::string& message, const SourcePlace& at) override {
-        add(0, "fatal", message, at);
+        add(0, kindFatal, message, at);
     }
     void warningReported(const std::string& message, const SourcePlace& at) override {
-        add(0, "warning", message, at);
+        add(0, kindWarning, message, at);
     }
     void nameEntered(int, int, const SourcePlace&) override {}
     void nameLookedUp(int, int, const SourcePlace&) override {}
     void runEnded() override {}
 
 private:
-    static void add(int number, const char* kind, const std::string& message, const SourcePlace& at) {
-        // a program that reports an error on every line is still listed
-        // whole, but the page shows the first thousand reports
-        if (run.problems.size() >= 1000) return;
-        run.problems.push_back({number, kind, message, at.file ? *at.file : "", at.line, at.column});
+    static int indexOf(const std::string& text, std::vector<std::string>& table, std::map<std::string, int>& index) {
+        auto it = index.find(text);
+        if (it != index.end()) return it->second;
+        table.push_back(text);
+        return index[text] = static_cast<int>(table.size()) - 1;
+    }
+    static void add(int number, int kind, const std::string& message, const SourcePlace& at) {
+        run.problems.push_back({number, kind, indexOf(message, run.messages, run.messageIndex),
+                                indexOf(at.file ? *at.file : "", run.problemFiles, run.problemFileIndex),
+                                at.line, at.column});
     }
 };
 
 // The explanation of an error number from the compiler's error index, for
 // the page's list and marks; empty where the index has no entry (or the
 // compiler carries no index).
+// A fatal stop's entry is the one whose title is its message.
 #if __has_include("driver/explain.h")
-std::string explanationOf(int number) {
-    const char* text = errorExplanation(number);
-    return text ? text : "";
+const ErrorIndexEntry* entryOf(int number, const std::string& message) {
+    if (number > 0) return errorIndexEntry(number);
+    std::string title = message;
+    for (int i = 0; i < errorIndexCount; ++i)
+        if (errorIndexEntries[i].number == 0 && (title == errorIndexEntries[i].title ||
+                                                 title + "." == errorIndexEntries[i].title))
+            return &errorIndexEntries[i];
+    return nullptr;
+}
+std::string explanationOf(int number, const std::string& message) {
+    const ErrorIndexEntry* e = entryOf(number, message);
+    return e ? e->text : "";
+}
+std::string anchorOf(int number, const std::string& message) {
+    const ErrorIndexEntry* e = entryOf(number, message);
+    return e ? errorIndexAnchor(*e) : "";
 }
 #else
-std::string explanationOf(int) { return ""; }
+std::string explanationOf(int, const std::string&) { return ""; }
+std::string anchorOf(int, const std::string&) { return ""; }
 #endif
 
+// A JSON string of s: runs of characters that need no escape are copied
+// whole (the console of a program with an error on every line is tens of
+// megabytes).
 void appendJson(std::string& out, const std::string& s) {
     out += '"';
-    for (unsigned char c : s) {
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);   // UTF-8 as the page gave it
-            }
+        default: {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        }
         }
     }
+    out.append(s, plain, s.size() - plain);   // UTF-8 as the page gave it
     out += '"';
+}
+
+// n in decimal after out.
+void appendNumber(std::string& out, long n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
 }
 
 // The listing's entries in the order the lines were read, each with the
@@ -270,6 +312,16 @@ void disassemble(const std::string& objectName, const std::string& bytes, std::s
     remove(objectName.c_str());
 }
 
+// Standard output and standard error apart are for their last lines (a
+// fatal stop's message); the console, which holds both, is given whole. Of
+// a text of megabytes (an error on every line) the lines of its last 4 KB.
+std::string lastLines(const std::string& text) {
+    const size_t most = 1 << 20, tail = 4096;
+    if (text.size() <= most) return text;
+    size_t from = text.find('\n', text.size() - tail);
+    return from == std::string::npos ? std::string() : text.substr(from + 1);
+}
+
 std::string resultJson(const std::string& program) {
     std::string objectName = baseName(program) + ".pgm";
     std::string listName = program;
@@ -285,24 +337,51 @@ std::string resultJson(const std::string& program) {
         if (i) j += ",";
         appendJson(j, run.files[i]);
     }
-    j += "],\"problems\":[";
+    // the reports as six numbers each: number, kind, message, file, line,
+    // column; the texts once each, and the index's entry of each number
+    // and message
+    j += "],\"problemCount\":" + std::to_string(run.problems.size());
+    j += ",\"problems\":[";
+    std::set<std::pair<int, int>> explained;
+    j.reserve(j.size() + run.problems.size() * 24);
     for (size_t i = 0; i < run.problems.size(); ++i) {
         const Problem& p = run.problems[i];
-        if (i) j += ",";
-        j += "{\"number\":" + std::to_string(p.number) + ",\"kind\":";
-        appendJson(j, p.kind);
-        j += ",\"message\":";
-        appendJson(j, p.message);
-        j += ",\"explanation\":";
-        appendJson(j, p.number > 0 ? explanationOf(p.number) : "");
-        j += ",\"file\":";
-        appendJson(j, p.file);
-        j += ",\"line\":" + std::to_string(p.line) + ",\"column\":" + std::to_string(p.column) + "}";
+        for (long x : {long{p.number}, long{p.kind}, long{p.message}, long{p.file}, p.line, p.column}) {
+            if (j.back() != '[') j += ',';
+            appendNumber(j, x);
+        }
+        explained.insert({p.number, p.number > 0 ? 0 : p.message});
     }
-    j += "],\"stdout\":";
-    appendJson(j, run.stdoutText);
+    j += "],\"messages\":[";
+    for (size_t i = 0; i < run.messages.size(); ++i) {
+        if (i) j += ",";
+        appendJson(j, run.messages[i]);
+    }
+    j += "],\"problemFiles\":[";
+    for (size_t i = 0; i < run.problemFiles.size(); ++i) {
+        if (i) j += ",";
+        appendJson(j, run.problemFiles[i]);
+    }
+    // [number, message index (fatal stops and warnings), anchor, text]
+    j += "],\"explanations\":[";
+    bool firstEntry = true;
+    for (const auto& key : explained) {
+        const std::string& message = run.messages[static_cast<size_t>(key.second)];
+        std::string text = explanationOf(key.first, message);
+        if (text.empty()) continue;
+        j += firstEntry ? "[" : ",[";
+        firstEntry = false;
+        j += std::to_string(key.first) + "," + std::to_string(key.first > 0 ? -1 : key.second) + ",";
+        appendJson(j, anchorOf(key.first, message));
+        j += ",";
+        appendJson(j, text);
+        j += "]";
+    }
+    j += "],\"codeLimit\":" + std::to_string(codeBufferSize);
+    j += ",\"stdout\":";
+    appendJson(j, lastLines(run.stdoutText));
     j += ",\"stderr\":";
-    appendJson(j, run.stderrText);
+    appendJson(j, lastLines(run.stderrText));
     j += ",\"console\":";
     appendJson(j, run.consoleText);
 
