@@ -933,7 +933,8 @@ await check("the README's sizes are the build's; the page and all it serves fit 
 });
 
 await check('Format and Shift+Alt+F lay the file out with pgmfmt, as one change that undo takes back', async () => {
-  const p = await openPage(context, base);
+  const c = await browser.newContext();
+  const p = await openPage(c, base);
   // the shipped example is formatted already: nothing changes
   await p.click('#format');
   assert.equal(await editorText(p), demoText);
@@ -959,7 +960,7 @@ await check('Format and Shift+Alt+F lay the file out with pgmfmt, as one change 
     { timeout: 5000 });
   assert.match(await p.textContent('#status'), /DEMO\.src:2:13: a string runs past its line; left as it is/);
   assert.equal(await editorText(p), open);
-  await p.close();
+  await c.close();
 });
 
 await browser.close();
