@@ -1356,7 +1356,13 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
     // no such check)
     Laid again = layOut(b, eb, only, statements);
     keepLineEnds(again, b);
-    if (again.texts[static_cast<size_t>(target)] != *formatted) return report(fail(0, "the layout of the formatted text is not the same"));
+    bool stable = again.texts[static_cast<size_t>(target)] == *formatted;
+    for (size_t i : contextFiles) {
+        // the first reading of each include file laid out in the context
+        size_t k = i < b.files.size() ? i : 0;
+        stable = stable && k > 0 && b.files[k].path == a.files[i].path && again.texts[k] == *inContext[a.files[i].path];
+    }
+    if (!stable) return report(fail(0, "the layout of the formatted text is not the same"));
     o.formatted = true;
     o.changedText = *formatted != source.text;
     o.text = *formatted;
