@@ -93,6 +93,11 @@ TEST(guarantees, includeFilesAsFragments) {
     Reading after = readProgram(program, formatted);
     EXPECT_EQ(after.pgm, before.pgm);
     EXPECT_EQ(after.symbols, before.symbols);
+    // a directive in an include file replaces it: what follows its line is
+    // never read, and kept as it is
+    fmt::Outcome chained = fmt::formatSource({"C.INC", "C.INC", "x:=1;\n{$I BODY.INC}\nnever   read:=at all\n"});
+    ASSERT_TRUE(chained.formatted) << chained.message;
+    EXPECT_EQ(chained.text, "x := 1;\n{$I BODY.INC}\nnever   read:=at all\n");
     // the program itself: its directive lines are kept
     fmt::Outcome o = fmt::formatSource({"I.src", "", program});
     ASSERT_TRUE(o.formatted) << o.message;
