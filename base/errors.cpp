@@ -135,7 +135,7 @@ void reportBatchError(int n, const SourcePlace& at) {
 }
 
 SourcePlace placeOf(const SourcePosition& at, long length) {
-    return SourcePlace{at.file, at.line, at.column(), length};
+    return SourcePlace{at.file, at.line, at.column(), length, at.fileId, at.offset()};
 }
 
 // The place the dialogue's caret stands for. The caret of a first error

@@ -12,12 +12,12 @@ SourcePlace commentStart;   // where the comment being passed over began
 
 SourcePlace readingPlace() {
     SourcePosition at = lookAheadPosition();
-    return SourcePlace{at.file, at.line, at.column(), 0};
+    return SourcePlace{at.file, at.line, at.column(), 0, at.fileId, at.offset()};
 }
 
 SourcePlace identifierPlace() {
     SourcePosition at = identifierBegin();
-    return SourcePlace{at.file, at.line, at.column(), identifierLength()};
+    return SourcePlace{at.file, at.line, at.column(), identifierLength(), at.fileId, at.offset()};
 }
 
 // A symbol runs from where its scan found its first character to the
@@ -25,8 +25,13 @@ SourcePlace identifierPlace() {
 void reportSymbol(int symbol) {
     SourcePosition begin = symbolBegin(), end = lookAheadPosition();
     long length = end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 0;
-    compilerObserver->symbolScanned(symbol, SourcePlace{begin.file, begin.line, begin.column(), length}, length);
+    compilerObserver->symbolScanned(
+        symbol, SourcePlace{begin.file, begin.line, begin.column(), length, begin.fileId, begin.offset()}, length);
 }
+
+void reportNameEntered(int entry, int block) { compilerObserver->nameEntered(entry, block, identifierPlace()); }
+
+void reportNameLookedUp(int entry, int block) { compilerObserver->nameLookedUp(entry, block, identifierPlace()); }
 
 void noteCommentStart() { commentStart = readingPlace(); }
 

@@ -20,6 +20,8 @@ struct SourcePlace {
     long line = 1;
     long column = 1;
     long length = 0;
+    int fileId = 0;     // the file's identity in the run: 0 the source, n the n-th include opened
+    long offset = -1;   // the first character's byte in its file; -1: not known
 };
 
 class CompilerObserver {
@@ -61,6 +63,11 @@ SourcePlace identifierPlace();
 // Reports the symbol just scanned; notes where a comment begins and
 // reports it once passed over (only while an observer watches).
 void reportSymbol(int symbol);
+// Tell the observer that the tables entered or looked up the identifier
+// scanned last (out of line: the place they make stays out of the tables'
+// own routines).
+void reportNameEntered(int entry, int block);
+void reportNameLookedUp(int entry, int block);
 void noteCommentStart();
 void commentDone();
 

@@ -2,22 +2,26 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/observer.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pgmc {
 
-char lineBuf[lineBufSize];
+char lineBuf[lineBufSize + lineBufSlack];
 int16_t lineLen;
 int16_t linePos;
 char curChar;
 int32_t lineNo;
 bool inInclude;
 
-KeptPosition keptPositions[keptPlaces];
-bool keptInPiece;
+KeptPositions kept;
 int16_t symStart;
 
 std::unique_ptr<TextIn> sourceFile;
@@ -37,12 +41,13 @@ bool endReported;   // error 57 was reported: the text is used up
 // after the first continue its columns.
 struct FilePlace {
     const std::string* name = nullptr;
+    int id = 0;             // the file's identity in the run
     long line = 0;          // the line of the file that holds the current piece
     long column = 0;        // characters of that line before the current piece
     bool lineDone = true;   // the last piece read ended its line
     int16_t lastLen = 0;
 
-    void reset(const std::string* fileName) { *this = FilePlace{fileName}; }
+    void reset(const std::string* fileName, int fileId) { *this = FilePlace{fileName, fileId}; }
     // len counts every character read, a NUL among them, so that only the
     // file's own line ends end its lines.
     void piece(const char* text, size_t len) {
@@ -68,6 +73,7 @@ bool pastEnd;                         // the source is used up
 std::string sourceName;
 std::string includeNames[4];
 int includeSlot;
+int includesOpened;   // the identity of the include file opened last
 
 // Files opened by include directives since reading last came from the main
 // source: opening one of them again would read for ever.
@@ -118,9 +124,9 @@ void listLine() {
     listFile->write(text, 8 + n);
 }
 
-// "\n%6d  " with lineNo before every 50th dot, formatted here.
-void showProgress() {
-    if (batchMode) return;
+// "\n%6d  " with lineNo before every 50th dot, formatted here (apart from
+// the reading of pieces, whose frame then needs no room for the text).
+[[gnu::noinline]] void showProgress() {
     if (lineNo % 50 == 1) {
         char text[32];
         char* end = text + sizeof text - 2;
@@ -173,12 +179,37 @@ size_t readPiece(FilePlace*& from) {
 void placePiece(FilePlace* from, size_t got) {
     place = from;
     if (got == 0 && sourcePlace.lastLen > 0) {
-        // the first read past the end: the last piece of the source is still counted
+        // the first read past the end: the last piece of the source is still
+        // counted, and its last character is the file's last byte
         lastSourceCharacter = SourcePosition{sourcePlace.name, sourcePlace.line, sourcePlace.column,
                                              sourcePlace.lastLen - 1};
+        lastSourceCharacter.fileId = sourcePlace.id;
+        lastSourceCharacter.pieceOffset = static_cast<long>(sourceFile->lineOffset()) - sourcePlace.lastLen;
     }
     place->piece(lineBuf, got);
     if (got == 0) pastEnd = true;
+}
+
+SourcePosition piecePosition();
+
+// The bytes of the positions kept in the piece being left, for the observer.
+[[gnu::noinline]] void completeKeptBytes(unsigned inPiece) {
+    SourcePosition p = piecePosition();
+    for (int k = 0; k < keptPlaces; ++k)
+        if (inPiece >> k & 1) kept.bytes[k] = {p.pieceOffset, p.crIndex, p.fileId};
+}
+
+// One bit for each place kept in the piece being read (bit k for place k).
+unsigned keptInPiece() {
+#if defined(__SSE2__)
+    __m128i pieces = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.piece));
+    __m128i same = _mm_cmpeq_epi32(pieces, _mm_set1_epi32(lineNo));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < keptPlaces; ++k) bits |= static_cast<unsigned>(kept.piece[k] == lineNo) << k;
+    return bits;
+#endif
 }
 
 // The position of the piece in lineBuf (index 0).
@@ -186,9 +217,39 @@ SourcePosition piecePosition() {
     if (lineNo == 0) return SourcePosition{};   // nothing read yet
     if (pastEnd) {
         const SourcePosition& last = lastSourceCharacter;
-        return SourcePosition{last.file, last.line, last.column() - 1, 0};
+        SourcePosition p{last.file, last.line, last.column() - 1, 0};
+        p.fileId = last.fileId;
+        p.pieceOffset = last.offset();
+        return p;
     }
-    return SourcePosition{place->name, place->line, place->column, 0};
+    SourcePosition p{place->name, place->line, place->column, 0};
+    if (!compilerObserver) return p;
+    p.fileId = place->id;
+    // the file's reader still stands behind this piece (the next is read
+    // once the positions kept in this one are whole)
+    if (const TextIn* in = place == &includePlace ? includeFile.get() : sourceFile.get()) {
+        p.pieceOffset = static_cast<long>(in->lineOffset());
+        if (in->lineBytes() > static_cast<size_t>(place->lastLen)) p.crIndex = place->lastLen - 1;
+    }
+    return p;
+}
+
+// The positions kept in the piece being left (bit k for place k) made
+// whole, before the next piece is read: the piece's place as piecePosition
+// gives it, field by field, and its bytes while an observer watches.
+void completeKept(unsigned inPiece) {
+    // (before the first piece every place matches lineNo 0 and is filled in
+    // here; none of them is taken then, and keptPosition never reads them)
+    KeptPositions::Left left;
+    if (pastEnd) {
+        const SourcePosition& last = lastSourceCharacter;
+        left = {last.file, last.line, last.column() - 1};
+    } else {
+        left = {place->name, place->line, place->column};
+    }
+    for (int k = 0; k < keptPlaces; ++k)
+        if (inPiece >> k & 1) kept.left[k] = left;
+    if (compilerObserver) [[unlikely]] completeKeptBytes(inPiece);
 }
 
 } // namespace
@@ -207,18 +268,19 @@ void resetReader() {
     listFile.reset();
     setSourceName("");
     pastEnd = false;
-    for (KeptPosition& k : keptPositions) k = KeptPosition{};
-    keptInPiece = false;
+    kept = KeptPositions{};
     symStart = 0;
-    includePlace.reset(&includeNames[0]);
+    includePlace.reset(&includeNames[0], 0);
     includeSlot = 0;
+    includesOpened = 0;
     place = &sourcePlace;
 }
 
 void setSourceName(const std::string& name) {
     sourceName = name;
-    sourcePlace.reset(&sourceName);
+    sourcePlace.reset(&sourceName, 0);
     lastSourceCharacter = SourcePosition{&sourceName, 1, 0, 0};
+    lastSourceCharacter.pieceOffset = 0;
 }
 
 void listAddressesOf(const uint16_t* counter) { listedAddress = counter ? counter : &noAddress; }
@@ -229,26 +291,16 @@ long lengthBetween(const SourcePosition& begin, const SourcePosition& end) {
 
 long identifierLength() { return lengthBetween(identifierBegin(), keptPosition(kp_identifierEnd)); }
 
-// Delivers the next character; a used-up line is followed by the next
-// piece, which is listed and counted on the console.
-void nextChar() {
-    if (linePos >= lineLen) {
-        endErrorLine();
-        linePos = 0;
-        FilePlace* from = nullptr;
-        size_t got = readPiece(from);
-        if (keptInPiece) {
-            for (KeptPosition& k : keptPositions)
-                if (k.piece == lineNo) k.left = piecePosition();
-            keptInPiece = false;
-        }
-        ++lineNo;
-        placePiece(from, got);
-        if (listFile) listLine();
-        showProgress();
-    }
-    curChar = lineBuf[linePos];
-    ++linePos;
+void readNextPiece() {
+    endErrorLine();
+    linePos = 0;
+    if (unsigned inPiece = keptInPiece()) completeKept(inPiece);
+    FilePlace* from = nullptr;
+    size_t got = readPiece(from);
+    ++lineNo;
+    placePiece(from, got);
+    if (listFile) listLine();
+    if (!batchMode) showProgress();
 }
 
 void startSkipping() { skipping = true; }
@@ -285,7 +337,7 @@ IncludeResult openInclude(const std::string& name) {
     inInclude = true;
     includeSlot = (includeSlot + 1) % 4;
     includeNames[includeSlot] = name;
-    includePlace.reset(&includeNames[includeSlot]);
+    includePlace.reset(&includeNames[includeSlot], ++includesOpened);
     linePos = lineLen;
     return inc_opened;
 }
@@ -299,10 +351,23 @@ SourcePosition positionInPiece(int index) {
 }
 
 SourcePosition keptPosition(KeptPlace k) {
-    const KeptPosition& p = keptPositions[k];
-    if (p.piece == 0) return SourcePosition{};
-    SourcePosition in = p.piece == lineNo ? piecePosition() : p.left;
-    return SourcePosition{in.file, in.line, in.pieceColumn, p.delivered > 0 ? p.delivered - 1 : 0};
+    int32_t piece = kept.piece[k], delivered = kept.delivered[k];
+    if (piece == 0) return SourcePosition{};
+    SourcePosition at;
+    if (piece == lineNo) {
+        at = piecePosition();
+    } else {
+        const KeptPositions::Left& l = kept.left[k];
+        at = SourcePosition{l.file, l.line, l.pieceColumn, 0};
+        if (compilerObserver) {
+            const KeptPositions::Bytes& b = kept.bytes[k];
+            at.fileId = b.fileId;
+            at.pieceOffset = b.pieceOffset;
+            at.crIndex = b.crIndex;
+        }
+    }
+    at.index = delivered > 0 ? delivered - 1 : 0;
+    return at;
 }
 
 SourcePosition endOfInputPosition() { return lastSourceCharacter; }

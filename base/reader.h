@@ -10,8 +10,12 @@
 namespace pgmc {
 
 const int lineBufSize = 240;            // one read takes at most 239 characters
+const int lineBufSlack = 16;            // bytes behind, which sixteen-byte loads may read
 
-extern char lineBuf[lineBufSize];       // the current piece of a line, with its line end
+// The current piece of a line, with its line end; lineBuf[lineLen] is
+// always NUL (the end of the text read, or the NUL that cut it short), so
+// that loops over the piece may stop there without counting.
+extern char lineBuf[lineBufSize + lineBufSlack];
 extern int16_t lineLen;
 extern int16_t linePos;                 // characters of lineBuf delivered
 extern char curChar;                    // the look-ahead; NUL at the end of input
@@ -29,13 +33,29 @@ extern std::unique_ptr<TextOut> listFile;
 // The reader makes them; the scanner keeps the ones a report needs, and
 // the dialogue's caret and the place of a report in batch mode or to an
 // observer are both taken from those.
+//
+// While an observer watches, it also names the file by its identity in the
+// run (0 the source, n the n-th include file opened), which no later
+// include shares, and holds the byte of that file where the piece begins,
+// so that a tool reads the character's byte offset as it is. These are
+// taken from the reader's files only when a position is made: reading
+// costs nothing for them.
 struct SourcePosition {
     const std::string* file = nullptr;   // null: no position (before the first symbol)
     long line = 1;
     long pieceColumn = 0;
     long index = 0;
+    int fileId = 0;
+    long pieceOffset = -1;   // -1: not known
+    long crIndex = -1;       // the piece's line end, when a CR before it was dropped; -1: none
 
     long column() const { return pieceColumn + index + 1; }   // from 1; a tab is one character
+    // The character's byte in its file, from 0 (-1: not known); the line
+    // end behind a dropped CR is the byte after it.
+    long offset() const {
+        if (pieceOffset < 0) return -1;
+        return pieceOffset + index + (crIndex >= 0 && index >= crIndex ? 1 : 0);
+    }
     bool sameLine(const SourcePosition& o) const { return file == o.file && line == o.line; }
 };
 
@@ -47,24 +67,35 @@ inline SourcePosition lookAheadPosition() { return positionInPiece(linePos > 0 ?
 // the current symbol began, where that symbol begins, and where the last
 // identifier begins and ends. Each is taken in two stores while its piece
 // is in lineBuf; when the reader moves to another piece it completes the
-// ones taken in the piece it leaves, so they stay whole however far
+// ones taken in the piece it leaves (it looks at each place's piece: no
+// mark is written per symbol for it), so they stay whole however far
 // reading has gone since.
-struct KeptPosition {
-    int32_t piece = 0;       // lineNo when it was taken; 0: not taken
-    int32_t delivered = 0;   // linePos then: the look-ahead is lineBuf[delivered - 1]
-    SourcePosition left;     // its piece's position, once the reader left that piece
+// Held as rows, so that the reader compares the four places' pieces with
+// lineNo at once when it leaves a piece.
+struct KeptPositions {
+    alignas(16) int32_t piece[4];   // lineNo when it was taken; 0: not taken
+    int32_t delivered[4];           // linePos then: the look-ahead is lineBuf[delivered - 1]
+    // once the reader left that piece: its place, and while an observer
+    // watches, its file's identity and bytes
+    struct Left {
+        const std::string* file;
+        long line, pieceColumn;
+    } left[4];
+    struct Bytes {
+        long pieceOffset = -1, crIndex = -1;
+        int fileId = 0;
+    } bytes[4];
 };
 enum KeptPlace { kp_symbolLead, kp_symbolBegin, kp_identifierBegin, kp_identifierEnd, keptPlaces };
-extern KeptPosition keptPositions[keptPlaces];
+static_assert(keptPlaces == 4);
+extern KeptPositions kept;
 // linePos when the scanner began the current symbol, before it passed
 // over blanks and comments: the dialogue's caret of a first error.
 extern int16_t symStart;
-extern bool keptInPiece;   // a position was taken in the piece being read
 
 inline void keepLookAhead(KeptPlace k) {
-    keptPositions[k].piece = lineNo;
-    keptPositions[k].delivered = linePos;
-    keptInPiece = true;
+    kept.piece[k] = lineNo;
+    kept.delivered[k] = linePos;
 }
 // The whole position; its file is null when it was not taken.
 SourcePosition keptPosition(KeptPlace k);
@@ -98,7 +129,16 @@ void setSourceName(const std::string& name);
 // The listing gives each line the value of this counter (the code address
 // the line's code begins at); it counts nothing until the run names one.
 void listAddressesOf(const uint16_t* counter);
-void nextChar();
+// Reads the next piece into lineBuf (linePos 0): nextChar's work at the end
+// of a piece.
+void readNextPiece();
+// Delivers the next character; a used-up piece is followed by the next,
+// which is listed and counted on the console.
+inline void nextChar() {
+    if (linePos >= lineLen) readNextPiece();
+    curChar = lineBuf[linePos];
+    ++linePos;
+}
 
 // The scanner's one way to move. advance() delivers the next character as
 // nextChar does, without the call while the piece lasts. moveWithinPiece(p)

@@ -2,6 +2,7 @@
 //   BIGCODE.src  code close to the 60000-byte buffer, 640 names
 //   LONGSRC.src  200000 lines, mostly comments and empty statements
 //   PROCS.src    many procedures of short statements, code close to the buffer
+//   NAMES.src    440 global names used from 24 procedures, code close to the buffer
 // or, given line counts, the long source at each of these lengths, for the
 // plot of time against source size:
 //   pgmc_bench_gen DIR [LINES...]      (writes DIR/L<LINES>.src)
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     if (items.empty())
         items = {{"BIGCODE.src", pgmc::bench::fittedBigCodeProgram()},
                  {"LONGSRC.src", pgmc::bench::longSourceProgram()},
-                 {"PROCS.src", pgmc::bench::fittedManyProceduresProgram()}};
+                 {"PROCS.src", pgmc::bench::fittedManyProceduresProgram()},
+                 {"NAMES.src", pgmc::bench::fittedManyNamesProgram()}};
     for (const Item& item : items) {
         std::string path = dir + "/" + item.name;
         std::ofstream out(path, std::ios::binary);

@@ -426,6 +426,55 @@ std::string fittedManyProceduresProgram(int limit) {
     return fitted("PROCS", limit, manyProceduresProgram);
 }
 
+std::string manyNamesProgram(int statements) {
+    const int names = 440, procedures = 24, perLine = 10;
+    std::string out;
+    out.reserve(static_cast<size_t>(procedures) * static_cast<size_t>(statements) * 24 + 8000);
+    Writer w(out);
+    w.line("PROGRAM NAMES;");
+    w.line("{ Generated for the benchmark: many global names, looked up from the");
+    w.line("  procedures' statements past their own few names. }");
+    w.line("");
+    w.line("VAR");
+    for (int i = 0; i < names; i += perLine) {
+        w.start("  ");
+        for (int j = i; j < i + perLine; ++j) w.word(fmt("N%03d", j) + (j + 1 < i + perLine ? "," : ":"));
+        w.word("INTEGER;");
+        w.end();
+    }
+    w.line("");
+    Random r;
+    auto global = [&] { return fmt("N%03d", static_cast<int>(r.next(names))); };
+    for (int p = 0; p < procedures; ++p) {
+        w.line(fmt("PROCEDURE U%02d(A: INTEGER);", p));
+        w.line("VAR I, J: INTEGER;");
+        w.line("BEGIN");
+        w.line("  I := A; J := 0;");
+        for (int s = 0; s < statements; ++s) {
+            std::string text;
+            switch (r.next(4)) {
+            case 0: text = cat({"  ", global(), " := ", global(), " + ", global(), " - I"}); break;
+            case 1: text = cat({"  IF ", global(), " > ", global(), " THEN J := ", global()}); break;
+            case 2: text = cat({"  I := ", global(), " * 2 + ", global()}); break;
+            default: text = cat({"  ", global(), " := J + ", global()}); break;
+            }
+            w.line(text + ";");
+        }
+        w.line("  J := I");
+        w.line("END;");
+        w.line("");
+    }
+    w.line("BEGIN");
+    w.line("  N000 := 1;");
+    w.line("  U00(N000)");
+    w.line("END.");
+    return out;
+}
+
+std::string fittedManyNamesProgram(int limit) {
+    return fitted("NAMES", limit, manyNamesProgram);
+}
+
 std::string longSourceProgram(int lines) {
     static const char* const remarks[] = {
         "the reader delivers one character at a time",

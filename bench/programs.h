@@ -29,6 +29,16 @@ std::string manyProceduresProgram(int procedures);
 // stays below `limit` bytes and compiles without any error report.
 std::string fittedManyProceduresProgram(int limit = 59900);
 
+// (e) 440 global names, looked up from the statements of 24 procedures
+// past their own few names. `statements` is the number of statements in
+// each procedure.
+std::string manyNamesProgram(int statements);
+
+// The manyNamesProgram with the most statements per procedure whose object
+// file still stays below `limit` bytes and compiles without any error
+// report.
+std::string fittedManyNamesProgram(int limit = 59900);
+
 // (b) A long source of `lines` lines, mostly comments and empty statements,
 // with a short statement now and then.
 std::string longSourceProgram(int lines = 200000);

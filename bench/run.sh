@@ -4,7 +4,9 @@
 #   2. the whole pgmc process on each program, beside the floor of reading
 #      the same file with cat, with wall time and peak memory as ratios;
 #   3. bench/plot.sh, the plot of whole-process time against source size
-#      for pgmc, cat and fpc -s (when gnuplot is installed).
+#      for pgmc, cat and fpc -s (when gnuplot is installed);
+# and before the plot, bench/counts.sh: the instructions of each program
+# against bench/baseline.txt (when valgrind is installed).
 # The programs: (a) BIGCODE, code close to the 60000-byte buffer with 640
 # names; (b) LONGSRC, 200000 lines of mostly comments and empty statements;
 # (c) LONGSRC with a listing; (d) PROCS, many procedures of short statements
@@ -92,6 +94,10 @@ for name in LONGSRC LINES4M; do
         -v tmed="$tmed" 'BEGIN {
         printf "%-18s %9d %7.2f [%6.2f] %7.2f [%6.2f] %5.2fx\n", l, n, fmed, fmin, tmed, tmin, tmed / fmed }'
 done
+
+# the instructions executed, against bench/baseline.txt
+echo
+PGMC_BENCH_BUILD=$build "$root/bench/counts.sh"
 
 # 3. the plot of whole-process time against source size (bench/plot.sh)
 echo

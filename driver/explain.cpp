@@ -2,9 +2,15 @@
 
 #include "base/console.h"
 
-#include <filesystem>
+#include <climits>
 #include <cstring>
-#include <system_error>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
+#endif
 
 #ifndef PGMC_ERROR_INDEX
 #define PGMC_ERROR_INDEX "/usr/local/share/doc/pgmc/errors.html"
@@ -31,6 +37,24 @@ const char* errorExplanation(int number) {
 
 namespace {
 
+// (Paths are put together by hand and looked at with stat: the file system
+// library would bring the stream and locale library into every run of the
+// compiler, and its relocations into every start.)
+std::string parentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string joined(const std::string& dir, const char* rest) {
+    return dir.empty() || dir.back() == '/' ? dir + rest : dir + "/" + rest;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The HTML index that exists for the running program: the one of the
 // installation it belongs to (a package installs below /usr whatever prefix
 // the build was configured with), the one of the build tree it was built in
@@ -38,16 +62,15 @@ namespace {
 // a directory of their own), or the one of the configured prefix; "" when
 // there is none.
 std::string existingErrorIndex() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path dir = self.parent_path();
-        for (const fs::path& p : {dir.parent_path() / PGMC_ERROR_INDEX_IN_PREFIX, dir / "docs" / "errors.html",
-                                  dir.parent_path() / "docs" / "errors.html"})
-            if (fs::is_regular_file(p, ec)) return p.string();
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir = parentOf(std::string(self, static_cast<size_t>(n)));
+        for (const std::string& p : {joined(parentOf(dir), PGMC_ERROR_INDEX_IN_PREFIX), joined(dir, "docs/errors.html"),
+                                     joined(parentOf(dir), "docs/errors.html")})
+            if (isRegularFile(p)) return p;
     }
-    if (fs::is_regular_file(installedErrorIndex, ec)) return installedErrorIndex;
+    if (isRegularFile(installedErrorIndex)) return installedErrorIndex;
     return "";
 }
 

@@ -53,13 +53,24 @@ const Keyword keywordTable[] = {
     {"WHILE", whilesy},
 };
 
+int braceOrEnd(int from);
+
 // Passes over blanks as advance() would, one at a time, but over those of
 // the current piece at once.
 void skipBlanks() {
     while (isBlank(curChar)) {
         int p = linePos;
         const int len = lineLen;
-        while (p < len && isBlank(lineBuf[p])) ++p;
+        while (isBlank(lineBuf[p])) ++p;   // the NUL at lineLen is no blank
+        // a comment that ends on its line, while nobody watches, as
+        // scanComment passes over it (the character after the "{" unseen),
+        // and the blanks behind it
+        while (lineBuf[p] == '{' && p + 2 < len && lineBuf[p + 1] != '$' && !compilerObserver) {
+            int end = braceOrEnd(p + 2);
+            if (lineBuf[end - 1] != '}') break;
+            p = end;
+            while (isBlank(lineBuf[p])) ++p;
+        }
         if (p < len) {
             moveWithinPiece(p + 1);
             return;
@@ -174,7 +185,7 @@ struct RealDigits {
 // Integer values are accumulated modulo 2^32 while the digits are read, and
 // a real keeps what decides its rounding: the value comes from the whole
 // text whatever its length, in fixed memory.
-void scanNumber() {
+[[gnu::noinline]] void scanNumberInFull() {
     intValue = 0;
     realValue = 0.0f;
     sym = longcon;
@@ -238,6 +249,33 @@ void scanNumber() {
     }
 }
 
+// The number at hand. A run of decimal digits that ends within the piece,
+// before a character that cannot continue a number, is read here in place;
+// any other number (a real, a hexadecimal one, a range's bound, one cut by
+// the piece's end) is read from its first digit by scanNumberInFull.
+void scanNumber() {
+    int p = linePos;   // curChar, the first digit, is lineBuf[linePos - 1]
+    const int len = lineLen;
+    uint32_t value = static_cast<uint32_t>(curChar - '0');
+    while (p < len && isDigit(lineBuf[p])) value = value * 10u + static_cast<uint32_t>(lineBuf[p++] - '0');
+    if (p >= len) {
+        scanNumberInFull();
+        return;
+    }
+    switch (lineBuf[p]) {
+    case '.': case 'x': case 'X': case 'E': case 'e':
+        scanNumberInFull();
+        return;
+    default: break;
+    }
+    moveWithinPiece(p + 1);
+    int32_t v = static_cast<int32_t>(value);
+    intValue = v;
+    realValue = 0.0f;
+    // |INT32_MIN| stays negative in 32-bit arithmetic and counts as small
+    sym = v == INT32_MIN || (v >= -32767 && v <= 32767) ? intcon : longcon;
+}
+
 void scanString() {
     int n = 0;
     bool tooLong = false;
@@ -288,23 +326,26 @@ bool readInComment() {
     return !endOfInputReported();
 }
 
-// One past the first "}" of lineBuf[from, to), or to when there is none;
-// sixteen characters at a time where lineBuf holds them (the characters
-// from `to` on are not looked at).
-int braceOrEnd(int from, int to) {
+// One past the first "}" of the piece from index `from` (at most lineLen),
+// or lineLen when there is none; sixteen characters at a time, up to the
+// NUL at lineLen (what lies behind it is not looked at).
+int braceOrEnd(int from) {
     int k = from;
 #if defined(__SSE2__)
-    const __m128i brace = _mm_set1_epi8('}');
-    for (; k < to && k + 16 <= lineBufSize; k += 16) {
+    const __m128i brace = _mm_set1_epi8('}'), zero = _mm_setzero_si128();
+    static_assert(lineBufSlack >= 16);   // a load from lineLen - 1 stays in lineBuf
+    for (;; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineBuf + k));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
-        if (to - k < 16) hits &= (1u << (to - k)) - 1;
-        if (hits) return k + std::countr_zero(hits) + 1;
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, brace), _mm_cmpeq_epi8(v, zero));
+        if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+            k += std::countr_zero(m);
+            break;
+        }
     }
+#else
+    while (lineBuf[k] != '}' && lineBuf[k] != '\0') ++k;
 #endif
-    for (; k < to; ++k)
-        if (lineBuf[k] == '}') return k + 1;
-    return to;
+    return lineBuf[k] == '}' ? k + 1 : lineLen;
 }
 
 // An include directive's file name, gathered in fixed room: up to the
@@ -336,7 +377,7 @@ bool readToBrace(IncludeName* name) {
     do {
         if (!name && linePos < lineLen) {
             // the characters up to the "}" or the end of the line at once
-            moveWithinPiece(braceOrEnd(linePos, lineLen));
+            moveWithinPiece(braceOrEnd(linePos));
             continue;
         }
         if (!readInComment()) return false;
@@ -367,7 +408,7 @@ void scanComment() {
     // a comment that ends on its line, at once: the character after the
     // "{" is passed over unseen, as readToBrace leaves the one at hand
     if (linePos + 1 < lineLen && lineBuf[linePos] != '$') {
-        int end = braceOrEnd(linePos + 1, lineLen);
+        int end = braceOrEnd(linePos + 1);
         if (lineBuf[end - 1] == '}') {
             moveWithinPiece(end);
             advance();

@@ -49,6 +49,8 @@ public:
         d = dev;
         i = ino;
     }
+    size_t lineOffset() const override { return reader.lineOffset(); }
+    size_t lineBytes() const override { return reader.lineBytes(); }
 
 private:
     Text text;

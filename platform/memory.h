@@ -28,11 +28,15 @@ public:
         ino = id;
     }
     size_t consumed() const { return pos; }   // characters of the text read so far
+    // a plain line takes the bytes it stores; the general copy notes its own
+    size_t lineBytes() const override { return pos == runEnd ? runBytes : lastTextLength; }
+    size_t lineOffset() const override { return pos - lineBytes(); }
 
 private:
     std::string owned;
     std::string_view text;
     size_t pos = 0;
+    size_t runEnd = static_cast<size_t>(-1), runBytes = 0;   // where the last general copy ended, and its bytes
     uint64_t id;
 };
 

@@ -22,29 +22,15 @@ struct TextIn {
     // The characters of the line last read before its first NUL: all those
     // stored when it has none.
     size_t textLength() const { return lastTextLength; }
+    // Where the line last read begins in the file, in bytes from the file's
+    // start, and the bytes it takes there: one more than it stores when a
+    // CR before its LF was dropped (worked out when asked, not per line).
+    virtual size_t lineOffset() const { return 0; }
+    virtual size_t lineBytes() const { return lastTextLength; }
 
 protected:
     size_t lastTextLength = 0;
 };
-
-// One line being copied by a reader into the caller's buffer: buf holds
-// bufSize bytes, of which the line may take room; n are stored so far; nul
-// is the index of the first NUL stored, npos while there is none.
-struct LineCopy {
-    char* buf;
-    size_t bufSize;
-    size_t room;
-    size_t n = 0;
-    size_t nul = std::string::npos;
-};
-
-// Copies the next run of a line from data[pos, len) to line.buf + line.n,
-// at most line.room - line.n bytes: up to and including the first line end
-// or CR (the caller looks behind a CR). The data may be read up to
-// data[readable - 1] (readable >= len), beyond what is copied. Returns the
-// number of bytes copied, and notes the first NUL in line.nul; the readers
-// of text files share it.
-size_t copyLineRun(const char* data, size_t pos, size_t len, size_t readable, LineCopy& line);
 
 struct TextOut {
     virtual ~TextOut() = default;

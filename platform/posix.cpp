@@ -1,5 +1,7 @@
 #include "platform/posix.h"
 
+#include "platform/linecopy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -231,9 +233,35 @@ public:
     FdTextIn(int file, uint64_t device, uint64_t inode) : fd(file), dev(device), ino(inode) {}
     ~FdTextIn() override { ::close(fd); }
 
-    // Copies whole runs up to the line end (or a CR, to look behind it).
+    // A plain line at once; any other by readRuns.
     size_t readLine(char* buf, int max) override {
+        if (pos < len && max > 1) {
+            size_t n = copyPlainLine(data + pos, len - pos, sizeof data - pos, buf, static_cast<size_t>(max) - 1);
+            if (n != 0) {
+                pos += n;
+                lastTextLength = n;
+                return n;
+            }
+        }
+        return readRuns(buf, max);
+    }
+
+    void identity(uint64_t& d, uint64_t& i) const override {
+        d = dev;
+        i = ino;
+    }
+    // a plain line takes the bytes it stores; readRuns notes its own
+    size_t lineBytes() const override { return before + pos == runEnd ? runBytes : lastTextLength; }
+    size_t lineOffset() const override { return before + pos - lineBytes(); }
+
+private:
+    // Reads fill at most this much; the bytes behind may be read, not used.
+    static const size_t dataSize = 131072;
+
+    // Copies whole runs up to the line end (or a CR, to look behind it).
+    [[gnu::noinline]] size_t readRuns(char* buf, int max) {
         size_t bufSize = max > 0 ? static_cast<size_t>(max) : 1;
+        size_t start = before + pos;
         LineCopy line{buf, bufSize, bufSize - 1};
         while (line.n < line.room) {
             if (pos == len && !fill()) break;
@@ -246,23 +274,17 @@ public:
         }
         buf[line.n] = '\0';
         lastTextLength = std::min(line.n, line.nul);
+        runEnd = before + pos;
+        runBytes = runEnd - start;
         return line.n;
     }
-
-    void identity(uint64_t& d, uint64_t& i) const override {
-        d = dev;
-        i = ino;
-    }
-
-private:
-    // Reads fill at most this much; the bytes behind may be read, not used.
-    static const size_t dataSize = 131072;
 
     bool fill() {
         if (atEnd) return false;
         for (;;) {
             ssize_t r = ::read(fd, data, dataSize);
             if (r > 0) {
+                before += len;
                 pos = 0;
                 len = static_cast<size_t>(r);
                 return true;
@@ -281,6 +303,8 @@ private:
     uint64_t dev, ino;
     char data[dataSize + 16];
     size_t pos = 0, len = 0;
+    size_t before = 0;   // the bytes of the file before data
+    size_t runEnd = static_cast<size_t>(-1), runBytes = 0;   // where readRuns last ended, and its bytes
     bool atEnd = false;
 };
 

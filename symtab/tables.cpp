@@ -77,7 +77,10 @@ bool sameName(const IdEntry& e, const NameKey& k) {
 // those of the chain. (Written in plain C++ the loop measured the same as
 // with the link comparison hidden from the compiler in an asm: within
 // 3% either way on the benchmark's BIGCODE and PROCS programs, with the
-// same instruction counts.)
+// same instruction counts.) The run is walked two entries a step, which
+// saves a step's counting for every other entry; the entry below the first
+// of a step exists, as the sentinel, the one entry without one below it,
+// always ends the walk by its name.
 int searchBlock(int block, const NameKey& name) {
     int i = btbl[block].lastId;
     for (;;) {
@@ -86,8 +89,16 @@ int searchBlock(int block, const NameKey& name) {
         while (e->prev == below) {
             if (sameName(*e, name)) [[unlikely]]
                 return below + 1;
-            --e;
-            --below;
+            const IdEntry* next = e - 1;
+            if (next->prev != below - 1) {
+                e = next;
+                --below;
+                break;
+            }
+            if (sameName(*next, name)) [[unlikely]]
+                return below;
+            e -= 2;
+            below -= 2;
         }
         if (sameName(*e, name)) return below + 1;
         i = e->prev;
@@ -156,7 +167,7 @@ int enterId(const char* name, uint8_t kind, int level) {
     e.level = static_cast<uint8_t>(level);
     e.address = 0;
     btbl[b].lastId = static_cast<uint16_t>(idTop);
-    if (compilerObserver) compilerObserver->nameEntered(idTop, b, identifierPlace());
+    if (compilerObserver) reportNameEntered(idTop, b);
     return idTop;
 }
 
@@ -166,12 +177,12 @@ int lookupId(const char* name, int level) {
     for (int l = level; l >= 0; --l) {
         int i = searchBlock(display[l], wanted);
         if (i != 0) {
-            if (compilerObserver) compilerObserver->nameLookedUp(i, display[level], identifierPlace());
+            if (compilerObserver) reportNameLookedUp(i, display[level]);
             return i;
         }
     }
     reportError(errUndeclared);
-    if (compilerObserver) compilerObserver->nameLookedUp(0, display[level], identifierPlace());
+    if (compilerObserver) reportNameLookedUp(0, display[level]);
     return 0;
 }
 

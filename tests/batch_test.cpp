@@ -378,3 +378,92 @@ TEST(places, observer) {
         EXPECT_EQ(recorder.undeclared, names);
     }
 }
+
+// The observer is given each place with its file's identity in the run
+// and its byte offset there: the file's bytes at a symbol's offset are the
+// symbol's own spelling, through CR LF line ends, tabs, a line read in
+// three pieces and an include file read twice (each opening its own
+// identity); the end of input is the source's last byte.
+namespace {
+
+class OffsetRecorder : public CompilerObserver {
+public:
+    struct Seen {
+        int fileId;
+        long offset, length;
+    };
+    void errorReported(int number, const SourcePlace& at) override {
+        errors.push_back({number, at.fileId, at.offset});
+    }
+    void fatalStopped(const std::string&, const SourcePlace&) override {}
+    void warningReported(const std::string&, const SourcePlace&) override {}
+    void nameEntered(int, int, const SourcePlace&) override {}
+    void nameLookedUp(int, int, const SourcePlace&) override {}
+    void runEnded() override {}
+    void symbolScanned(int, const SourcePlace& at, long length) override {
+        if (length > 0) symbols.push_back({at.fileId, at.offset, length});
+    }
+    std::vector<Seen> symbols;
+    struct Report {
+        int number, fileId;
+        long offset;
+    };
+    std::vector<Report> errors;
+};
+
+} // namespace
+
+TEST(places, fileIdentitiesAndByteOffsets) {
+    const std::string longLine = std::string(300, ' ') + "X := 1;" + std::string(250, '\t') + "Y := 22;";
+    const std::string source = "PROGRAM T;\r\nVAR\tX, Y: INTEGER;\r\nBEGIN\r\n  {$I A.INC}\r\n" + longLine +
+                               "\r\n  {$I A.INC}\r\n  X := 3\r\nEND.\r\n";
+    const std::string inc = "X := Y + 1;\r\n";
+    MemFiles fs{{"T.src", source}, {"A.INC", inc}};
+    ScriptConsole con("", 13);
+    OffsetRecorder recorder;
+    compilerObserver = &recorder;
+    runCompiler({"T"}, con, fs);
+    compilerObserver = nullptr;
+
+    const std::vector<std::string> expected = {
+        "PROGRAM", "T", ";", "VAR", "X", ",", "Y", ":", "INTEGER", ";", "BEGIN",   // the source
+        "X", ":=", "Y", "+", "1", ";",                                             // A.INC
+        "X", ":=", "1", ";", "Y", ":=", "22", ";",                                 // the long line
+        "X", ":=", "Y", "+", "1", ";",                                             // A.INC again
+        "X", ":=", "3", "END", "."};
+    const std::vector<int> files = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0};
+    ASSERT_EQ(recorder.symbols.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const OffsetRecorder::Seen& s = recorder.symbols[i];
+        EXPECT_EQ(s.fileId, files[i]) << i;
+        const std::string& text = s.fileId == 0 ? source : inc;
+        ASSERT_GE(s.offset, 0) << i;
+        EXPECT_EQ(text.substr(static_cast<size_t>(s.offset), static_cast<size_t>(s.length)), expected[i]) << i;
+    }
+    EXPECT_TRUE(recorder.errors.empty());
+
+    // an unclosed comment: error 57 at the source's last character
+    const std::string unclosed = "PROGRAM U;\r\nBEGIN\r\n  { never closed\r\n\r\n";
+    MemFiles fs2{{"U.src", unclosed}};
+    OffsetRecorder second;
+    compilerObserver = &second;
+    runCompiler({"U"}, con, fs2);
+    compilerObserver = nullptr;
+    ASSERT_FALSE(second.errors.empty());
+    EXPECT_EQ(second.errors.front().number, 57);
+    EXPECT_EQ(second.errors.front().fileId, 0);
+    EXPECT_EQ(second.errors.front().offset, static_cast<long>(unclosed.size()) - 1);
+
+    // a missing ";" is reported behind the symbol before it, at the end of
+    // its line: the LF, the byte after the CR dropped before it
+    const std::string missing = "PROGRAM V;\r\nVAR A: INTEGER\r\nBEGIN\r\nEND.\r\n";
+    MemFiles fs3{{"V.src", missing}};
+    OffsetRecorder third;
+    compilerObserver = &third;
+    runCompiler({"V"}, con, fs3);
+    compilerObserver = nullptr;
+    ASSERT_FALSE(third.errors.empty());
+    EXPECT_EQ(third.errors.front().number, 14);
+    EXPECT_EQ(third.errors.front().offset, static_cast<long>(missing.find("INTEGER\r\n") + 8));
+}

@@ -159,6 +159,8 @@ namespace {
 struct ReadLine {
     std::string stored;   // the characters readLine stores
     size_t text;          // textLength(): those before the first NUL
+    size_t offset;        // lineOffset(): where the line begins in the text
+    size_t bytes;         // lineBytes(): the text's bytes it took, a dropped CR among them
 };
 
 // The lines a text reads as, by the readers' contract worked character by
@@ -169,13 +171,14 @@ std::vector<ReadLine> linesByContract(const std::string& t, size_t max) {
     size_t pos = 0;
     while (pos < t.size()) {
         std::string s;
+        size_t start = pos;
         while (s.size() < max - 1 && pos < t.size()) {
             char c = t[pos++];
             if (c == '\r' && pos < t.size() && t[pos] == '\n') continue;
             s += c;
             if (c == '\n') break;
         }
-        out.push_back({s, std::min(s.size(), s.find('\0'))});
+        out.push_back({s, std::min(s.size(), s.find('\0')), start, pos - start});
     }
     return out;
 }
@@ -185,14 +188,15 @@ std::vector<ReadLine> linesRead(pgmc::TextIn& in, int max) {
     std::vector<char> buf(static_cast<size_t>(max) + 8, 'x');
     while (size_t n = in.readLine(buf.data(), max)) {
         EXPECT_EQ(buf[n], '\0');
-        out.push_back({std::string(buf.data(), n), in.textLength()});
+        out.push_back({std::string(buf.data(), n), in.textLength(), in.lineOffset(), in.lineBytes()});
     }
     return out;
 }
 
 // Lines of every length from 0 to 80 (the readers copy sixteen characters
 // at a time where they can), with a line end, CR, CR LF or NUL at each of
-// their places, and long enough in all to pass the file reader's buffer.
+// their places, tabs and other control characters inside, and long enough
+// in all to pass the file reader's buffer.
 std::string readerTortureText() {
     std::string t;
     const std::string ends[] = {"\n", "\r\n", "\r", std::string("\0\n", 2),
@@ -200,7 +204,10 @@ std::string readerTortureText() {
     unsigned seed = 7;
     while (t.size() < 400000) {
         for (int len = 0; len <= 80; ++len) {
-            for (int i = 0; i < len; ++i) t += static_cast<char>('a' + (i + len) % 26);
+            // letters, and now and then a tab or another control character
+            // below the CR, which are plain characters
+            for (int i = 0; i < len; ++i)
+                t += (i * 7 + len) % 23 == 0 ? "\t\v\f\x01\x0e"[(i + len) % 5] : static_cast<char>('a' + (i + len) % 26);
             seed = seed * 1103515245u + 12345u;
             t += ends[(seed >> 16) % 6];
             if ((seed >> 8) % 5 == 0) t += std::string(250, 'L');   // read in pieces
@@ -212,7 +219,8 @@ std::string readerTortureText() {
 } // namespace
 
 // Both text readers split a text into the same lines as the contract does,
-// and tell the text before the first NUL.
+// and tell the text before the first NUL and where each line lies in the
+// text.
 TEST(reader, textReadersKeepTheContract) {
     const std::string t = readerTortureText();
     char path[] = "/tmp/pgmc-reader-XXXXXX";
@@ -232,6 +240,8 @@ TEST(reader, textReadersKeepTheContract) {
             for (size_t i = 0; i < got.size(); ++i) {
                 ASSERT_EQ(got[i].stored, expected[i].stored) << max << " line " << i;
                 ASSERT_EQ(got[i].text, expected[i].text) << max << " line " << i;
+                ASSERT_EQ(got[i].offset, expected[i].offset) << max << " line " << i;
+                ASSERT_EQ(got[i].bytes, expected[i].bytes) << max << " line " << i;
             }
         }
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -242,6 +243,43 @@ TEST(scanner, longNumbers) {
         ASSERT_EQ(s.toks.size(), 1u);
         EXPECT_EQ(s.toks[0].sym, realcon);
         EXPECT_EQ(s.toks[0].r, c.value);
+    }
+}
+
+// A number is one symbol wherever the end of a 239-character piece cuts it,
+// and one that ends with its piece's last character ends there.
+TEST(scanner, numbersCutByAPieceEnd) {
+    const struct {
+        const char* text;
+        std::vector<Tok> expected;
+    } cases[] = {
+        {"7", {I(7)}},
+        {"123456", {L(123456)}},
+        {"32767", {I(32767)}},
+        {"1.5", {R(1.5f)}},
+        {"12E2", {R(1200.0f)}},
+        {"1..5", {I(1), K(colon), I(5)}},
+        {"0x1F", {I(31)}},
+        {"12x", {I(12), Id("X")}},
+        {"4294967297", {I(1)}},
+    };
+    const int piece = lineBufSize - 1;
+    for (const auto& c : cases) {
+        const int n = static_cast<int>(strlen(c.text));
+        // the first k characters of the text in the first piece, the rest in
+        // the second; k = n: the text ends the first piece
+        for (int k = 1; k <= n; ++k) {
+            SCOPED_TRACE(std::string(c.text) + " cut after " + std::to_string(k));
+            Scanned s = scan(std::string(static_cast<size_t>(piece - k), ' ') + c.text + " ;\n");
+            std::vector<Tok> want = c.expected;
+            want.push_back(K(semicolon));
+            ASSERT_EQ(s.toks.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+                Tok got = s.toks[i];
+                got.start = -1;
+                EXPECT_EQ(got, want[i]) << i;
+            }
+        }
     }
 }
 

@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace pgmc;
 using namespace pgmc::test;
@@ -173,6 +177,64 @@ TEST_F(Tables, interleavedChains) {
         for (size_t k = strlen(name); k < sizeof idtbl[e].name; ++k)
             EXPECT_EQ(name[k], '\0') << e << " byte " << k;
     }
+}
+
+// Hundreds of names in blocks on several levels, names hidden and hidden
+// again, a block that leaves the display when another takes its level:
+// each lookup finds what the rule gives, worked out here over each
+// block's own list of names (levels from the one asked down to 0, in each
+// the block's newest entry of the name), and each duplicate is refused
+// only within its block.
+TEST_F(Tables, manyNamesOverTheDisplay) {
+    con.afterScript = 13;   // ENTER at every report's pause
+    std::map<int, std::vector<std::pair<std::string, int>>> entered;   // block: names in entry order
+    auto enter = [&](const std::string& name, int level) {
+        int e = enterId(name.c_str(), ik_variable, level);
+        if (e != 0) entered[display[level]].push_back({name, e});
+        return e;
+    };
+    auto expected = [&](const std::string& name, int level) {
+        for (int l = level; l >= 0; --l) {
+            const auto& names = entered[display[l]];
+            for (auto it = names.rbegin(); it != names.rend(); ++it)
+                if (it->first == name) return it->second;
+        }
+        return 0;
+    };
+    auto n = [](const char* prefix, int i) { return prefix + std::to_string(i); };
+    openBlock(1);
+    for (int i = 0; i < 300; ++i) ASSERT_NE(enter(n("N", i), 1), 0);
+    openBlock(2);   // a routine's block
+    for (int i = 0; i < 100; i += 3) ASSERT_NE(enter(n("N", i), 2), 0);
+    openBlock(3);
+    for (int i = 0; i < 100; i += 5) ASSERT_NE(enter(n("N", i), 3), 0);
+    for (int i = 0; i < 40; ++i) ASSERT_NE(enter(n("M", i), 3), 0);
+    openBlock(2);   // the next routine at level 2: the two blocks before leave the display
+    for (int i = 50; i < 61; ++i) ASSERT_NE(enter(n("N", i), 2), 0);
+    openBlock(3);
+    for (int i = 55; i < 65; ++i) ASSERT_NE(enter(n("N", i), 3), 0);
+    for (int i = 0; i < 20; ++i) ASSERT_NE(enter(n("M", i), 3), 0);
+    EXPECT_TRUE(errors.numbers.empty());
+
+    // duplicates within a block, not across blocks
+    EXPECT_EQ(enter("N57", 3), 0);
+    EXPECT_EQ(enter("N299", 1), 0);
+    EXPECT_EQ(errors.numbers, (std::vector<int>{30, 30}));
+    EXPECT_NE(enter("N299", 3), 0);
+
+    int undeclared = 0;
+    for (const char* prefix : {"N", "M", "K"}) {
+        for (int i = 0; i < 310; ++i) {
+            for (int level = 0; level <= 3; ++level) {
+                int want = expected(n(prefix, i), level);
+                undeclared += want == 0;
+                ASSERT_EQ(lookupId(n(prefix, i).c_str(), level), want) << prefix << i << " at " << level;
+            }
+        }
+    }
+    EXPECT_EQ(std::count(errors.numbers.begin(), errors.numbers.end(), 33), undeclared);
+    // the standard names are found beneath them all
+    EXPECT_EQ(lookupId("LN", 3), 22);
 }
 
 TEST_F(Tables, arrayAndStringEntries) {

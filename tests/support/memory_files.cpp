@@ -38,6 +38,8 @@ public:
         return n;
     }
     void identity(uint64_t& dev, uint64_t& ino) const override { reader.identity(dev, ino); }
+    size_t lineOffset() const override { return reader.lineOffset(); }
+    size_t lineBytes() const override { return reader.lineBytes(); }
 
 private:
     MemoryTextIn reader;
