@@ -74,5 +74,24 @@ TEST(Formatting, Neovim) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// eglot's own command formats the buffer through the server
+TEST(Formatting, Eglot) {
+    if (std::system("command -v emacs >/dev/null 2>&1") != 0) GTEST_SKIP() << "emacs is not installed";
+    char pattern[] = "/tmp/pgmfmt-eglot-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/F.src") << "program f;var x:integer;\nbegin x:=1 end.\n";
+    std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' PGMC_LSP='" PGMC_LSP_BINARY "' PGMC_FILE='" + dir +
+                      "/F.src' PGMC_OUT='" + dir + "/out.txt' timeout 120 emacs --batch -q -l '" PGMC_LSP_TEST_DIR
+                      "/eglot_format.el' </dev/null >'" + dir + "/emacs.log' 2>&1";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(dir + "/out.txt");
+    std::stringstream got;
+    got << in.rdbuf();
+    std::system(("rm -rf '" + dir + "'").c_str());
+    if (got.str() == "no eglot\n") GTEST_SKIP() << "eglot is not installed";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got.str(), "PROGRAM f;\nVAR\n  x: integer;\nBEGIN\n  x := 1\nEND.\n");
+}
+
 } // namespace
 } // namespace pgmc::lsp::test
