@@ -383,10 +383,10 @@ std::string fittedBigCodeProgram(int limit) {
     return fitted("BIGCODE", limit, bigCodeProgram);
 }
 
-std::string manyProceduresProgram(int procedures) {
+std::string manyProceduresProgram(int count) {
     const int statements = 56;   // per procedure, two a line
     std::string out;
-    out.reserve(static_cast<size_t>(procedures) * 1000 + 1000);
+    out.reserve(static_cast<size_t>(count) * 1000 + 1000);
     Writer w(out);
     w.line("PROGRAM PROCS;");
     w.line("{ Generated for the benchmark: many small procedures of short");
@@ -401,7 +401,7 @@ std::string manyProceduresProgram(int procedures) {
     }
     w.line("");
     Random r;
-    for (int p = 0; p < procedures; ++p) {
+    for (int p = 0; p < count; ++p) {
         w.line(fmt("PROCEDURE Q%02d(A, B: INTEGER; VAR C: INTEGER);", p));
         w.line("VAR I, J, K: INTEGER;");
         w.line("    X: REAL;");
@@ -417,7 +417,7 @@ std::string manyProceduresProgram(int procedures) {
     }
     w.line("BEGIN");
     w.line("  G000 := 1;");
-    if (procedures > 0) w.line(fmt("  Q%02d(G000, 2, G001)", procedures - 1));
+    if (count > 0) w.line(fmt("  Q%02d(G000, 2, G001)", count - 1));
     w.line("END.");
     return out;
 }

@@ -78,6 +78,8 @@ public:
     json semanticTokens(int file, const json& params) const;
     json foldingRanges(int file, const json& params) const;
     json selectionRanges(int file, const json& params) const;   // positions
+    // formatting.cpp
+    json formatting(int file, const json& params) const;
     // the token types and modifiers of the semantic tokens, as initialize
     // announces them
     static json semanticTokensLegend();

@@ -113,6 +113,8 @@ const std::vector<Server::Method>& Server::methods() {
          true, json::array()},
         {"textDocument/selectionRange", &Features::selectionRanges, Params::object, false,
          "selectionRangeProvider", true, json::array()},
+        {"textDocument/formatting", &Features::formatting, Params::object, false, "documentFormattingProvider",
+         true, json::array()},
         {"workspace/symbol", &Server::workspaceSymbols, Params::object, false, "workspaceSymbolProvider", true,
          nullptr},
     };

@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "compiler of a Pascal dialect with a multimedia run time, to byte code")
 set(CPACK_PACKAGE_DESCRIPTION "pgmc is a one-pass compiler that reads NAME.src and writes stack-machine
 byte code to NAME.pgm, with an optional listing; pgmdis prints an object
-file as instructions and data; pgmc-lsp is a language server that shows an
+file as instructions and data; pgmfmt lays programs out in one layout,
+checked by the compiler; pgmc-lsp is a language server that shows an
 editor the compiler's errors, declarations and names. With their manual
 pages, an example program, bash completion, files for Vim and neovim, an
 Emacs mode, and a grammar for editors that read TextMate grammars.")

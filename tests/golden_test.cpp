@@ -61,12 +61,12 @@ void expectGolden(const std::string& name) {
 
 } // namespace
 
-// The shipped example: 778 bytes of object, 9825 of listing.
+// The shipped example: 778 bytes of object, 10055 of listing.
 TEST(golden, demo) {
     expectGolden("DEMO");
     const Golden g = load("DEMO");
     EXPECT_EQ(g.object.size(), 778u);
-    EXPECT_EQ(g.listing.size(), 9825u);
+    EXPECT_EQ(g.listing.size(), 10055u);
     // the golden's source is the example installed with pgmc
     EXPECT_EQ(readFile(fs::path(PGMC_SOURCE_DIR) / "examples/DEMO.src"), g.source);
 }

@@ -10,7 +10,8 @@
 ;; pgmc compiles NAME.src, a program of a Pascal dialect with a multimedia
 ;; run time, to the byte code NAME.pgm.  This mode colours the programs and
 ;; their include files as the compiler reads them, comments them with
-;; { }, sets `compile' to pgmc's batch mode in the program's directory and
+;; { }, sets `compile' to pgmc's batch mode in the program's directory,
+;; lays the buffer out with pgmfmt (C-c C-f, `pgmc-format-buffer') and
 ;; registers the language server pgmc-lsp for eglot.
 ;;
 ;;   (require 'pgmc-mode)
@@ -349,13 +350,39 @@ Whatever its name, it is a part of the program compiled, which its own
 
 (add-hook 'next-error-hook #'pgmc--visited-report)
 
+;;; Formatting
+
+(defcustom pgmc-format-command "pgmfmt"
+  "The formatter of `pgmc-format-buffer', a file name or a command on the PATH."
+  :type 'string)
+
+(defun pgmc-format-buffer ()
+  "Lay the buffer out with pgmfmt, as one change that undo takes back.
+A text that pgmfmt cannot lay out exactly stays as it is, and its
+message is shown."
+  (interactive)
+  (let ((out (generate-new-buffer " *pgmfmt*"))
+        (errors (make-temp-file "pgmfmt"))
+        (coding-system-for-read 'utf-8-unix)
+        (coding-system-for-write 'utf-8-unix))
+    (unwind-protect
+        (if (eq 0 (call-process-region (point-min) (point-max) pgmc-format-command
+                                       nil (list out errors) nil))
+            (unless (= 0 (compare-buffer-substrings nil nil nil out nil nil))
+              (replace-buffer-contents out))
+          (message "%s" (with-temp-buffer
+                          (insert-file-contents errors)
+                          (replace-regexp-in-string "\n+\\'" "" (buffer-string)))))
+      (kill-buffer out)
+      (delete-file errors))))
+
 ;;; The mode
 
 ;;;###autoload
 (define-derived-mode pgmc-mode prog-mode "pgmc"
   "Major mode for programs compiled by pgmc and their include files.
 \\[compile] runs pgmc in batch mode on the program; \\[comment-dwim]
-comments with { }."
+comments with { }; \\[pgmc-format-buffer] lays the buffer out with pgmfmt."
   :syntax-table pgmc-mode-syntax-table
   (setq-local syntax-propertize-function #'pgmc--syntax-propertize)
   (setq-local font-lock-defaults
@@ -368,6 +395,8 @@ comments with { }."
   (setq-local comment-use-syntax nil)
   (setq-local compile-command '(pgmc-compile-command))
   (setq-local compilation-error-screen-columns nil))
+
+(define-key pgmc-mode-map (kbd "C-c C-f") #'pgmc-format-buffer)
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.[sS][rR][cC]\\'" . pgmc-mode))

@@ -4,7 +4,7 @@
 // the user's work kept in the browser.
 import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
 import { EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
-import { defaultKeymap, history as undoHistory, historyKeymap } from '@codemirror/commands';
+import { defaultKeymap, history as undoHistory, historyKeymap, isolateHistory } from '@codemirror/commands';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
 import { bracketMatching, indentOnInput } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
@@ -76,7 +76,8 @@ function newState(text) {
       bracketMatching(),
       indentOnInput(),
       search({ top: true }),
-      keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap]),
+      keymap.of([{ key: 'Shift-Alt-f', run: () => { formatActive(); return true; } }, ...searchKeymap,
+        ...defaultKeymap, ...historyKeymap]),
       pgmcLanguage,
       pgmcHighlight,
       lintGutter(),
@@ -1023,6 +1024,28 @@ function hookPanes() {
   });
 }
 
+// ---- formatting: pgmfmt in the worker; the file's text replaced as one
+// change that undo takes back, unless it was edited meanwhile
+
+function formatActive() {
+  if (!worker || !page.view) return;
+  const id = 'format' + Math.random();
+  const before = page.view.state.doc.toString();
+  waiting.set(id, (m) => {
+    const r = m.formatted;
+    if (!r || !r.formatted) {
+      $('status').textContent = r ? r.message : 'pgmfmt failed: ' + m.failure;
+      $('status').className = 'bad';
+      return;
+    }
+    if (!r.changed || page.view.state.doc.toString() !== before) return;
+    page.view.dispatch({ changes: { from: 0, to: page.view.state.doc.length, insert: r.text },
+      annotations: isolateHistory.of('full') });
+  });
+  worker.postMessage({ type: 'format', id, main: page.files[page.active].name, files: fileTexts() });
+}
+page.format = formatActive;
+
 // ---- share links
 
 async function share() {
@@ -1106,6 +1129,7 @@ async function start() {
   hookPanes();
   hookMenu();
   $('share').onclick = share;
+  $('format').onclick = formatActive;
   const leaving = () => {
     if (savePending) saveNow();
   };

@@ -122,6 +122,11 @@ self.onmessage = async (event) => {
   try {
     const M = await compiler();
     setFiles(M, request.files);
+    if (request.type === 'format') {
+      const formatted = JSON.parse(withString(M, request.main, (p) => M.UTF8ToString(M._pgFormat(p))));
+      self.postMessage({ id: request.id, formatted });
+      return;
+    }
     if (request.type === 'time') {
       const ms = withString(M, request.main, (p) => M._pgTimeCompile(p, request.times));
       self.postMessage({ id: request.id, milliseconds: ms / request.times });

@@ -127,74 +127,74 @@ await check('the disassembly pane is pgmdis DEMO.pgm\'s output', async () => {
   assert.equal(await paneText(page, 'disassembly'), nativeDis);
 });
 
-// Line 88, X := X + DX: read while the REPEAT before it had emitted
-// nothing, and left when the IF of line 89 was read, so its bytes are the
+// Line 102, X := X + DX: read while the REPEAT before it had emitted
+// nothing, and left when the IF of line 103 was read, so its bytes are the
 // address of X (79 8 0), X's value (91 8 0), DX's value (91 12 0: X, Y, DX
 // are the first INTEGER variables at 8, 10, 12), the addition (36) and the
 // store (76).
-const line88 = [79, 8, 0, 91, 8, 0, 91, 12, 0, 36, 76];
+const line102 = [79, 8, 0, 91, 8, 0, 91, 12, 0, 36, 76];
 const markedBytes = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#disassembly .line.marked')].flatMap((d) =>
     d.textContent.slice(6, 29).trim().split(/\s+/).filter((x) => x).map((x) => parseInt(x, 16))));
 
 await check('selecting a source line marks its bytes in the disassembly and its entry in the listing', async () => {
-  assert.equal(demoText.split('\n')[87], '    X := X + DX;');
-  await cursorToLineEnd(page, 88);
+  assert.equal(demoText.split('\n')[101], '    X := X + DX;');
+  await cursorToLineEnd(page, 102);
   await page.waitForFunction(() => document.querySelector('#disassembly .line.marked'));
-  assert.deepEqual(await markedBytes(page), line88);
+  assert.deepEqual(await markedBytes(page), line102);
   const listed = await page.evaluate(markedListing);
   assert.deepEqual(listed.map((l) => l.slice(8)), ['    X := X + DX;']);
-  // and back: the bytes of the addition's line mark line 88 in the editor
+  // and back: the bytes of the addition's line mark line 102 in the editor
   const first = await page.getAttribute('#disassembly .line.marked', 'data-i');
-  // with the editor at its top, far from line 88, hovering the bytes brings
+  // with the editor at its top, far from line 102, hovering the bytes brings
   // the line they came from into view, marked
   await cursorToLineEnd(page, 1);
   await page.evaluate(() => { window.playground.view.scrollDOM.scrollTop = 0; });
-  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(88).from);
+  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(102).from);
   await page.evaluate((i) => window.playground.panes.disassembly.reveal(Number(i)), first);
   await page.hover(`#disassembly .line[data-i="${first}"]`);
-  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
+  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [102]);
   await page.waitForFunction(() => document.querySelector('.cm-line.cm-marked'), null, { timeout: 2000 });
   assert.ok(await page.evaluate(() => {
     const view = window.playground.view;
     const box = view.scrollDOM.getBoundingClientRect();
     const line = document.querySelector('.cm-line.cm-marked').getBoundingClientRect();
     return line.top >= box.top && line.bottom <= box.bottom;
-  }), 'line 88 is not in view');
+  }), 'line 102 is not in view');
   // and so does hovering its entry in the listing
   await page.evaluate(() => { window.playground.view.scrollDOM.scrollTop = 0; });
-  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(88).from);
+  await page.waitForFunction(() => window.playground.view.viewport.to < window.playground.view.state.doc.line(102).from);
   const entry = await page.evaluate(() => {
     const pane = window.playground.panes.listing;
     for (let i = 0; i < pane.count; i++) if (pane.source.full(i).endsWith('    X := X + DX;')) return pane.reveal(i) || i;
     return -1;
   });
   await page.hover(`#listing .line[data-i="${entry}"]`);
-  await page.waitForFunction(() => window.playground.view.viewport.from <= window.playground.view.state.doc.line(88).from &&
-    window.playground.view.viewport.to >= window.playground.view.state.doc.line(88).to, null, { timeout: 2000 });
-  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [88]);
+  await page.waitForFunction(() => window.playground.view.viewport.from <= window.playground.view.state.doc.line(102).from &&
+    window.playground.view.viewport.to >= window.playground.view.state.doc.line(102).to, null, { timeout: 2000 });
+  assert.deepEqual(await page.evaluate(() => window.playground.markedSource), [102]);
   const marked = await page.evaluate(() =>
     [...document.querySelectorAll('.cm-line.cm-marked')].map((l) => l.textContent));
   assert.deepEqual(marked, ['    X := X + DX;']);
-  // hovering line 88 in the editor marks its bytes as selecting it did
+  // hovering line 102 in the editor marks its bytes as selecting it did
   // (away from the panes the marks are the selected line 40's again)
   await page.mouse.move(0, 0);
-  assert.notDeepEqual(await markedBytes(page), line88);
+  assert.notDeepEqual(await markedBytes(page), line102);
   const at = await page.evaluate(() => {
     const view = window.playground.view;
-    const c = view.coordsAtPos(view.state.doc.line(88).from + 6);
+    const c = view.coordsAtPos(view.state.doc.line(102).from + 6);
     return { x: c.left + 2, y: (c.top + c.bottom) / 2 };
   });
   await page.mouse.move(at.x, at.y);
-  assert.deepEqual(await markedBytes(page), line88);
+  assert.deepEqual(await markedBytes(page), line102);
 });
 
 await check('an error typed appears at its line within a second and goes when mended', async () => {
-  // line 47 "  S := 0;" becomes "  S := 0 + ;": error 29 at the ";", the
+  // line 52 "  S := 0;" becomes "  S := 0 + ;": error 29 at the ";", the
   // 12th character, as the symbol begins one blank after its predecessor
-  assert.equal(demoText.split('\n')[46], '  S := 0;');
+  assert.equal(demoText.split('\n')[51], '  S := 0;');
   let n = await compiles(page);
-  await cursorToLineEnd(page, 47);
+  await cursorToLineEnd(page, 52);
   await page.keyboard.press('Backspace');
   await page.keyboard.type(' + ;');
   const typed = Date.now();
@@ -202,8 +202,8 @@ await check('an error typed appears at its line within a second and goes when me
   assert.ok(Date.now() - typed <= 1000);
   const found = await problems(page);
   assert.deepEqual([found[0].number, found[0].message, found[0].file, found[0].line, found[0].column],
-    [29, 'Error in factor (bad expression)', 'DEMO.src', 47, 12]);
-  assert.ok(found.every((p) => p.file === 'DEMO.src' && p.line === 47), 'a report off line 47');
+    [29, 'Error in factor (bad expression)', 'DEMO.src', 52, 12]);
+  assert.ok(found.every((p) => p.file === 'DEMO.src' && p.line === 52), 'a report off line 52');
   // marked in the text at the ";"
   await page.waitForSelector('.cm-lintRange-error');
   const at = await page.evaluate(() => {
@@ -211,7 +211,7 @@ await check('an error typed appears at its line within a second and goes when me
     return [range.textContent, range.closest('.cm-line').textContent];
   });
   assert.deepEqual(at, [';', '  S := 0 + ;']);
-  assert.match(await page.textContent('#problems'), /DEMO\.src:47:12 error 29: Error in factor \(bad expression\)/);
+  assert.match(await page.textContent('#problems'), /DEMO\.src:52:12 error 29: Error in factor \(bad expression\)/);
   // where the compiler carries its error index, the entry explains the
   // report, with a link to the entry in the index served with the page
   if (existsSync(join(option('--root'), 'driver/explain.h'))) {
@@ -222,7 +222,7 @@ await check('an error typed appears at its line within a second and goes when me
     assert.equal(await page.getAttribute('#explanation a', 'href'), 'errors.html#error-29');
     const index = await page.evaluate(async () => (await fetch('errors.html')).text());
     assert.match(index, /<h3 id="error-29">/);
-    await cursorToLineEnd(page, 47);
+    await cursorToLineEnd(page, 52);
   }
   assert.equal(await page.getAttribute('#download-pgm', 'href'), null);
   await page.screenshot({ path: join(out, 'playground-error.png') });
@@ -266,7 +266,7 @@ await check('the screenshot shows the editor, the errors and the disassembly', a
 });
 
 await check('a shared link opens the same program', async () => {
-  await cursorToLineEnd(page, 117);
+  await cursorToLineEnd(page, 137);
   const n = await compiles(page);
   await page.keyboard.type('\n{ shared }');
   await compiled(page, n);
@@ -497,7 +497,7 @@ await check('a report after non-ASCII text is marked, listed and reached at its 
 await check('the edits are kept over a reload; a shared link shows its program with a way back; DEMO from the menu', async () => {
   const c = await browser.newContext();
   const p = await openPage(c, base);
-  await cursorToLineEnd(p, 117);
+  await cursorToLineEnd(p, 137);
   await p.keyboard.type('\n{ mine }');
   const mine = demoText + '{ mine }\n';
   // reloaded at once, before typing has paused long enough for a save
@@ -798,7 +798,7 @@ await check('the greyed old disassembly is readable, light and dark; the dark th
     const c = await browser.newContext({ colorScheme: scheme });
     const p = await openPage(c, base);
     const n = await compiles(p);
-    await cursorToLineEnd(p, 47);
+    await cursorToLineEnd(p, 52);
     await p.keyboard.type(' + ');
     await compiled(p, n);
     await p.waitForSelector('#disassembly.stale');
@@ -902,7 +902,7 @@ await check('error 59 in the page says to name a tab as the directive does; Buff
 await check("the listing shows the disassembly's hexadecimal address beside each line, its own text unchanged", async () => {
   const c = await browser.newContext();
   const p = await openPage(c, base);
-  await cursorToLineEnd(p, 88);
+  await cursorToLineEnd(p, 102);
   await p.waitForFunction(() => document.querySelector('#listing .line.marked'));
   const [hex, text, dis] = await p.evaluate(() => [document.querySelector('#listing .line.marked .hex').textContent,
     document.querySelector('#listing .line.marked .text').textContent,
@@ -930,6 +930,37 @@ await check("the README's sizes are the build's; the page and all it serves fit 
   const sw = readFileSync(join(site, 'sw.js'), 'utf8');
   for (const f of Object.keys(sizes).filter((f) => f !== 'sw.js'))
     assert.ok(sw.includes(f === 'index.html' ? '"./"' : `"./${f}"`), `${f} is not kept offline`);
+});
+
+await check('Format and Shift+Alt+F lay the file out with pgmfmt, as one change that undo takes back', async () => {
+  const c = await browser.newContext();
+  const p = await openPage(c, base);
+  // the shipped example is formatted already: nothing changes
+  await p.click('#format');
+  assert.equal(await editorText(p), demoText);
+  const messy = 'program p;var x:integer;\nbegin x:=1 end.\n';
+  const formatted = 'PROGRAM p;\nVAR\n  x: integer;\nBEGIN\n  x := 1\nEND.\n';
+  const setText = (text) => p.evaluate((t) => {
+    const v = window.playground.view;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } });
+  }, text);
+  await setText(messy);
+  await p.click('#format');
+  await p.waitForFunction((t) => window.playground.view.state.doc.toString() === t, formatted, { timeout: 5000 });
+  await p.click('.cm-content');
+  await p.keyboard.press('Control+z');
+  assert.equal(await editorText(p), messy);
+  await p.keyboard.press('Shift+Alt+F');
+  await p.waitForFunction((t) => window.playground.view.state.doc.toString() === t, formatted, { timeout: 5000 });
+  // a string run past its line: the text stays, and the status says why
+  const open = "program p;\nbegin write('a\n') end.\n";
+  await setText(open);
+  await p.click('#format');
+  await p.waitForFunction(() => /left as it is/.test(document.querySelector('#status').textContent), null,
+    { timeout: 5000 });
+  assert.match(await p.textContent('#status'), /DEMO\.src:2:13: a string runs past its line; left as it is/);
+  assert.equal(await editorText(p), open);
+  await c.close();
 });
 
 await browser.close();

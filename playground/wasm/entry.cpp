@@ -13,6 +13,7 @@
 #include "driver/explain.h"
 #endif
 #include "pgmdis/tool.h"
+#include "pgmfmt/format.h"
 #include "platform/memory.h"
 
 #include <charconv>
@@ -441,6 +442,22 @@ EMSCRIPTEN_KEEPALIVE const char* pgCompile(const char* program) {
     run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     pgmc::compilerObserver = nullptr;
     lastResult = resultJson(name);
+    return lastResult.c_str();
+}
+
+// Formats `name` of the page's files with pgmfmt, the page's other files as
+// its include files: {"formatted", "changed", "text", "message"} as JSON.
+EMSCRIPTEN_KEEPALIVE const char* pgFormat(const char* name) {
+    pgmc::fmt::Source source(name, "", inputs[name]);
+    for (const auto& f : inputs)
+        if (f.first != name) source.includes[f.first] = f.second;
+    pgmc::fmt::Outcome o = pgmc::fmt::formatSource(source);
+    lastResult = std::string("{\"formatted\":") + (o.formatted ? "true" : "false") +
+                 ",\"changed\":" + (o.changed() ? "true" : "false") + ",\"text\":";
+    appendJson(lastResult, o.text);
+    lastResult += ",\"message\":";
+    appendJson(lastResult, o.message);
+    lastResult += "}";
     return lastResult.c_str();
 }
 

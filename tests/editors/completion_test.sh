@@ -82,10 +82,16 @@ fi
 complete_as _pgmdis 'lib/OLD.pgm ' pgmdis --raw lib/
 complete_as _pgmdis '--raw ' pgmdis --r
 complete_as _pgmdis ' ' pgmdis DEMO.pgm ''
+# pgmfmt: any files, as many as given, after its options
+complete_as _pgmfmt 'DEMO.pgm DEMO.src DEMOS.src ' pgmfmt -w DEMO
+complete_as _pgmfmt 'lib/OLD.pgm lib/SHAPES.src ' pgmfmt DEMO.src lib/
+complete_as _pgmfmt '--check ' pgmfmt --ch
+complete_as _pgmfmt ' ' pgmfmt --help ''
 
 # the commands are bound to their functions
 [[ $(complete -p pgmc) == "complete -F _pgmc pgmc" ]] || { echo "FAIL: pgmc binding" >&2; failed=1; }
 [[ $(complete -p pgmdis) == "complete -F _pgmdis pgmdis" ]] || { echo "FAIL: pgmdis binding" >&2; failed=1; }
+[[ $(complete -p pgmfmt) == "complete -F _pgmfmt pgmfmt" ]] || { echo "FAIL: pgmfmt binding" >&2; failed=1; }
 [[ $(complete -p pgmc-lsp) == "complete -F _pgmc_lsp pgmc-lsp" ]] || { echo "FAIL: pgmc-lsp binding" >&2; failed=1; }
 ((failed == 0)) && echo "completion: all checks passed"
 exit $failed

@@ -37,7 +37,7 @@ if cmake -S . -B build-tests >"$work/configure-tests.log" 2>&1 &&
   (cd build-tests && cmake --graphviz=graph/targets.dot . >/dev/null) || fail "cmake --graphviz"
   [[ -f build-tests/graph/targets.dot.pgmc_tests ]] || fail "no test target in the graph"
   graph=build-tests/graph/targets.dot.$target
-  for command in pgmc pgmdis; do
+  for command in pgmc pgmdis pgmfmt; do
     grep -q "label = \"$command\"" "$graph" || fail "the first command does not build $command"
   done
   ! grep -E 'label = "[^"]*(_tests|testsupport|GTest|gtest)' "$graph" || fail "the first command builds tests"
@@ -76,7 +76,7 @@ ls build/pgmc-"$version"-Linux.tar.gz >/dev/null || fail "no .tar.gz"
 deb=$(ls build/pgmc_"$version"_*.deb) || fail "no .deb"
 if command -v dpkg-deb >/dev/null; then
   [[ -z $(dpkg-deb -f "$deb" Depends) ]] || fail "the static .deb depends on $(dpkg-deb -f "$deb" Depends)"
-  [[ $(dpkg-deb --contents "$deb" | grep -c '\./usr/bin/pgm') == 2 ]] || fail "the .deb lacks pgmc or pgmdis"
+  [[ $(dpkg-deb --contents "$deb" | grep -c '\./usr/bin/pgm') == 3 ]] || fail "the .deb lacks pgmc, pgmdis or pgmfmt"
 fi
 bash -c "${uninstall/sudo /}" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "the README's uninstall command"; }

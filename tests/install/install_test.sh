@@ -26,7 +26,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
 # the list, with the language server when the build has it
-commands=(pgmc pgmdis)
+commands=(pgmc pgmdis pgmfmt)
 [[ ! -x $build/lsp/pgmc-lsp ]] || commands+=(pgmc-lsp)
 expected() {
   { cat "$src/tests/install/files.txt"; [[ ! -x $build/lsp/pgmc-lsp ]] || cat "$src/tests/install/files-lsp.txt"; } |

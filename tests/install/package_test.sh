@@ -29,7 +29,7 @@ tgz=$work/pgmc-$version-Linux.tar.gz
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version field"
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
 description=$(dpkg-deb -f "$deb" Description)
-for cmd in pgmc pgmdis pgmc-lsp; do
+for cmd in pgmc pgmdis pgmfmt pgmc-lsp; do
   grep -qw -- "$cmd" <<<"$description" || fail "the description does not name $cmd"
 done
 grep -qw Emacs <<<"$description" || fail "the description does not name the Emacs mode"
@@ -50,7 +50,7 @@ rm -rf "$work/again"
 # Depends (only libc's with -static-libstdc++ -static-libgcc; fully static
 # binaries load none and depend on nothing)
 depends=$(dpkg-deb -f "$deb" Depends)
-binaries=("$build/pgmc" "$build/pgmdis/pgmdis")
+binaries=("$build/pgmc" "$build/pgmdis/pgmdis" "$build/pgmfmt/pgmfmt")
 [[ ! -x $build/lsp/pgmc-lsp ]] || binaries+=("$build/lsp/pgmc-lsp")
 # linked alike: the same shared libraries (none when static) for each
 linkage() { { ldd "$1" 2>/dev/null || true; } | awk '$3 ~ /^\// { print $1 }' | LC_ALL=C sort | tr '\n' ' '; }

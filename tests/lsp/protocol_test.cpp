@@ -132,7 +132,7 @@ TEST_F(Protocol, MessagesThatAreNoRequestsAreInvalid) {
 }
 
 TEST_F(Protocol, UnknownMethodsAreNotFound) {
-    json r = s.request("textDocument/formatting", {{"textDocument", {{"uri", uri}}}});
+    json r = s.request("textDocument/onTypeFormatting", {{"textDocument", {{"uri", uri}}}});
     EXPECT_EQ(errorCode(r), methodNotFound);
     // string ids are echoed as they came
     s.receive(R"({"jsonrpc":"2.0","id":"abc","method":"no/such"})");

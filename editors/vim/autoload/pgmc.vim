@@ -139,5 +139,33 @@ function! pgmc#AfterMake(location) abort
   endif
 endfunction
 
+" :PgmcFormat: the whole buffer through pgmfmt (g:pgmc_format_command),
+" as one change that u undoes; a text pgmfmt leaves as it is stays, and its
+" message is shown.
+function! pgmc#Format() abort
+  let errors = tempname()
+  let command = get(g:, 'pgmc_format_command', 'pgmfmt')
+  let lines = getline(1, '$')
+  let out = systemlist(shellescape(command) . ' 2>' . shellescape(errors), lines)
+  let status = v:shell_error
+  let message = filereadable(errors) ? join(readfile(errors), ' ') : ''
+  call delete(errors)
+  if status != 0
+    echohl ErrorMsg
+    echomsg message !=# '' ? message : command . ' failed'
+    echohl None
+    return
+  endif
+  if out ==# lines
+    return
+  endif
+  let view = winsaveview()
+  call setline(1, out)
+  if line('$') > len(out)
+    silent execute (len(out) + 1) . ',$delete _'
+  endif
+  call winrestview(view)
+endfunction
+
 let &cpo = s:cpo_save
 unlet s:cpo_save
