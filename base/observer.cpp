@@ -20,6 +20,12 @@ void CompilerObserver::bracketClosed(bool) {}
 
 namespace {
 SourcePlace commentStart;   // where the comment being passed over began
+SourcePlace rangeFrom;      // the first period of a ".." read with a number; no file: none
+}
+
+void resetSymbolReports() {
+    numberBeforeRange = false;
+    rangeFrom = SourcePlace{};
 }
 
 SourcePlace readingPlace() {
@@ -37,13 +43,24 @@ SourcePlace identifierPlace() {
 void reportSymbol(int symbol) {
     SourcePosition begin = symbolBegin(), end = lookAheadPosition();
     long length = end.sameLine(begin) && end.column() > begin.column() ? end.column() - begin.column() : 0;
+    SourcePlace at{begin.file, begin.line, begin.column(), length, begin.fileId, begin.offset()};
+    if (rangeFrom.file) {
+        // the ".." after a number begins at the period the number's scan read
+        at = rangeFrom;
+        at.length = length = 2;
+        rangeFrom = SourcePlace{};
+    }
     // a number before "..": read with the range's first period
     if (numberBeforeRange) {
         numberBeforeRange = false;
-        if (length > 0) --length;
+        if (length > 0) {
+            --length;
+            at.length = length;
+            rangeFrom = SourcePlace{at.file, at.line, at.column + length, 0, at.fileId,
+                                    at.offset < 0 ? -1 : at.offset + length};
+        }
     }
-    compilerObserver->symbolScanned(
-        symbol, SourcePlace{begin.file, begin.line, begin.column(), length, begin.fileId, begin.offset()}, length);
+    compilerObserver->symbolScanned(symbol, at, length);
 }
 
 void reportNameEntered(int entry, int block) { compilerObserver->nameEntered(entry, block, identifierPlace()); }

@@ -96,6 +96,9 @@ extern CompilerObserver* compilerObserver;
 // the look-ahead then stands one character past the number's end. The
 // symbol's report reads and clears it; the scanner's reset clears it too.
 extern bool numberBeforeRange;
+// Forgets what the symbol reports carry from one symbol to the next (the
+// scanner's reset calls it).
+void resetSymbolReports();
 
 // Where reading stands: the look-ahead character.
 SourcePlace readingPlace();

@@ -545,7 +545,7 @@ const std::vector<std::string>& reservedWords() {
 
 void resetScanner() {
     sym = invalid;
-    numberBeforeRange = false;
+    resetSymbolReports();
     memset(idName, 0, sizeof idName);
     intValue = 0;
     realValue = 0.0f;

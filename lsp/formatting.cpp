@@ -12,7 +12,7 @@ json Features::formatting(int file, const json&) const {
     const SourceFile& f = a.files[static_cast<size_t>(file)];
     // a byte of the document that stands for a character the editor may
     // have had to replace cannot be given back as it was
-    if (client.sources == Coding::latin1 &&
+    if (f.coding == Coding::latin1 &&
         std::any_of(f.text->begin(), f.text->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         throw RequestFailed{"The document holds characters beyond ASCII in ISO 8859-1: format it with pgmfmt"};
     fmt::Source source(f.path.empty() ? f.uri : f.path, f.path, *f.text);

@@ -208,16 +208,6 @@ public:
             r.unplacedAt = b;
         }
         uint32_t e = static_cast<uint32_t>(std::min<size_t>(b + static_cast<size_t>(std::max(0L, length)), t.size()));
-        // the number of a range "1..5" is read with the first period, which
-        // then begins the ".." that the second one ends
-        if (shiftNext && symbol == colon && f == shiftFile && b == shiftAt + 1) b = shiftAt;
-        shiftNext = false;
-        if ((symbol == intcon || symbol == longcon) && e > b + 1 && e < t.size() && t[e - 1] == '.' && t[e] == '.') {
-            --e;
-            shiftNext = true;
-            shiftFile = f;
-            shiftAt = e;
-        }
         r.events.push_back({b, e, static_cast<uint16_t>(f), static_cast<uint8_t>(symbol), ev_token});
     }
     void commentScanned(const SourcePlace& begin, const SourcePlace& end) override {
@@ -269,9 +259,6 @@ private:
     const std::string* lastName = nullptr;
     size_t lastCount = 0;
     int lastFile = 0;
-    bool shiftNext = false;
-    int shiftFile = 0;
-    uint32_t shiftAt = 0;
 };
 
 Run compile(const Text& mainText, const std::string& mainPath, const Text& fragment,

@@ -185,11 +185,13 @@ TEST(Analysis, TheCompilerTellsTheStructureItRead) {
     // F is declared INTEGER and returns a LONG
     EXPECT_EQ(a->entryName(a->resultType[static_cast<size_t>(f)]), "INTEGER");
     EXPECT_EQ(a->ids[static_cast<size_t>(f)].type, ty_long);
-    // the range's 1 ends before its "..", BEGIN of the main block on line 8
+    // the range's 1 ends before its "..", which is one symbol of both
+    // periods; BEGIN of the main block on line 8
     Texts symbols = symbolTexts(*a, 0);
     auto bracket = std::find(symbols.begin(), symbols.end(), "[");
-    ASSERT_LT(bracket + 2, symbols.end());
+    ASSERT_LT(bracket + 3, symbols.end());
     EXPECT_EQ(bracket[1], "1");
+    EXPECT_EQ(bracket[2], "..");
     EXPECT_EQ(bracket[3], "N");
     EXPECT_EQ(cut(a->statementsAt[1]), "BEGIN");
     EXPECT_EQ(a->placeOf(0, a->statementsAt[1].begin).line, 8);
