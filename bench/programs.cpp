@@ -427,9 +427,9 @@ std::string fittedManyProceduresProgram(int limit) {
 }
 
 std::string manyNamesProgram(int statements) {
-    const int names = 440, procedures = 24, perLine = 10;
+    const int names = 440, routines = 24, perLine = 10;
     std::string out;
-    out.reserve(static_cast<size_t>(procedures) * static_cast<size_t>(statements) * 24 + 8000);
+    out.reserve(static_cast<size_t>(routines) * static_cast<size_t>(statements) * 24 + 8000);
     Writer w(out);
     w.line("PROGRAM NAMES;");
     w.line("{ Generated for the benchmark: many global names, looked up from the");
@@ -445,7 +445,7 @@ std::string manyNamesProgram(int statements) {
     w.line("");
     Random r;
     auto global = [&] { return fmt("N%03d", static_cast<int>(r.next(names))); };
-    for (int p = 0; p < procedures; ++p) {
+    for (int p = 0; p < routines; ++p) {
         w.line(fmt("PROCEDURE U%02d(A: INTEGER);", p));
         w.line("VAR I, J: INTEGER;");
         w.line("BEGIN");
