@@ -52,10 +52,13 @@ void compare(const char* name, const std::string& text, int runs) {
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
-    compare("LONGSRC", pgmc::bench::longSourceProgram(200000), runs);
-    compare("BIGCODE", pgmc::bench::fittedBigCodeProgram(), runs);
-    compare("PROCS", pgmc::bench::fittedManyProceduresProgram(), runs);
-    if (argc > 2) {
+    // a second argument that names one of the programs measures only that one
+    std::string only = argc > 2 ? argv[2] : "";
+    bool named = only == "LONGSRC" || only == "BIGCODE" || only == "PROCS";
+    if (!named || only == "LONGSRC") compare("LONGSRC", pgmc::bench::longSourceProgram(200000), runs);
+    if (!named || only == "BIGCODE") compare("BIGCODE", pgmc::bench::fittedBigCodeProgram(), runs);
+    if (!named || only == "PROCS") compare("PROCS", pgmc::bench::fittedManyProceduresProgram(), runs);
+    if (argc > 2 && !named) {
         std::ifstream in(argv[2], std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();

@@ -46,7 +46,9 @@ struct FileRead {
     std::string name;   // as the compiler names it
     std::string path;   // canonical, empty for a text in memory
     Text text;
-    std::vector<uint32_t> lineStarts;
+    // where each line begins, made when first asked for (most places are
+    // found by looking back from them)
+    mutable std::vector<uint32_t> lineStarts;
 };
 
 struct Run {
@@ -63,8 +65,10 @@ struct Run {
     uint32_t unplacedAt = 0;
 };
 
-std::vector<uint32_t> lineStartsOf(const std::string& t) {
-    std::vector<uint32_t> starts;
+const std::vector<uint32_t>& lineStarts(const FileRead& f) {
+    if (!f.lineStarts.empty()) return f.lineStarts;
+    const std::string& t = *f.text;
+    std::vector<uint32_t>& starts = f.lineStarts;
     starts.reserve(t.size() / 32 + 1);
     starts.push_back(0);
     for (size_t p = t.find('\n'); p != std::string::npos; p = t.find('\n', p + 1))
@@ -80,15 +84,12 @@ bool identityOf(const std::string& path, uint64_t& dev, uint64_t& ino) {
     return true;
 }
 
-class HeldTextIn : public TextIn {
+// A text of the run read in place (it tells the compiler each line's
+// bytes, which the observer's places carry), under its file's identity.
+class HeldTextIn : public MemoryTextIn {
 public:
-    HeldTextIn(Text held, uint64_t device, uint64_t inode)
-        : text(std::move(held)), reader(*text, 0, MemoryTextIn::InPlace{}), dev(device), ino(inode) {}
-    size_t readLine(char* buf, int max) override {
-        size_t n = reader.readLine(buf, max);
-        lastTextLength = reader.textLength();
-        return n;
-    }
+    HeldTextIn(const Text& held, uint64_t device, uint64_t inode)
+        : MemoryTextIn(*held, 0, MemoryTextIn::InPlace{}), text(held), dev(device), ino(inode) {}
     void identity(uint64_t& d, uint64_t& i) const override {
         d = dev;
         i = ino;
@@ -96,7 +97,6 @@ public:
 
 private:
     Text text;
-    MemoryTextIn reader;
     uint64_t dev, ino;
 };
 
@@ -168,7 +168,7 @@ private:
     std::unique_ptr<TextIn> add(const std::string& name, const std::string& path, const Text& t) {
         uint64_t dev = memoryDevice, ino = r.files.size() + 1;
         identityOf(path, dev, ino);
-        r.files.push_back({name, path, t, lineStartsOf(*t)});
+        r.files.push_back({name, path, t, {}});
         return std::make_unique<HeldTextIn>(t, dev, ino);
     }
 
@@ -198,7 +198,7 @@ public:
         if (symbol == invalid) return;   // the end of the input
         int f = fileOf(at);
         if (f < 0) return;
-        uint32_t b = offset(f, at.line, at.column);
+        uint32_t b = offset(f, at);
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
         // the last symbol of a text without a final line end ends with it
         if (length <= 0 && t.find('\n', b) == std::string::npos) length = static_cast<long>(t.size() - b);
@@ -214,14 +214,13 @@ public:
         int f = fileOf(begin);
         if (f < 0) return;
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
-        uint32_t b = offset(f, begin.line, begin.column);
+        uint32_t b = offset(f, begin);
         EventKind kind = b + 2 < t.size() && t[b + 1] == '$' && t[b + 2] == 'I' ? ev_directive : ev_comment;
         if (kind == ev_comment && end.file == begin.file) {
-            // most comments end on the line they begin on
-            uint32_t e = end.line == begin.line && end.column >= begin.column
-                             ? std::min<uint32_t>(b + static_cast<uint32_t>(end.column - begin.column),
-                                                  static_cast<uint32_t>(t.size()))
-                             : std::max(b, offset(f, end.line, end.column));
+            uint32_t e = std::max(b, offset(f, end));
+            // a line end read after a dropped CR is placed at its LF: the
+            // comment ends before the CR
+            if (e > b && e < t.size() && t[e] == '\n' && t[e - 1] == '\r') --e;
             r.events.push_back({b, e, static_cast<uint16_t>(f), 0, kind});
             return;
         }
@@ -238,27 +237,32 @@ public:
     }
 
 private:
+    // The file of the run a place is in: the compiler's identity of a file
+    // met for the first time is that of the file opened last.
     int fileOf(const SourcePlace& at) {
-        if (!at.file || r.files.empty()) return -1;
-        if (at.file == lastName && r.files.size() == lastCount) return lastFile;
-        lastName = at.file;
-        lastCount = r.files.size();
-        lastFile = *at.file == mainSource ? 0 : static_cast<int>(r.files.size()) - 1;
-        return lastFile;
+        if (!at.file || r.files.empty() || at.fileId < 0) return -1;
+        size_t id = static_cast<size_t>(at.fileId);
+        if (id < byId.size() && byId[id] >= 0) return byId[id];
+        if (id >= byId.size()) byId.resize(id + 1, -1);
+        byId[id] = id == 0 ? 0 : static_cast<int>(r.files.size()) - 1;
+        return byId[id];
     }
-    uint32_t offset(int f, long line, long column) const {
+    // The place's byte in its file, as the compiler gives it (worked out
+    // from its line and column where it gives none).
+    uint32_t offset(int f, const SourcePlace& at) const {
         const FileRead& fr = r.files[static_cast<size_t>(f)];
-        size_t l = static_cast<size_t>(std::max(1L, line) - 1);
-        if (l >= fr.lineStarts.size()) return static_cast<uint32_t>(fr.text->size());
-        size_t start = fr.lineStarts[l];
-        size_t next = l + 1 < fr.lineStarts.size() ? fr.lineStarts[l + 1] : fr.text->size();
-        return static_cast<uint32_t>(std::min(start + static_cast<size_t>(std::max(1L, column) - 1), next));
+        size_t size = fr.text->size();
+        if (at.offset >= 0) return static_cast<uint32_t>(std::min(static_cast<size_t>(at.offset), size));
+        const std::vector<uint32_t>& starts = lineStarts(fr);
+        size_t l = static_cast<size_t>(std::max(1L, at.line) - 1);
+        if (l >= starts.size()) return static_cast<uint32_t>(size);
+        size_t start = starts[l];
+        size_t next = l + 1 < starts.size() ? starts[l + 1] : size;
+        return static_cast<uint32_t>(std::min(start + static_cast<size_t>(std::max(1L, at.column) - 1), next));
     }
 
     Run& r;
-    const std::string* lastName = nullptr;
-    size_t lastCount = 0;
-    int lastFile = 0;
+    std::vector<int> byId;   // by the compiler's identity of a file: its index in the run
 };
 
 Run compile(const Text& mainText, const std::string& mainPath, const Text& fragment,
@@ -286,12 +290,13 @@ struct Elem {
     uint8_t symbol = 0;
     uint16_t file = 0;
     uint32_t begin = 0, end = 0;
-    int newlines = 0;      // line ends between it and what came before it in its file
-    bool silent = false;   // a symbol inside kept text: it steers the layout, nothing more
-    bool first = false;    // the first thing of its file
-    uint32_t lineStart = noLineStart;   // where its line begins, when a line end came before it in the gap
-    static const uint32_t noLineStart = ~uint32_t{0};
+    uint8_t newlines = 0;   // line ends between it and what came before it in its file (at most 255 told)
+    bool silent = false;    // a symbol inside kept text: it steers the layout, nothing more
+    bool first = false;     // the first thing of its file
 };
+static_assert(sizeof(Elem) == 16, "an element is held in sixteen bytes");
+
+uint8_t lineEndCount(int n) { return static_cast<uint8_t>(std::min(n, 255)); }
 
 bool isBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -305,27 +310,30 @@ struct FileState {
     uint32_t keptUntil = 0;   // the end of the kept text being passed
 };
 
+// Where the line of the byte at `offset` begins: looked for backwards
+// over a short line, in the table of line starts beyond that.
 uint32_t lineStartOf(const FileRead& f, uint32_t offset) {
-    auto it = std::upper_bound(f.lineStarts.begin(), f.lineStarts.end(), offset);
+    const std::string& t = *f.text;
+    uint32_t p = std::min<uint32_t>(offset, static_cast<uint32_t>(t.size()));
+    for (uint32_t steps = 0; p > 0 && steps < 256; --p, ++steps)
+        if (t[p - 1] == '\n') return p;
+    if (p == 0) return 0;
+    const std::vector<uint32_t>& starts = lineStarts(f);
+    auto it = std::upper_bound(starts.begin(), starts.end(), offset);
     return *(it - 1);
 }
 
 // The blanks and skipped characters from the end of the last thing of the
 // file up to `to`: a junk element for each run of skipped characters; the
 // line ends after the last of them are returned.
-int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t file, uint32_t to,
-           uint32_t& lineStart) {
+uint8_t addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t file, uint32_t to) {
     uint32_t p = fs.lastEnd;
     // kept text ends with its line end, which counts with the gap's
     int newlines = p > 0 && t[p - 1] == '\n' ? 1 : 0;
-    lineStart = newlines ? p : Elem::noLineStart;
     while (p < to) {
         char c = t[p];
         if (isBlankChar(c)) {
-            if (c == '\n') {
-                ++newlines;
-                lineStart = p + 1;
-            }
+            if (c == '\n') ++newlines;
             ++p;
             continue;
         }
@@ -336,17 +344,15 @@ int addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint16_t
         j.file = file;
         j.begin = p;
         j.end = q;
-        j.newlines = newlines;
+        j.newlines = lineEndCount(newlines);
         j.first = !fs.any;
-        j.lineStart = lineStart;
-        lineStart = Elem::noLineStart;
         fs.any = true;
         out.push_back(j);
         newlines = 0;
         p = q;
     }
     fs.lastEnd = std::max(fs.lastEnd, to);
-    return newlines;
+    return lineEndCount(newlines);
 }
 
 struct Elements {
@@ -384,8 +390,7 @@ Elements elementsOf(const Run& r) {
             Elem v;
             v.kind = el_verbatim;
             v.file = e.file;
-            uint32_t ls;
-            v.newlines = addGap(el.list, *fr.text, fs, e.file, start, ls);
+            v.newlines = addGap(el.list, *fr.text, fs, e.file, start);
             v.first = !fs.any;
             v.begin = start;
             v.end = fs.directives[fs.next].second;
@@ -400,7 +405,7 @@ Elements elementsOf(const Run& r) {
             }
             continue;
         }
-        x.newlines = addGap(el.list, *fr.text, fs, e.file, e.begin, x.lineStart);
+        x.newlines = addGap(el.list, *fr.text, fs, e.file, e.begin);
         x.first = !fs.any;
         fs.any = true;
         el.list.push_back(x);
@@ -1041,7 +1046,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
     std::vector<Held> held;
     int heldFile = -1;
     auto columnOf = [&](const Elem& e) {
-        return e.begin - (e.lineStart != Elem::noLineStart ? e.lineStart : lineStartOf(r.files[e.file], e.begin));
+        return e.begin - lineStartOf(r.files[e.file], e.begin);
     };
     // Writes the comments held back before the next symbol; p is where
     // that symbol goes (null: at the place they would have had).
