@@ -6,9 +6,11 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -301,6 +303,12 @@ uint8_t lineEndCount(int n) { return static_cast<uint8_t>(std::min(n, 255)); }
 bool isBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+// The same characters, as a set the gaps between symbols are scanned with.
+const std::bitset<256> blankChars = [] {
+    std::bitset<256> b;
+    for (int c = 0; c < 256; ++c) b[static_cast<size_t>(c)] = isBlankChar(static_cast<char>(c));
+    return b;
+}();
 
 struct FileState {
     uint32_t lastEnd = 0;
@@ -315,9 +323,10 @@ struct FileState {
 uint32_t lineStartOf(const FileRead& f, uint32_t offset) {
     const std::string& t = *f.text;
     uint32_t p = std::min<uint32_t>(offset, static_cast<uint32_t>(t.size()));
-    for (uint32_t steps = 0; p > 0 && steps < 256; --p, ++steps)
-        if (t[p - 1] == '\n') return p;
-    if (p == 0) return 0;
+    uint32_t n = std::min<uint32_t>(p, 256);
+    if (const void* nl = memrchr(t.data() + (p - n), '\n', n))
+        return static_cast<uint32_t>(static_cast<const char*>(nl) - t.data()) + 1;
+    if (n == p) return 0;
     const std::vector<uint32_t>& starts = lineStarts(f);
     auto it = std::upper_bound(starts.begin(), starts.end(), offset);
     return *(it - 1);
@@ -330,15 +339,16 @@ uint8_t addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint
     uint32_t p = fs.lastEnd;
     // kept text ends with its line end, which counts with the gap's
     int newlines = p > 0 && t[p - 1] == '\n' ? 1 : 0;
+    const char* s = t.data();
     while (p < to) {
-        char c = t[p];
-        if (isBlankChar(c)) {
-            if (c == '\n') ++newlines;
+        unsigned char c = static_cast<unsigned char>(s[p]);
+        if (blankChars.test(c)) {
+            newlines += c == '\n';
             ++p;
             continue;
         }
         uint32_t q = p;
-        while (q < to && !isBlankChar(t[q])) ++q;
+        while (q < to && !blankChars.test(static_cast<unsigned char>(s[q]))) ++q;
         Elem j;
         j.kind = el_junk;
         j.file = file;
