@@ -2,7 +2,9 @@
 
 #include "base/observer.h"
 #include "driver/compiler.h"
+#include "lexer/scanner.h"
 #include "lexer/symbols.h"
+#include "lexer/symsets.h"
 #include "platform/memory.h"
 
 #include <algorithm>
@@ -568,9 +570,17 @@ private:
 // close blocks, sections, records and statements; what the words mean is
 // the compiler's business, and the result is checked against it.
 
-bool isWordSymbol(uint8_t s) {
-    return s == notsy || s == idiv || s == imod || s == andsy || s == orsy || (s >= constsy && s <= externsy && s != ident);
+// The symbols the scanner reads from a reserved word.
+const std::bitset<symbolCount>& wordSymbols() {
+    static const std::bitset<symbolCount> words = [] {
+        std::bitset<symbolCount> w;
+        for (const std::string& spelling : reservedWords()) w[keywordSymbol(spelling.c_str())] = true;
+        return w;
+    }();
+    return words;
 }
+bool isWordSymbol(uint8_t s) { return s < symbolCount && wordSymbols()[s]; }
+
 bool endsOperand(uint8_t s) {
     return s == ident || s == intcon || s == realcon || s == longcon || s == charcon || s == stringcon ||
            s == rparen || s == rbrack;
@@ -707,10 +717,6 @@ private:
     Placement inlineOrPending() {
         if (wantBreak) return at(breakIndent);
         return Placement{};
-    }
-
-    bool startsStatement(uint8_t s) const {
-        return s == beginsy || s == ifsy || s == casesy || s == repeatsy || s == whilesy || s == forsy;
     }
 
     Placement beginStatement(uint8_t s) {
@@ -908,13 +914,10 @@ private:
             want(ind + 1);
             return p;
         }
-        case ifsy:
-        case casesy:
-        case repeatsy:
-        case whilesy:
-        case forsy:
-            if (inStatements() && depth == 0) {
-                // a statement after one without the ";" between them
+        default:
+            // a statement begun after one without the ";" between them (a
+            // BEGIN is placed above)
+            if (statementStarters.contains(static_cast<Symbol>(s)) && inStatements() && depth == 0) {
                 endStatements();
                 if (top().kind == K::Case) {
                     stack.push_back({K::Arm, top().indent + 1});
@@ -923,7 +926,6 @@ private:
                 return beginStatement(s);
             }
             return inlineOrPending();
-        default: return inlineOrPending();
         }
     }
 
@@ -1275,8 +1277,8 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
             break;
         }
     if (first != invalid && first != progsy) {
-        statements = !(first == constsy || first == typesy || first == varsy || first == externsy ||
-                       first == procsy || first == functsy);
+        // declarations, or a statement part (a BEGIN also follows declarations)
+        statements = first == beginsy || !declStarters.contains(static_cast<Symbol>(first));
         wrapper = std::make_shared<const std::string>(
             statements ? "PROGRAM F;\nBEGIN\n{$I " + fragmentName + "}\nEND.\n"
                        : "PROGRAM F;\n{$I " + fragmentName + "}\nBEGIN END.\n");
