@@ -500,9 +500,15 @@ private:
         size_t firstLine = std::min(text.find('\n'), text.size());
         if (ind + firstLine > static_cast<size_t>(maxLineLength))
             ind = firstLine > static_cast<size_t>(maxLineLength) ? 0 : maxLineLength - firstLine;
-        out.append(ind, ' ');
-        out += text;
-        if (lineEnd) out += '\n';
+        // the indentation, the text and the line end written in one piece
+        size_t at = out.size();
+        size_t need = ind + text.size() + (lineEnd ? 1 : 0);
+        if (out.capacity() - at < need) out.reserve(std::max(out.capacity() * 2, at + need));
+        out.resize(at + need);
+        char* d = out.data() + at;
+        memset(d, ' ', ind);
+        memcpy(d + ind, text.data(), text.size());
+        if (lineEnd) d[need - 1] = '\n';
         if (firstLine == text.size()) {
             if (ind + firstLine > static_cast<size_t>(maxLineLength)) tooLong = true;
             return;
@@ -1053,7 +1059,6 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         int pending;   // where the layout would begin a line when it was read
         int current;   // the indentation of the line then
         bool ownLine;
-        uint32_t column;
     };
     std::vector<Held> held;
     int heldFile = -1;
@@ -1061,8 +1066,9 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         return e.begin - lineStartOf(r.files[e.file], e.begin);
     };
     // Writes the comments held back before the next symbol; p is where
-    // that symbol goes (null: at the place they would have had).
-    auto flush = [&](const Placement* p, uint32_t nextColumn) {
+    // that symbol goes (null: at the place they would have had), `next` the
+    // symbol when it begins a line (the columns are compared only then).
+    auto flush = [&](const Placement* p, const Elem* next) {
         if (held.empty()) return;
         Writer& out = w[static_cast<size_t>(heldFile)];
         for (size_t k = 0; k < held.size(); ++k) {
@@ -1074,7 +1080,8 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
             }
             int indent = h.current;
             if (!p) indent = h.pending;
-            else if (p->brk) indent = h.column <= nextColumn ? p->indent : std::max(h.pending, p->indent);
+            else if (p->brk)
+                indent = columnOf(*h.e) <= (next ? columnOf(*next) : 0) ? p->indent : std::max(h.pending, p->indent);
             bool blank = h.e->newlines >= 2 && !h.e->first;
             if (k + 1 == held.size() ? p && p->brk : held[k + 1].ownLine) {
                 out.wholeLine(indent, blank, t);   // nothing joins its line
@@ -1094,13 +1101,13 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         const Elem& e = el.list[i];
         if (only >= 0 && e.file != only) continue;
         Writer& out = w[e.file];
-        if (!held.empty() && heldFile != e.file) flush(nullptr, 0);
+        if (!held.empty() && heldFile != e.file) flush(nullptr, nullptr);
         switch (e.kind) {
         case el_token: {
             std::string_view t = textOf(r, e);
             Placement p = lay.place(e.symbol, t);
             if (e.silent) break;
-            if (!held.empty()) flush(&p, columnOf(e));
+            if (!held.empty()) flush(&p, &e);
             std::string word;
             std::string_view s = t;
             if (isWordSymbol(e.symbol)) {
@@ -1134,7 +1141,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
                 break;
             }
             Placement p;
-            flush(&p, 0);
+            flush(&p, nullptr);
             if (!out.open) out.start(lay.pendingIndent(), false);
             out.add(textOf(r, e), true, false);
             afterJunk = true;
@@ -1153,12 +1160,12 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
                     out.add(textOf(r, e), true, false);
                 break;
             }
-            held.push_back({&e, lay.pendingIndent(), lay.currentIndent(), !trailing, columnOf(e)});
+            held.push_back({&e, lay.pendingIndent(), lay.currentIndent(), !trailing});
             heldFile = e.file;
             break;
         }
         case el_verbatim: {
-            flush(nullptr, 0);
+            flush(nullptr, nullptr);
             bool ownLine = e.first || e.begin == lineStartOf(r.files[e.file], e.begin);
             if (ownLine) {
                 out.finish();
@@ -1169,7 +1176,7 @@ Laid layOut(const Run& r, const Elements& el, int only, bool statements) {
         }
         }
     }
-    flush(nullptr, 0);
+    flush(nullptr, nullptr);
     Laid laid;
     for (size_t f = 0; f < w.size(); ++f) {
         if (only >= 0 && static_cast<int>(f) != only) {
