@@ -1,7 +1,8 @@
 // pgmfmt's speed against the compiler's: a formatting (both compilations
 // under the observer, the layout, the check and the second layout) of the
-// benchmark's long source of 200 000 lines, of BIGCODE and of the shipped
-// example, each against a plain compilation of the same text in process.
+// benchmark's long source of 200 000 lines, of BIGCODE and of PROCS, each
+// against a plain compilation of the same text in process.
+//   pgmfmt_bench [RUNS [LONGSRC|BIGCODE|PROCS|FILE]]   (11 runs, all three)
 #include "bench/programs.h"
 #include "driver/compiler.h"
 #include "pgmfmt/format.h"
