@@ -1376,7 +1376,7 @@ Outcome formatSource(const Source& source, const std::vector<std::string>& compa
     if (!stable) return report(fail(0, "the layout of the formatted text is not the same"));
     o.formatted = true;
     o.changedText = *formatted != source.text;
-    o.text = *formatted;
+    o.text = std::move(again.texts[static_cast<size_t>(target)]);   // the same text, laid out again
     return report(o);
 }
 
