@@ -253,10 +253,15 @@ private:
     }
     // The place's byte in its file, as the compiler gives it (worked out
     // from its line and column where it gives none).
-    uint32_t offset(int f, const SourcePlace& at) const {
+    inline uint32_t offset(int f, const SourcePlace& at) const {
         const FileRead& fr = r.files[static_cast<size_t>(f)];
         size_t size = fr.text->size();
-        if (at.offset >= 0) return static_cast<uint32_t>(std::min(static_cast<size_t>(at.offset), size));
+        if (at.offset >= 0) [[likely]]
+            return static_cast<uint32_t>(std::min(static_cast<size_t>(at.offset), size));
+        return offsetByLine(fr, at);
+    }
+    [[gnu::noinline]] static uint32_t offsetByLine(const FileRead& fr, const SourcePlace& at) {
+        size_t size = fr.text->size();
         const std::vector<uint32_t>& starts = lineStarts(fr);
         size_t l = static_cast<size_t>(std::max(1L, at.line) - 1);
         if (l >= starts.size()) return static_cast<uint32_t>(size);
@@ -305,12 +310,14 @@ uint8_t lineEndCount(int n) { return static_cast<uint8_t>(std::min(n, 255)); }
 bool isBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-// The same characters, as a set the gaps between symbols are scanned with.
-const std::bitset<256> blankChars = [] {
-    std::bitset<256> b;
-    for (int c = 0; c < 256; ++c) b[static_cast<size_t>(c)] = isBlankChar(static_cast<char>(c));
-    return b;
-}();
+// The same characters, as a table the gaps between symbols are scanned with.
+struct BlankTable {
+    bool is[256] = {};
+    BlankTable() {
+        for (int c = 0; c < 256; ++c) is[c] = isBlankChar(static_cast<char>(c));
+    }
+};
+const BlankTable blankChars;
 
 struct FileState {
     uint32_t lastEnd = 0;
@@ -344,13 +351,13 @@ uint8_t addGap(std::vector<Elem>& out, const std::string& t, FileState& fs, uint
     const char* s = t.data();
     while (p < to) {
         unsigned char c = static_cast<unsigned char>(s[p]);
-        if (blankChars.test(c)) {
+        if (blankChars.is[c]) {
             newlines += c == '\n';
             ++p;
             continue;
         }
         uint32_t q = p;
-        while (q < to && !blankChars.test(static_cast<unsigned char>(s[q]))) ++q;
+        while (q < to && !blankChars.is[static_cast<unsigned char>(s[q])]) ++q;
         Elem j;
         j.kind = el_junk;
         j.file = file;
