@@ -108,11 +108,13 @@ public:
             if (!text) return nullptr;
             coding = codings.disk ? *codings.disk : validUtf8(*text) ? Coding::utf8 : Coding::latin1;
         }
-        bool known = false;
-        for (const SourceFile& seen : a.files) known = known || (seen.name == name && seen.path == path);
-        if (!known) {
+        lastOpened = -1;
+        for (size_t i = 0; i < a.files.size(); ++i)
+            if (a.files[i].name == name && a.files[i].path == path) lastOpened = static_cast<int>(i);
+        if (lastOpened < 0) {
             addFile(name, path, uri, text);
             a.files.back().coding = coding;
+            lastOpened = static_cast<int>(a.files.size()) - 1;
         }
         if (!onDisk) {
             dev = memoryDevice;
@@ -156,7 +158,8 @@ private:
     std::string dir;
 
 public:
-    long opened = 0;   // files opened so far
+    long opened = 0;      // files opened so far
+    int lastOpened = 0;   // the file the last one read, as an index of the analysis's files
 };
 
 // Records what the compiler reports, with the files named by index.
@@ -207,7 +210,7 @@ public:
             tokens = &a.files[static_cast<size_t>(p.file)].tokens;
             if (tokens->empty()) tokens->reserve(f.text->size() / 4);
         }
-        size_t b = std::min(line.start + static_cast<size_t>(std::max(1L, at.column) - 1), line.end);
+        size_t b = std::clamp(static_cast<size_t>(std::max(0L, at.offset)), line.start, line.end);
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
         previous = current;
         current = {line.file, e};
@@ -329,29 +332,20 @@ private:
         }
     }
 
-    Place place(const SourcePlace& at) {
+    void includeOpened(int fileId) override {
+        if (fileId < 0 || fileId > maxFileId) return;
+        if (fileIndex.size() <= static_cast<size_t>(fileId)) fileIndex.resize(static_cast<size_t>(fileId) + 1, 0);
+        fileIndex[static_cast<size_t>(fileId)] = reading.lastOpened;
+    }
+
+    // the file by its identity in the run, the place as the reader made it
+    Place place(const SourcePlace& at) const {
         Place p;
         p.line = at.line;
         p.column = at.column;
-        p.file = 0;
-        // the name the reader keeps for the document stays where it is for
-        // the whole run (an include's name is kept elsewhere, and never
-        // reads as the document's): known by its address once seen
-        if (at.file == documentNamed) return p;
-        if (at.file && *at.file == documentSource) documentNamed = at.file;
-        if (at.file && !at.file->empty() && *at.file != documentSource) {
-            if (lastName != *at.file) {
-                lastName = *at.file;
-                lastFile = 0;
-                // the most recent file of that name: the include being read
-                for (int i = static_cast<int>(a.files.size()) - 1; i > 0; --i)
-                    if (a.files[static_cast<size_t>(i)].name == lastName) {
-                        lastFile = i;
-                        break;
-                    }
-            }
-            p.file = lastFile;
-        }
+        p.offset = at.offset;
+        size_t id = static_cast<size_t>(std::max(0, at.fileId));
+        p.file = id < fileIndex.size() ? fileIndex[id] : 0;
         return p;
     }
 
@@ -368,8 +362,9 @@ private:
 
     Analysis& a;
     const AnalysisFiles& reading;
-    std::string lastName;
-    int lastFile = 0;
+    // the analysis's file of each include opened, by its identity; 0 the document
+    std::vector<int> fileIndex = std::vector<int>(1, 0);
+    static const int maxFileId = 1 << 20;
     BlockEnd previous, current;   // the ends of the last two symbols scanned
     size_t currentBegin = 0;      // where the last one began
     size_t openSection = SIZE_MAX;
@@ -386,7 +381,6 @@ private:
     } line;
     std::vector<Token>* tokens = nullptr;
     uint32_t order = 0;
-    const std::string* documentNamed = nullptr;
 };
 
 } // namespace
@@ -406,6 +400,7 @@ std::string Analysis::entryName(int entry) const {
 
 size_t Analysis::offsetOf(const Place& p) const {
     const SourceFile& f = files[static_cast<size_t>(p.file)];
+    if (p.offset >= 0) return std::min(static_cast<size_t>(p.offset), f.text->size());
     size_t line = static_cast<size_t>(std::max(1L, p.line) - 1);
     if (line >= f.lines.lineCount()) return f.text->size();
     std::string_view l = f.lines.line(*f.text, line);
@@ -416,7 +411,8 @@ size_t Analysis::offsetOf(const Place& p) const {
 Place Analysis::placeOf(int file, size_t offset) const {
     const SourceFile& f = files[static_cast<size_t>(file)];
     size_t line = f.lines.lineOf(offset);
-    return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1};
+    return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1,
+                 static_cast<long>(offset)};
 }
 
 long Analysis::readBefore(int file, size_t offset) const {
@@ -515,7 +511,7 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     // the blocks: each one's owner, and the block around it, opened before it
     a->blockOwner.resize(a->blocks.size(), -1);
     a->blockParent.assign(a->blocks.size(), 0);
-    for (size_t b = 2; b < a->blocks.size(); ++b) {
+    for (size_t b = mainBlock + 1; b < a->blocks.size(); ++b) {
         int o = a->blockOwner[b];
         int around = o >= 0 && static_cast<size_t>(o) < a->ids.size() ? a->entryBlock[static_cast<size_t>(o)] : 0;
         a->blockParent[b] = around > 0 && static_cast<size_t>(around) < b ? around : 0;

@@ -76,7 +76,8 @@ struct Place {
     int file = 0;
     long line = 1;
     long column = 1;
-    bool operator==(const Place&) const = default;
+    long offset = -1;   // the byte in the file the line and column name, when known (-1: not known)
+    bool operator==(const Place& o) const { return file == o.file && line == o.line && column == o.column; }
     bool operator<(const Place& o) const {
         if (file != o.file) return file < o.file;
         if (line != o.line) return line < o.line;

@@ -93,6 +93,8 @@ public:
         d = dev;
         i = ino;
     }
+    size_t lineOffset() const override { return reader.lineOffset(); }
+    size_t lineBytes() const override { return reader.lineBytes(); }
 
 private:
     Text text;
@@ -193,12 +195,17 @@ public:
     void nameEntered(int, int, const SourcePlace&) override {}
     void nameLookedUp(int, int, const SourcePlace&) override {}
     void runEnded() override {}
+    void includeOpened(int fileId) override {
+        if (fileId <= 0 || r.files.empty()) return;
+        if (fileIndex.size() <= static_cast<size_t>(fileId)) fileIndex.resize(static_cast<size_t>(fileId) + 1, -1);
+        fileIndex[static_cast<size_t>(fileId)] = static_cast<int>(r.files.size()) - 1;
+    }
 
     void symbolScanned(int symbol, const SourcePlace& at, long length) override {
         if (symbol == invalid) return;   // the end of the input
         int f = fileOf(at);
         if (f < 0) return;
-        uint32_t b = offset(f, at.line, at.column);
+        uint32_t b = offset(f, at);
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
         // the last symbol of a text without a final line end ends with it
         if (length <= 0 && t.find('\n', b) == std::string::npos) length = static_cast<long>(t.size() - b);
@@ -214,14 +221,10 @@ public:
         int f = fileOf(begin);
         if (f < 0) return;
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
-        uint32_t b = offset(f, begin.line, begin.column);
+        uint32_t b = offset(f, begin);
         EventKind kind = b + 2 < t.size() && t[b + 1] == '$' && t[b + 2] == 'I' ? ev_directive : ev_comment;
-        if (kind == ev_comment && end.file == begin.file) {
-            // most comments end on the line they begin on
-            uint32_t e = end.line == begin.line && end.column >= begin.column
-                             ? std::min<uint32_t>(b + static_cast<uint32_t>(end.column - begin.column),
-                                                  static_cast<uint32_t>(t.size()))
-                             : std::max(b, offset(f, end.line, end.column));
+        if (kind == ev_comment && end.fileId == begin.fileId) {
+            uint32_t e = std::max(b, offset(f, end));
             r.events.push_back({b, e, static_cast<uint16_t>(f), 0, kind});
             return;
         }
@@ -238,27 +241,20 @@ public:
     }
 
 private:
-    int fileOf(const SourcePlace& at) {
-        if (!at.file || r.files.empty()) return -1;
-        if (at.file == lastName && r.files.size() == lastCount) return lastFile;
-        lastName = at.file;
-        lastCount = r.files.size();
-        lastFile = *at.file == mainSource ? 0 : static_cast<int>(r.files.size()) - 1;
-        return lastFile;
+    // the file by its identity in the run: the source, or the include the
+    // run's file system gave last when it was opened
+    int fileOf(const SourcePlace& at) const {
+        if (!at.file || r.files.empty() || at.fileId < 0) return -1;
+        size_t id = static_cast<size_t>(at.fileId);
+        return id < fileIndex.size() ? fileIndex[id] : -1;
     }
-    uint32_t offset(int f, long line, long column) const {
-        const FileRead& fr = r.files[static_cast<size_t>(f)];
-        size_t l = static_cast<size_t>(std::max(1L, line) - 1);
-        if (l >= fr.lineStarts.size()) return static_cast<uint32_t>(fr.text->size());
-        size_t start = fr.lineStarts[l];
-        size_t next = l + 1 < fr.lineStarts.size() ? fr.lineStarts[l + 1] : fr.text->size();
-        return static_cast<uint32_t>(std::min(start + static_cast<size_t>(std::max(1L, column) - 1), next));
+    uint32_t offset(int f, const SourcePlace& at) const {
+        size_t size = r.files[static_cast<size_t>(f)].text->size();
+        return static_cast<uint32_t>(std::min(static_cast<size_t>(std::max(0L, at.offset)), size));
     }
 
     Run& r;
-    const std::string* lastName = nullptr;
-    size_t lastCount = 0;
-    int lastFile = 0;
+    std::vector<int> fileIndex = std::vector<int>(1, 0);
 };
 
 Run compile(const Text& mainText, const std::string& mainPath, const Text& fragment,
