@@ -90,7 +90,6 @@ public:
         : a(into), openTexts(editorTexts), codings(fileCodings), dir(std::move(documentDir)) {}
 
     std::unique_ptr<TextIn> openText(const std::string& name) override {
-        ++opened;
         if (name == documentSource) return reader(a.files[0], 0);
         std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
         path = std::filesystem::path(path).lexically_normal().string();
@@ -158,7 +157,6 @@ private:
     std::string dir;
 
 public:
-    long opened = 0;      // files opened so far
     int lastOpened = 0;   // the file the last one read, as an index of the analysis's files
 };
 
@@ -202,10 +200,10 @@ public:
     }
     void symbolScanned(int symbol, const SourcePlace& at, long length) override {
         // most symbols share their line with the one before
-        if (at.file != line.name || at.line != line.number || !line.name || reading.opened != line.opened) {
+        if (at.fileId != line.fileId || at.line != line.number || !tokens) {
             Place p = place(at);
             const SourceFile& f = a.files[static_cast<size_t>(p.file)];
-            line = {at.file, at.line, reading.opened, p.file, a.offsetOf(Place{p.file, at.line, 1}), 0};
+            line = {at.fileId, at.line, p.file, a.offsetOf(Place{p.file, at.line, 1}), 0};
             line.end = std::max(line.start, a.offsetOf(Place{p.file, at.line, LONG_MAX}));
             tokens = &a.files[static_cast<size_t>(p.file)].tokens;
             if (tokens->empty()) tokens->reserve(f.text->size() / 4);
@@ -373,9 +371,8 @@ private:
     uint8_t lastSymbol = 0, symbolBefore = 0;
     // the line of the last symbol: its offsets in its file
     struct Line {
-        const std::string* name = nullptr;
+        int fileId = 0;   // the file's identity in the run: an include read again is a new file
         long number = 0;
-        long opened = 0;   // the files opened when it was taken: a new file is a new line
         int file = 0;
         size_t start = 0, end = 0;
     } line;
