@@ -17,6 +17,7 @@ void CompilerObserver::routineBegun() {}
 void CompilerObserver::declarationEnded(int, int) {}
 void CompilerObserver::bracketOpened() {}
 void CompilerObserver::bracketClosed(bool) {}
+void CompilerObserver::statementBegun() {}
 void CompilerObserver::includeOpened(int) {}
 
 namespace {

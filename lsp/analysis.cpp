@@ -257,6 +257,9 @@ public:
         close(a.sections[openSection].span);
         openSection = SIZE_MAX;
     }
+    void statementBegun() override {
+        if (tokens && !tokens->empty()) tokens->back().beginsStatement = true;
+    }
     void bracketOpened() override { open.push_back({current.file, currentBegin, currentBegin}); }
     void bracketClosed(bool closed) override {
         if (open.empty()) return;
