@@ -218,6 +218,7 @@ public:
         tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
     }
     void blockEnded(int block) override {
+        if (tokens && !tokens->empty()) tokens->back().endsStatements = true;
         if (block < 0 || block >= maxBlocks) return;
         // its BEGIN ... END, when it had its END
         if (static_cast<size_t>(block) < a.statementsAt.size()) {
@@ -262,6 +263,7 @@ public:
     }
     void bracketOpened() override { open.push_back({current.file, currentBegin, currentBegin}); }
     void bracketClosed(bool closed) override {
+        if (tokens && !tokens->empty()) tokens->back().endsStatements = true;
         if (open.empty()) return;
         Span s = open.back();
         open.pop_back();

@@ -25,6 +25,7 @@ struct Token {
     uint32_t order = 0;   // when it was read: counts the symbols of all files
     uint8_t symbol = 0;   // the lexer's Symbol code, commentSymbol for a comment
     bool beginsStatement = false;   // the parser began a statement (perhaps the empty one) at it
+    bool endsStatements = false;    // statements ended before it: a BEGIN, CASE or REPEAT closed or left open at it
     bool is(uint8_t s) const { return symbol == s; }
 };
 
