@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
 #include "lexer/symbols.h"
@@ -402,7 +403,7 @@ std::string Analysis::entryName(int entry) const {
 
 size_t Analysis::offsetOf(const Place& p) const {
     const SourceFile& f = files[static_cast<size_t>(p.file)];
-    if (p.offset >= 0) return std::min(static_cast<size_t>(p.offset), f.text->size());
+    if (p.offset >= 0) return lineEndBeforeCr(*f.text, static_cast<size_t>(p.offset));
     size_t line = static_cast<size_t>(std::max(1L, p.line) - 1);
     if (line >= f.lines.lineCount()) return f.text->size();
     std::string_view l = f.lines.line(*f.text, line);

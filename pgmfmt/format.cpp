@@ -1,6 +1,7 @@
 #include "pgmfmt/format.h"
 
 #include "base/observer.h"
+#include "base/reader.h"
 #include "driver/compiler.h"
 #include "lexer/symbols.h"
 #include "platform/memory.h"
@@ -249,8 +250,8 @@ private:
         return id < fileIndex.size() ? fileIndex[id] : -1;
     }
     uint32_t offset(int f, const SourcePlace& at) const {
-        size_t size = r.files[static_cast<size_t>(f)].text->size();
-        return static_cast<uint32_t>(std::min(static_cast<size_t>(std::max(0L, at.offset)), size));
+        const std::string& t = *r.files[static_cast<size_t>(f)].text;
+        return static_cast<uint32_t>(lineEndBeforeCr(t, static_cast<size_t>(std::max(0L, at.offset))));
     }
 
     Run& r;
