@@ -17,6 +17,8 @@ void CompilerObserver::routineBegun() {}
 void CompilerObserver::declarationEnded(int, int) {}
 void CompilerObserver::bracketOpened() {}
 void CompilerObserver::bracketClosed(bool) {}
+void CompilerObserver::statementBegun() {}
+void CompilerObserver::includeOpened(int) {}
 
 namespace {
 SourcePlace commentStart;   // where the comment being passed over began

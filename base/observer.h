@@ -87,6 +87,12 @@ public:
     // by statementsBegun and blockEnded.
     virtual void bracketOpened();
     virtual void bracketClosed(bool closed);
+    // A statement, perhaps the empty one, begins at the symbol at hand.
+    virtual void statementBegun();
+    // An include file has been opened, the last one the run's file system
+    // gave: the places read from it carry `fileId` (a file refused as one
+    // already being read is not told).
+    virtual void includeOpened(int fileId);
 };
 
 // Null while nobody watches.

@@ -338,6 +338,7 @@ IncludeResult openInclude(const std::string& name) {
     includeSlot = (includeSlot + 1) % 4;
     includeNames[includeSlot] = name;
     includePlace.reset(&includeNames[includeSlot], ++includesOpened);
+    if (compilerObserver) compilerObserver->includeOpened(includesOpened);
     linePos = lineLen;
     return inc_opened;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pgmc {
 
@@ -58,6 +59,14 @@ struct SourcePosition {
     }
     bool sameLine(const SourcePosition& o) const { return file == o.file && line == o.line; }
 };
+
+// A place's byte in a text as a tool holds it: the offset, at most the
+// text's size; the line end of a line whose CR the reader dropped is told
+// as the LF's byte, and a place there stands before the CR.
+inline size_t lineEndBeforeCr(std::string_view text, size_t offset) {
+    if (offset >= text.size()) return text.size();
+    return offset > 0 && text[offset] == '\n' && text[offset - 1] == '\r' ? offset - 1 : offset;
+}
 
 // lineBuf[index] of the piece being read, and the look-ahead curChar.
 SourcePosition positionInPiece(int index);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/observer.h"
+#include "base/reader.h"
 #include "codegen/code.h"
 #include "driver/compiler.h"
 #include "lexer/symbols.h"
@@ -90,7 +91,6 @@ public:
         : a(into), openTexts(editorTexts), codings(fileCodings), dir(std::move(documentDir)) {}
 
     std::unique_ptr<TextIn> openText(const std::string& name) override {
-        ++opened;
         if (name == documentSource) return reader(a.files[0], 0);
         std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
         path = std::filesystem::path(path).lexically_normal().string();
@@ -108,11 +108,13 @@ public:
             if (!text) return nullptr;
             coding = codings.disk ? *codings.disk : validUtf8(*text) ? Coding::utf8 : Coding::latin1;
         }
-        bool known = false;
-        for (const SourceFile& seen : a.files) known = known || (seen.name == name && seen.path == path);
-        if (!known) {
+        lastOpened = -1;
+        for (size_t i = 0; i < a.files.size(); ++i)
+            if (a.files[i].name == name && a.files[i].path == path) lastOpened = static_cast<int>(i);
+        if (lastOpened < 0) {
             addFile(name, path, uri, text);
             a.files.back().coding = coding;
+            lastOpened = static_cast<int>(a.files.size()) - 1;
         }
         if (!onDisk) {
             dev = memoryDevice;
@@ -156,7 +158,7 @@ private:
     std::string dir;
 
 public:
-    long opened = 0;   // files opened so far
+    int lastOpened = 0;   // the file the last one read, as an index of the analysis's files
 };
 
 // Records what the compiler reports, with the files named by index.
@@ -199,15 +201,15 @@ public:
     }
     void symbolScanned(int symbol, const SourcePlace& at, long length) override {
         // most symbols share their line with the one before
-        if (at.file != line.name || at.line != line.number || !line.name || reading.opened != line.opened) {
+        if (at.fileId != line.fileId || at.line != line.number || !tokens) {
             Place p = place(at);
             const SourceFile& f = a.files[static_cast<size_t>(p.file)];
-            line = {at.file, at.line, reading.opened, p.file, a.offsetOf(Place{p.file, at.line, 1}), 0};
+            line = {at.fileId, at.line, p.file, a.offsetOf(Place{p.file, at.line, 1}), 0};
             line.end = std::max(line.start, a.offsetOf(Place{p.file, at.line, LONG_MAX}));
             tokens = &a.files[static_cast<size_t>(p.file)].tokens;
             if (tokens->empty()) tokens->reserve(f.text->size() / 4);
         }
-        size_t b = std::min(line.start + static_cast<size_t>(std::max(1L, at.column) - 1), line.end);
+        size_t b = std::clamp(static_cast<size_t>(std::max(0L, at.offset)), line.start, line.end);
         size_t e = std::min(b + static_cast<size_t>(std::max(0L, length)), line.end);
         previous = current;
         current = {line.file, e};
@@ -217,6 +219,7 @@ public:
         tokens->push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e), order++, static_cast<uint8_t>(symbol)});
     }
     void blockEnded(int block) override {
+        if (tokens && !tokens->empty()) tokens->back().endsStatements = true;
         if (block < 0 || block >= maxBlocks) return;
         // its BEGIN ... END, when it had its END
         if (static_cast<size_t>(block) < a.statementsAt.size()) {
@@ -256,8 +259,12 @@ public:
         close(a.sections[openSection].span);
         openSection = SIZE_MAX;
     }
+    void statementBegun() override {
+        if (tokens && !tokens->empty()) tokens->back().beginsStatement = true;
+    }
     void bracketOpened() override { open.push_back({current.file, currentBegin, currentBegin}); }
     void bracketClosed(bool closed) override {
+        if (tokens && !tokens->empty()) tokens->back().endsStatements = true;
         if (open.empty()) return;
         Span s = open.back();
         open.pop_back();
@@ -329,29 +336,20 @@ private:
         }
     }
 
-    Place place(const SourcePlace& at) {
+    void includeOpened(int fileId) override {
+        if (fileId < 0 || fileId > maxFileId) return;
+        if (fileIndex.size() <= static_cast<size_t>(fileId)) fileIndex.resize(static_cast<size_t>(fileId) + 1, 0);
+        fileIndex[static_cast<size_t>(fileId)] = reading.lastOpened;
+    }
+
+    // the file by its identity in the run, the place as the reader made it
+    Place place(const SourcePlace& at) const {
         Place p;
         p.line = at.line;
         p.column = at.column;
-        p.file = 0;
-        // the name the reader keeps for the document stays where it is for
-        // the whole run (an include's name is kept elsewhere, and never
-        // reads as the document's): known by its address once seen
-        if (at.file == documentNamed) return p;
-        if (at.file && *at.file == documentSource) documentNamed = at.file;
-        if (at.file && !at.file->empty() && *at.file != documentSource) {
-            if (lastName != *at.file) {
-                lastName = *at.file;
-                lastFile = 0;
-                // the most recent file of that name: the include being read
-                for (int i = static_cast<int>(a.files.size()) - 1; i > 0; --i)
-                    if (a.files[static_cast<size_t>(i)].name == lastName) {
-                        lastFile = i;
-                        break;
-                    }
-            }
-            p.file = lastFile;
-        }
+        p.offset = at.offset;
+        size_t id = static_cast<size_t>(std::max(0, at.fileId));
+        p.file = id < fileIndex.size() ? fileIndex[id] : 0;
         return p;
     }
 
@@ -368,8 +366,9 @@ private:
 
     Analysis& a;
     const AnalysisFiles& reading;
-    std::string lastName;
-    int lastFile = 0;
+    // the analysis's file of each include opened, by its identity; 0 the document
+    std::vector<int> fileIndex = std::vector<int>(1, 0);
+    static const int maxFileId = 1 << 20;
     BlockEnd previous, current;   // the ends of the last two symbols scanned
     size_t currentBegin = 0;      // where the last one began
     size_t openSection = SIZE_MAX;
@@ -378,15 +377,13 @@ private:
     uint8_t lastSymbol = 0, symbolBefore = 0;
     // the line of the last symbol: its offsets in its file
     struct Line {
-        const std::string* name = nullptr;
+        int fileId = 0;   // the file's identity in the run: an include read again is a new file
         long number = 0;
-        long opened = 0;   // the files opened when it was taken: a new file is a new line
         int file = 0;
         size_t start = 0, end = 0;
     } line;
     std::vector<Token>* tokens = nullptr;
     uint32_t order = 0;
-    const std::string* documentNamed = nullptr;
 };
 
 } // namespace
@@ -406,6 +403,7 @@ std::string Analysis::entryName(int entry) const {
 
 size_t Analysis::offsetOf(const Place& p) const {
     const SourceFile& f = files[static_cast<size_t>(p.file)];
+    if (p.offset >= 0) return lineEndBeforeCr(*f.text, static_cast<size_t>(p.offset));
     size_t line = static_cast<size_t>(std::max(1L, p.line) - 1);
     if (line >= f.lines.lineCount()) return f.text->size();
     std::string_view l = f.lines.line(*f.text, line);
@@ -416,7 +414,8 @@ size_t Analysis::offsetOf(const Place& p) const {
 Place Analysis::placeOf(int file, size_t offset) const {
     const SourceFile& f = files[static_cast<size_t>(file)];
     size_t line = f.lines.lineOf(offset);
-    return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1};
+    return Place{file, static_cast<long>(line) + 1, static_cast<long>(offset - f.lines.lineStart(line)) + 1,
+                 static_cast<long>(offset)};
 }
 
 long Analysis::readBefore(int file, size_t offset) const {
@@ -515,7 +514,7 @@ std::shared_ptr<Analysis> analyse(const std::string& uri, const std::string& pat
     // the blocks: each one's owner, and the block around it, opened before it
     a->blockOwner.resize(a->blocks.size(), -1);
     a->blockParent.assign(a->blocks.size(), 0);
-    for (size_t b = 2; b < a->blocks.size(); ++b) {
+    for (size_t b = mainBlock + 1; b < a->blocks.size(); ++b) {
         int o = a->blockOwner[b];
         int around = o >= 0 && static_cast<size_t>(o) < a->ids.size() ? a->entryBlock[static_cast<size_t>(o)] : 0;
         a->blockParent[b] = around > 0 && static_cast<size_t>(around) < b ? around : 0;

@@ -24,6 +24,8 @@ struct Token {
     uint32_t begin = 0, end = 0;
     uint32_t order = 0;   // when it was read: counts the symbols of all files
     uint8_t symbol = 0;   // the lexer's Symbol code, commentSymbol for a comment
+    bool beginsStatement = false;   // the parser began a statement (perhaps the empty one) at it
+    bool endsStatements = false;    // statements ended before it: a BEGIN, CASE or REPEAT closed or left open at it
     bool is(uint8_t s) const { return symbol == s; }
 };
 
@@ -76,7 +78,8 @@ struct Place {
     int file = 0;
     long line = 1;
     long column = 1;
-    bool operator==(const Place&) const = default;
+    long offset = -1;   // the byte in the file the line and column name, when known (-1: not known)
+    bool operator==(const Place& o) const { return file == o.file && line == o.line && column == o.column; }
     bool operator<(const Place& o) const {
         if (file != o.file) return file < o.file;
         if (line != o.line) return line < o.line;

@@ -99,16 +99,11 @@ Features::Context Features::contextAt(const At& at, size_t prefixBegin) const {
     // the dialect selects no field: nothing follows a period
     if (prev == period) return Context::none;
     if (!inStatements) return prev == colon ? Context::typeName : Context::declarations;
-    switch (prev) {
-    case beginsy:
-    case semicolon:
-    case dosy:
-    case thensy:
-    case elsesy:
-    case repeatsy: return parens == 0 ? Context::statement : Context::expression;
-    case colon: return parens == 0 ? Context::statement : Context::expression;   // after a CASE label
-    default: return Context::expression;
-    }
+    // a statement where the parser began one: at the word typed, or at the
+    // symbol after the cursor
+    int next = before + 1;
+    bool statement = next < static_cast<int>(list.size()) && list[static_cast<size_t>(next)].beginsStatement;
+    return statement && parens == 0 ? Context::statement : Context::expression;
 }
 
 int Features::routineAround(const At& at) const {

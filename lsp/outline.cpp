@@ -17,7 +17,7 @@ std::map<size_t, Extent> routineExtents(const Analysis& a, int file) {
         int decl = a.declarationOf[static_cast<size_t>(e)];
         if (decl >= 0 && a.declarations[static_cast<size_t>(decl)].span.file == file)
             x.begin = std::min<size_t>(name, a.declarations[static_cast<size_t>(decl)].span.begin);
-        if (r.typeRef > 1 && r.typeRef < a.blockEnds.size() && a.blockEnds[r.typeRef].file == file)
+        if (r.typeRef > mainBlock && r.typeRef < a.blockEnds.size() && a.blockEnds[r.typeRef].file == file)
             x.end = a.blockEnds[r.typeRef].end;
         out[name] = x;
     }

@@ -41,10 +41,18 @@ json Features::signatureHelp(const At& at, const json&) const {
     const std::vector<Token>& list = a.files[static_cast<size_t>(at.file)].tokens;
     // back from the cursor to the "(" of the call it is in, counting the
     // commas of that call
+    // where the parser began a statement or ended some, the call, if any,
+    // has ended: at the symbol the cursor is in or stands before, or at one
+    // passed over
     int active = 0, depth = 0, callee = -1;
-    for (int i = tokenBefore(list, at.offset); i >= 0; --i) {
+    int before = tokenBefore(list, at.offset);
+    if (static_cast<size_t>(before + 1) < list.size() && list[static_cast<size_t>(before) + 1].beginsStatement)
+        return nullptr;
+    for (int i = before; i >= 0; --i) {
         const Token& l = list[static_cast<size_t>(i)];
+        if (l.beginsStatement) return nullptr;
         if (l.end > at.offset) continue;
+        if (l.endsStatements) return nullptr;
         if (l.is(rparen) || l.is(rbrack)) {
             ++depth;
         } else if (l.is(lbrack)) {
@@ -68,9 +76,6 @@ json Features::signatureHelp(const At& at, const json&) const {
             break;
         } else if (l.is(comma) && depth == 0) {
             ++active;
-        } else if (depth == 0 && (l.is(semicolon) || l.is(beginsy) || l.is(endsy) || l.is(thensy) || l.is(dosy) ||
-                                  l.is(elsesy) || l.is(repeatsy) || l.is(untilsy) || l.is(assignsy))) {
-            return nullptr;
         }
     }
     if (callee < 0 || !list[static_cast<size_t>(callee)].is(ident)) return nullptr;

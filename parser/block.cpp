@@ -39,6 +39,7 @@ void resetParser() {
     externCount = 0;
     memset(resultRef, 0, sizeof resultRef);
     resetCalls();
+    statementWatchDepth = maxStatementDepth;
 }
 
 namespace {
@@ -104,7 +105,10 @@ int compileBlock(const SymbolSet& followSet, bool isFunction, int level) {
     idtbl[self].type = ty_none;
     display[level] = static_cast<int16_t>(b);
     idtbl[self].typeRef = static_cast<uint16_t>(b);
-    if (compilerObserver) compilerObserver->blockOpened(b, self);
+    if (compilerObserver) {
+        statementWatchDepth = 0;
+        compilerObserver->blockOpened(b, self);
+    }
     if (sym == lparen && level > mainLevel) parseParameterList(followSet, level);
     btbl[b].lastParam = static_cast<uint16_t>(idTop);
     varOffset = static_cast<uint16_t>(varOffset + frameReserve);

@@ -149,6 +149,13 @@ void parseCall(const SymbolSet& followSet, int entry, int level);
 void parseStandardFunction(int number, TypeItem& item, const SymbolSet& followSet, int level);
 void patchPendingCalls(int entry);
 void resetCalls();
+// The depth past which a statement is looked at before it is compiled:
+// maxStatementDepth (the depth the stack allows), or 0 once an observer has
+// been told of the first block, so that every statement passes there and
+// the observer is told that it begins, at no cost to a run nobody watches
+// (the test is made anyway). resetParser sets maxStatementDepth.
+const int maxStatementDepth = 256;
+extern int statementWatchDepth;
 
 // statements.cpp
 void parseStatement(const SymbolSet& followSet, int level);

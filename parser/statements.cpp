@@ -60,7 +60,6 @@ void parseCaseElement(const TypeItem& selector, CaseTable& table, const SymbolSe
 }
 
 // Statements being compiled one inside the other.
-const int maxStatementDepth = 256;
 int statementDepth;
 
 struct StatementNesting {
@@ -68,12 +67,23 @@ struct StatementNesting {
     ~StatementNesting() { --statementDepth; }
 };
 
+// Whether the statement at hand, past statementWatchDepth, is nested
+// deeper than the stack allows; where it is not, the observer is told that
+// it begins.
+bool tooDeep() {
+    if (statementDepth > maxStatementDepth && statementStarters.contains(sym)) return true;
+    if (compilerObserver) compilerObserver->statementBegun();
+    return false;
+}
+
 } // namespace
+
+int statementWatchDepth = maxStatementDepth;
 
 // statement = [assignment | call | compound | IF | CASE | REPEAT | WHILE | FOR]
 void parseStatement(const SymbolSet& followSet, int level) {
     StatementNesting nesting;
-    if (statementDepth > maxStatementDepth && statementStarters.contains(sym)) {
+    if (statementDepth > statementWatchDepth && tooDeep()) {
         // nested deeper than the stack allows: passed over whole, up to a
         // follower that cannot begin another statement
         SymbolSet s = followSet;

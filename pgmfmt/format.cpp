@@ -1,6 +1,7 @@
 #include "pgmfmt/format.h"
 
 #include "base/observer.h"
+#include "base/reader.h"
 #include "driver/compiler.h"
 #include "lexer/scanner.h"
 #include "lexer/symbols.h"
@@ -197,6 +198,11 @@ public:
     void nameEntered(int, int, const SourcePlace&) override {}
     void nameLookedUp(int, int, const SourcePlace&) override {}
     void runEnded() override {}
+    void includeOpened(int fileId) override {
+        if (fileId <= 0 || r.files.empty()) return;
+        if (fileIndex.size() <= static_cast<size_t>(fileId)) fileIndex.resize(static_cast<size_t>(fileId) + 1, -1);
+        fileIndex[static_cast<size_t>(fileId)] = static_cast<int>(r.files.size()) - 1;
+    }
 
     void symbolScanned(int symbol, const SourcePlace& at, long length) override {
         if (symbol == invalid) return;   // the end of the input
@@ -220,11 +226,8 @@ public:
         const std::string& t = *r.files[static_cast<size_t>(f)].text;
         uint32_t b = offset(f, begin);
         EventKind kind = b + 2 < t.size() && t[b + 1] == '$' && t[b + 2] == 'I' ? ev_directive : ev_comment;
-        if (kind == ev_comment && end.file == begin.file) {
+        if (kind == ev_comment && end.fileId == begin.fileId) {
             uint32_t e = std::max(b, offset(f, end));
-            // a line end read after a dropped CR is placed at its LF: the
-            // comment ends before the CR
-            if (e > b && e < t.size() && t[e] == '\n' && t[e - 1] == '\r') --e;
             r.events.push_back({b, e, static_cast<uint16_t>(f), 0, kind});
             return;
         }
@@ -241,37 +244,20 @@ public:
     }
 
 private:
-    // The file of the run a place is in: the compiler's identity of a file
-    // met for the first time is that of the file opened last.
-    int fileOf(const SourcePlace& at) {
+    // the file by its identity in the run: the source, or the include the
+    // run's file system gave last when it was opened
+    int fileOf(const SourcePlace& at) const {
         if (!at.file || r.files.empty() || at.fileId < 0) return -1;
         size_t id = static_cast<size_t>(at.fileId);
-        if (id < byId.size() && byId[id] >= 0) return byId[id];
-        if (id >= byId.size()) byId.resize(id + 1, -1);
-        byId[id] = id == 0 ? 0 : static_cast<int>(r.files.size()) - 1;
-        return byId[id];
+        return id < fileIndex.size() ? fileIndex[id] : -1;
     }
-    // The place's byte in its file, as the compiler gives it (worked out
-    // from its line and column where it gives none).
-    inline uint32_t offset(int f, const SourcePlace& at) const {
-        const FileRead& fr = r.files[static_cast<size_t>(f)];
-        size_t size = fr.text->size();
-        if (at.offset >= 0) [[likely]]
-            return static_cast<uint32_t>(std::min(static_cast<size_t>(at.offset), size));
-        return offsetByLine(fr, at);
-    }
-    [[gnu::noinline]] static uint32_t offsetByLine(const FileRead& fr, const SourcePlace& at) {
-        size_t size = fr.text->size();
-        const std::vector<uint32_t>& starts = lineStarts(fr);
-        size_t l = static_cast<size_t>(std::max(1L, at.line) - 1);
-        if (l >= starts.size()) return static_cast<uint32_t>(size);
-        size_t start = starts[l];
-        size_t next = l + 1 < starts.size() ? starts[l + 1] : size;
-        return static_cast<uint32_t>(std::min(start + static_cast<size_t>(std::max(1L, at.column) - 1), next));
+    uint32_t offset(int f, const SourcePlace& at) const {
+        const std::string& t = *r.files[static_cast<size_t>(f)].text;
+        return static_cast<uint32_t>(lineEndBeforeCr(t, static_cast<size_t>(std::max(0L, at.offset))));
     }
 
     Run& r;
-    std::vector<int> byId;   // by the compiler's identity of a file: its index in the run
+    std::vector<int> fileIndex = std::vector<int>(1, 0);
 };
 
 Run compile(const Text& mainText, const std::string& mainPath, const Text& fragment,

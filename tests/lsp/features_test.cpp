@@ -190,6 +190,21 @@ TEST_F(Features, SignatureHelpNamesTheParameterBeingWritten) {
         EXPECT_EQ(r["activeParameter"], active) << line << ":" << character;
     }
     EXPECT_TRUE(s.at("textDocument/signatureHelp", uri, 14, 4)["result"].is_null());   // in no call
+    // a call left open ends where its statement does: line 4 "  Q(X;", X at
+    // 4, ";" at 5; line 5 "  REPEAT Q(X UNTIL X = 1;", X at 11, UNTIL at
+    // 13..18; line 7 "  X := 1", ":=" at 4..6
+    s.change(uri, "PROGRAM P;\nVAR X: INTEGER;\nPROCEDURE Q(A, B: INTEGER); BEGIN END;\nBEGIN\n  Q(X;\n"
+                  "  REPEAT Q(X UNTIL X = 1;\n  IF X > 0 THEN\n  X := 1\nEND.\n");
+    const std::tuple<int, int, bool> open[] = {
+        {4, 5, true}, {4, 6, false}, {5, 12, true}, {5, 19, false}, {6, 15, false}, {7, 7, false},
+    };
+    for (const auto& [line, character, inCall] : open) {
+        json r = s.at("textDocument/signatureHelp", uri, line, character)["result"];
+        EXPECT_EQ(!r.is_null(), inCall) << line << ":" << character;
+        if (inCall) {
+            EXPECT_EQ(r["activeParameter"], 0) << line << ":" << character;
+        }
+    }
 }
 
 TEST_F(Features, SignatureHelpOfAFunctionAndOfAListThatGoesOn) {

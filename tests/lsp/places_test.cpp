@@ -33,5 +33,18 @@ TEST(Places, TheServerPlacesEachReportAsBatchModeDoes) {
     }
 }
 
+TEST(Places, AReportAtTheEndOfACrLfLineStandsBeforeTheCr) {
+    // line 2 "VAR X: INTEGER" begins at byte 12, after "PROGRAM P;" and CR
+    // LF; the missing ";" after INTEGER is at column 15, byte 26 (the CR)
+    const std::string source = "PROGRAM P;\r\nVAR X: INTEGER\r\nBEGIN X := 1\r\nEND.\r\n";
+    auto a = analyse("file:///nowhere/U.src", "/nowhere/U.src", std::make_shared<const std::string>(source), nullptr);
+    ASSERT_FALSE(a->problems.empty());
+    const Problem& p = a->problems[0];
+    EXPECT_EQ(p.number, 14);
+    EXPECT_EQ(p.at.line, 2);
+    EXPECT_EQ(p.at.column, 15);
+    EXPECT_EQ(a->offsetOf(p.at), 26u);
+}
+
 } // namespace
 } // namespace pgmc::lsp
