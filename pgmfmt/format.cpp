@@ -500,7 +500,7 @@ private:
         out.resize(at + need);
         char* d = out.data() + at;
         memset(d, ' ', ind);
-        memcpy(d + ind, text.data(), text.size());
+        if (!text.empty()) memcpy(d + ind, text.data(), text.size());
         if (lineEnd) d[need - 1] = '\n';
         if (firstLine == text.size()) {
             if (ind + firstLine > static_cast<size_t>(maxLineLength)) tooLong = true;
