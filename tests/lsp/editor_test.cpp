@@ -1,5 +1,6 @@
-// A real editor: neovim, headless, with its own LSP client, runs the script
-// nvim_client.lua against pgmc-lsp. Skipped when neovim is not installed.
+// Real editors: neovim, headless, with its own LSP client, runs the script
+// nvim_client.lua against pgmc-lsp, and Emacs with eglot runs the eglot_*.el
+// scripts. Each is skipped when its editor is not installed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -142,6 +143,41 @@ TEST(Editor, EglotShowsDiagnosticsCompletesSignsAndRenamesAcrossTheInclude) {
               "renamed SHAPES.INC " + renamedInclude + "\n"
               "exit 0\n")
         << readAll(run.dir + "/emacs.log");
+}
+
+// Emacs' M-x eglot-code-actions with point on a line whose ";" is missing
+// at its end, after a comment holding "é" (two bytes, one UTF-16 unit):
+// line 3 "  {é} WRITELN(N)" ends at character 16 (byte 17), where the
+// report stands (error 14: the next line starts a statement); point is on
+// WRITELN (character 6), so eglot asks for that sexp (3:6-3:13) and sends
+// none of the line's diagnostics. The fix is offered, chosen as RET
+// does, and the saved program compiles without a report.
+TEST(Editor, EglotOffersTheLineEndsQuickFixFromPointOnTheLine) {
+    if (!onPath("emacs")) GTEST_SKIP() << "emacs is not installed";
+    char pattern[] = "/tmp/pgmc-editor-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    const std::string before = "PROGRAM FIX;\nVAR N: INTEGER;\nBEGIN\n  {\xC3\xA9} WRITELN(N)\n  N := 2\nEND.\n";
+    std::ofstream(dir + "/FIX.src") << before;
+    std::string env = "cd '" + dir + "' && HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_CACHE_HOME='" +
+                      dir + "/cache' PGMC_LSP='" PGMC_LSP_BINARY "' PGMC_FILE='" + dir + "/FIX.src' PGMC_OUT='" + dir +
+                      "/out.txt' PGMC_POINT=3:6";
+    int status = std::system((env + " timeout 120 emacs --batch -q -l '" PGMC_LSP_TEST_DIR "/eglot_action.el'"
+                             " </dev/null >'" + dir + "/emacs.log' 2>&1").c_str());
+    std::string out = readAll(dir + "/out.txt");
+    if (out == "no eglot\n") {
+        std::system(("rm -rf '" + dir + "'").c_str());
+        GTEST_SKIP() << "eglot is not installed";
+    }
+    EXPECT_EQ(status, 0) << readAll(dir + "/emacs.log");
+    EXPECT_EQ(out,
+              "diagnostic 3 pgmc [14]: ; expected\n"
+              "offered Insert ';'\n")
+        << readAll(dir + "/emacs.log");
+    EXPECT_EQ(readAll(dir + "/FIX.src"), "PROGRAM FIX;\nVAR N: INTEGER;\nBEGIN\n  {\xC3\xA9} WRITELN(N);\n  N := 2\nEND.\n");
+    int compiled = std::system(("cd '" + dir + "' && '" PGMC_BINARY "' --batch FIX >/dev/null 2>errors.txt").c_str());
+    EXPECT_EQ(compiled, 0);
+    EXPECT_EQ(readAll(dir + "/errors.txt"), "");
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace
