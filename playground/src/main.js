@@ -283,15 +283,32 @@ function sameFiles(work, files) {
     work.files.every(([name, text], i) => name === files[i].name && text === files[i].text);
 }
 
+// Another open page of the playground saves under the same key: the user's
+// own work it saved last is kept aside in what this page saves, so that
+// neither page's save loses what was typed in the other.
+let elsewhere = null;
+window.addEventListener('storage', (e) => {
+  if (e.key !== storageKey || e.storageArea !== localStorage) return;
+  try {
+    const work = JSON.parse(e.newValue).work;
+    elsewhere = isOwn(work) && Array.isArray(work.files) ? work : null;
+  } catch {
+    elsewhere = null;
+  }
+});
+
 // The storage holds the work shown and the programs kept aside (the latest
 // last); what does not fit is kept for this visit only, the latest first.
 const keptAside = 5;
 function persist(work) {
   $('back-own').hidden = page.stash.length === 0;
-  for (let aside = page.stash.length; aside >= 0; aside--) {
+  const other = elsewhere && !sameFiles(work, filesOf(elsewhere)) &&
+    !page.stash.some((w) => sameFiles(w, filesOf(elsewhere))) ? [elsewhere] : [];
+  const stash = [...page.stash, ...other];
+  for (let aside = stash.length; aside >= 0; aside--) {
     try {
-      localStorage.setItem(storageKey, JSON.stringify({ work, stash: page.stash.slice(page.stash.length - aside) }));
-      return aside === page.stash.length ? 'kept in this browser' : 'kept in this browser (not the programs set aside)';
+      localStorage.setItem(storageKey, JSON.stringify({ work, stash: stash.slice(stash.length - aside) }));
+      return aside === stash.length ? 'kept in this browser' : 'kept in this browser (not the programs set aside)';
     } catch { /* too large for the storage: with fewer set aside */ }
   }
   return 'not kept: the browser refuses to store it';

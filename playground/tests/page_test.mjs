@@ -537,6 +537,26 @@ await check('the edits are kept over a reload; a shared link shows its program w
   await c.close();
 });
 
+await check('two open pages of the playground keep each other\'s work: the next visit shows the last, the other a way back', async () => {
+  const c = await browser.newContext();
+  const a = await openPage(c, base);
+  const b = await openPage(c, base);
+  await cursorToLineEnd(a, 137);
+  await a.keyboard.type('\n{ in a }');
+  await a.waitForFunction(() => document.getElementById('kept').textContent !== '');
+  await cursorToLineEnd(b, 137);
+  await b.keyboard.type('\n{ in b }');
+  await b.waitForFunction(() => document.getElementById('kept').textContent !== '');
+  await b.close({ runBeforeUnload: true });
+  await a.close({ runBeforeUnload: true });
+  const next = await openPage(c, base);
+  assert.equal(await editorText(next), demoText + '{ in b }\n');
+  assert.ok(await next.isVisible('#back-own'), 'the work typed in the other page has a way back');
+  await next.click('#back-own');
+  assert.equal(await editorText(next), demoText + '{ in a }\n');
+  await c.close();
+});
+
 await check('a share link pasted into the address bar of the open page is opened', async () => {
   const p = await openPage(context, base);
   const text = 'PROGRAM PASTED;\nBEGIN END.\n';
