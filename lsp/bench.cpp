@@ -1,6 +1,7 @@
 // pgmc-lsp's speed and memory: an analysis of the largest program pgmc
 // accepts (BIGCODE), in process, and of the requests on it; the heap and
 // the resident set across thousands of changes.
+#include "bench/median.h"
 #include "bench/programs.h"
 #include "lsp/analysis.h"
 #include "lsp/server.h"
@@ -19,17 +20,7 @@ namespace {
 using namespace pgmc::lsp;
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-double medianMs(int runs, F f) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using pgmc::bench::medianMs;
 
 long statusKb(const char* field) {
     std::ifstream in("/proc/self/status");

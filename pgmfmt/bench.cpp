@@ -3,6 +3,7 @@
 // benchmark's long source of 200 000 lines, of BIGCODE and of PROCS, each
 // against a plain compilation of the same text in process.
 //   pgmfmt_bench [RUNS [LONGSRC|BIGCODE|PROCS|FILE]]   (11 runs, all three)
+#include "bench/median.h"
 #include "bench/programs.h"
 #include "driver/compiler.h"
 #include "pgmfmt/format.h"
@@ -19,19 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-template <class F>
-double medianMs(int runs, F f) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using pgmc::bench::medianMs;
 
 void compare(const char* name, const std::string& text, int runs) {
     pgmc::bench::MemFiles files;
