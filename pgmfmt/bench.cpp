@@ -20,7 +20,6 @@
 
 namespace {
 
-
 using pgmc::bench::medianMs;
 
 void compare(const char* name, const std::string& text, int runs) {
