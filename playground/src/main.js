@@ -10,7 +10,7 @@ import { bracketMatching, indentOnInput } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { pgmcLanguage, pgmcHighlight } from './language.js';
 import { badNames, decodeShared, encodeShared, LinkError, longestLink } from './share.js';
-import { LinePane, bytesSource, cutLine, noLines, textSource } from './panes.js';
+import { LinePane, bytesSource, cutLine, lineElement, noLines, shownText, textSource } from './panes.js';
 import { markEnd, offsetOfByteColumn } from './places.js';
 import demo from '../../examples/DEMO.src';
 import traps from './examples/TRAPS.src';
@@ -940,25 +940,17 @@ function onEditorUpdate(update) {
 }
 
 function drawListingLine(i, [shown, more]) {
-  const div = document.createElement('div');
-  div.className = 'line';
-  div.dataset.i = i;
-  const hex = document.createElement('span');
-  hex.className = 'hex';
-  const address = page.map && i < page.map.listAddress.length ? page.map.listAddress[i] : -1;
-  hex.textContent = address >= 0 ? address.toString(16).padStart(4, '0') : '';
-  if (address >= 0) hex.title = `address ${address}: ${hex.textContent} in the disassembly`;
-  const body = document.createElement('span');
-  body.className = 'text';
-  body.textContent = shown === '' ? '\u200b' : shown;
-  div.append(hex, body);
-  if (more) {
-    const rest = document.createElement('span');
-    rest.className = 'more';
-    rest.textContent = more;
-    div.appendChild(rest);
-  }
-  return div;
+  return lineElement(i, more, (div) => {
+    const hex = document.createElement('span');
+    hex.className = 'hex';
+    const address = page.map && i < page.map.listAddress.length ? page.map.listAddress[i] : -1;
+    hex.textContent = address >= 0 ? address.toString(16).padStart(4, '0') : '';
+    if (address >= 0) hex.title = `address ${address}: ${hex.textContent} in the disassembly`;
+    const body = document.createElement('span');
+    body.className = 'text';
+    body.textContent = shownText(shown);
+    div.append(hex, body);
+  });
 }
 
 function hookPanes() {

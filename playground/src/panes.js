@@ -45,11 +45,13 @@ export function bytesSource(bytes, starts) {
 
 export const noLines = { count: 0, line: () => ['', ''], full: () => '' };
 
-export function textLine(i, [shown, more]) {
+// A pane's line i, its parts put in by fill; a long line's note of what
+// is left out after them.
+export function lineElement(i, more, fill) {
   const div = document.createElement('div');
   div.className = 'line';
   div.dataset.i = i;
-  div.textContent = shown === '' ? '\u200b' : shown;
+  fill(div);
   if (more) {
     const rest = document.createElement('span');
     rest.className = 'more';
@@ -57,6 +59,13 @@ export function textLine(i, [shown, more]) {
     div.appendChild(rest);
   }
   return div;
+}
+
+// An empty line keeps its height.
+export const shownText = (shown) => (shown === '' ? '\u200b' : shown);
+
+export function textLine(i, [shown, more]) {
+  return lineElement(i, more, (div) => { div.textContent = shownText(shown); });
 }
 
 export class LinePane {
