@@ -365,23 +365,6 @@ TEST_F(Binary, includeCycleThroughALink) {
     EXPECT_EQ(readBytes(dir / "T.pgm"), smallest);
 }
 
-namespace {
-
-// Reads from fd until `text` has arrived (true) or nothing more comes for
-// five seconds (false).
-bool awaitOutput(int fd, std::string& seen, const std::string& text) {
-    while (seen.find(text) == std::string::npos) {
-        struct pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) return false;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        seen.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
 
 // Standard output is flushed before every wait for input: the prompt and
 // the pause text arrive while the compiler waits for them to be answered.

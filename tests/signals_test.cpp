@@ -82,19 +82,6 @@ protected:
         return status;
     }
 
-    // Reads fd until `text` has arrived (true) or nothing comes for 5 s.
-    static bool await(int fd, std::string& seen, const std::string& text) {
-        while (seen.find(text) == std::string::npos) {
-            struct pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) return false;
-            char buf[4096];
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) return false;
-            seen.append(buf, static_cast<size_t>(n));
-        }
-        return true;
-    }
-
     // Waits until `done` holds, for at most 5 seconds.
     template <class F>
     static bool within5s(F done) {
@@ -133,7 +120,7 @@ TEST_F(Signals, batchIntoAClosedPipe) {
     pid_t pid = start({"--batch", "MANY"}, -1, p[1], p[1], false, {p[0]});
     close(p[1]);
     std::string seen;
-    EXPECT_TRUE(await(p[0], seen, "\n"));
+    EXPECT_TRUE(awaitOutput(p[0], seen, "\n"));
     EXPECT_EQ(seen.substr(0, seen.find('\n')), "Compiling MANY.src");
     close(p[0]);
     int status = waitFor(pid);
@@ -164,7 +151,7 @@ TEST_F(Signals, dialogueIntoAClosedPipeRestoresTheTerminal) {
     close(p[1]);
     close(slave);
     std::string seen;
-    EXPECT_TRUE(await(p[0], seen, prompt)) << seen;
+    EXPECT_TRUE(awaitOutput(p[0], seen, prompt)) << seen;
     // at the pause the keys are read raw, without echo
     EXPECT_TRUE(within5s([&] {
         struct termios t;

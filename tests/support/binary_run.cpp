@@ -149,4 +149,16 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
+bool awaitOutput(int fd, std::string& seen, const std::string& text) {
+    while (seen.find(text) == std::string::npos) {
+        struct pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 } // namespace pgmc::test

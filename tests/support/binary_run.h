@@ -36,6 +36,10 @@ struct BinaryRun {
 
 BinaryRun runProgram(const BinaryOptions& options);
 
+// Reads from fd into seen until `text` has arrived (true) or nothing more
+// comes for five seconds (false): a pipe or a pseudo-terminal's master.
+bool awaitOutput(int fd, std::string& seen, const std::string& text);
+
 // A whole file's bytes ("" when it cannot be read), and a file written
 // with text.
 std::string readFile(const std::string& path);
