@@ -673,6 +673,18 @@ private:
         breakIndent = indent;
     }
     Frame& top() { return stack.back(); }
+    // The frame of `kind` in `state` that an ELSE or UNTIL closes, passing
+    // over the statements without an end of their own opened inside it (an
+    // IF, a loop, a CASE arm, a REPEAT's statements); 0 when another frame
+    // stands between.
+    size_t closedBy(K kind, int state) const {
+        for (size_t i = stack.size(); i-- > 1;) {
+            K k = stack[i].kind;
+            if (k == kind && stack[i].state == state) return i;
+            if (k != K::If && k != K::Loop && k != K::Arm && !(k == K::Repeat && stack[i].state == 1)) return 0;
+        }
+        return 0;
+    }
     void pop() {
         if (stack.size() > 1) stack.pop_back();
     }
@@ -790,15 +802,7 @@ private:
         case semicolon: return semicolonHere();
         case endsy: return endHere();
         case elsesy: {
-            size_t i = stack.size();
-            while (i-- > 1) {
-                K k = stack[i].kind;
-                if (k == K::If && stack[i].state == 1) break;
-                if (k != K::If && k != K::Loop && k != K::Arm && !(k == K::Repeat && stack[i].state == 1)) {
-                    i = 0;
-                    break;
-                }
-            }
+            size_t i = closedBy(K::If, 1);
             if (i == 0) return at(lineIndent);
             stack.resize(i + 1);
             top().state = 2;
@@ -809,15 +813,7 @@ private:
             return p;
         }
         case untilsy: {
-            size_t i = stack.size();
-            while (i-- > 1) {
-                K k = stack[i].kind;
-                if (k == K::Repeat && stack[i].state == 0) break;
-                if (k != K::If && k != K::Loop && k != K::Arm && !(k == K::Repeat && stack[i].state == 1)) {
-                    i = 0;
-                    break;
-                }
-            }
+            size_t i = closedBy(K::Repeat, 0);
             if (i == 0) return at(lineIndent);
             stack.resize(i + 1);
             top().state = 1;
